@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace trackfuse {
+
+// A writer of one output file. Order of use: tag setters, Init, Encode...,
+// DeInit; the object is reused for the next run.
+class IEncoder {
+public:
+  virtual ~IEncoder() = default;
+
+  virtual void Title(const std::string& s) = 0;
+  virtual std::string Title() const = 0;
+  virtual void Album(const std::string& s) = 0;
+  virtual std::string Album() const = 0;
+  virtual void Artist(const std::string& s) = 0;
+  virtual std::string Artist() const = 0;
+  virtual void SongYear(const std::string& s) = 0;
+  virtual std::string SongYear() const = 0;
+  virtual void Genre(const std::string& s) = 0;
+  virtual std::string Genre() const = 0;
+  virtual void Comment(const std::string& s) = 0;
+  virtual std::string Comment() const = 0;
+  virtual void TrackNr(const std::string& s) = 0;
+  virtual std::string TrackNr() const = 0;
+  virtual void EncodedBy(const std::string& s) = 0;
+  virtual std::string EncodedBy() const = 0;
+  virtual void LinkTo(const std::string& s) = 0;
+  virtual std::string LinkTo() const = 0;
+  virtual void Copyright(const std::string& s) = 0;
+  virtual std::string Copyright() const = 0;
+  virtual void Composer(const std::string& s) = 0;
+  virtual std::string Composer() const = 0;
+  virtual void OrigArtist(const std::string& s) = 0;
+  virtual std::string OrigArtist() const = 0;
+
+  virtual double BytesProcessed() const = 0;
+  virtual std::string Extension() const = 0;
+
+  virtual int32_t DeInit() = 0;
+  // On success returns 0 and sets cbPCMData to the bytes wanted per Encode.
+  virtual int32_t Init(const std::string& dstFilename, int32_t srcSampleRate,
+                       int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) = 0;
+  virtual int32_t Encode(const void* ptr, int32_t bytes) = 0;
+};
+
+} // namespace trackfuse

@@ -1,0 +1,112 @@
+#pragma once
+// Small operations the decoders, encoders and CD classes share: unbuffered
+// file access by handle, zero-filled memory blocks, text and bit helpers, the
+// PCM format builder and the RIFF chunk finder.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/acm/mmreg.h"
+
+namespace trackfuse {
+
+// Access rights, share modes and dispositions, as the file calls take them.
+inline constexpr uint32_t GENERIC_READ = 0x80000000u;
+inline constexpr uint32_t GENERIC_WRITE = 0x40000000u;
+inline constexpr uint32_t FILE_SHARE_READ = 1;
+inline constexpr uint32_t FILE_SHARE_WRITE = 2;
+inline constexpr uint32_t CREATE_ALWAYS = 2;
+inline constexpr uint32_t OPEN_EXISTING = 3;
+inline constexpr uint32_t OPEN_ALWAYS = 4;
+
+inline constexpr int FILE_BEGIN = 0;
+inline constexpr int FILE_CURRENT = 1;
+inline constexpr int FILE_END = 2;
+
+// An open file; closes itself when it goes out of scope.
+struct FileRecord {
+  int Handle = -1;
+  std::string Path;
+
+  FileRecord() = default;
+  FileRecord(FileRecord&& other) noexcept;
+  FileRecord& operator=(FileRecord&& other) noexcept;
+  FileRecord(const FileRecord&) = delete;
+  FileRecord& operator=(const FileRecord&) = delete;
+  ~FileRecord();
+
+  bool IsOpen() const { return Handle != -1; }
+};
+
+// Share modes have no force on this platform (no mandatory locking); they are
+// accepted so that callers state their intent as everywhere else.
+FileRecord FileOpen(const std::string& sPath, uint32_t dwAccess, uint32_t dwShareMode,
+                    uint32_t dwCreationDisposition);
+int32_t FileClose(FileRecord& file);
+// True when sPath names an ordinary file that can be opened for reading.
+bool FileExists(const std::string& sPath);
+// Bytes read (short only at the end of the file); -1 on failure; 0 when closed.
+int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes);
+// Bytes written (all of them unless the call failed); -1 on failure; 0 when closed.
+int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes);
+// Offsets are 64-bit here so that files past 2 GiB keep positive positions.
+int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod);
+int64_t FileTell(FileRecord& file);
+int64_t FileSize(FileRecord& file);
+
+// A zero-filled block of memory; frees itself.
+struct MemBlock {
+  std::unique_ptr<uint8_t[]> Address;
+  int32_t Size = 0;
+};
+MemBlock AllocBlock(int32_t lSize);
+void FreeBlock(MemBlock& block);
+
+struct OSVERSIONINFO {
+  uint32_t dwOSVersionInfoSize = 148;
+  uint32_t dwMajorVersion = 0;
+  uint32_t dwMinorVersion = 0;
+  uint32_t dwBuildNumber = 0;
+  uint32_t dwPlatformId = 0;
+  std::string szCSDVersion;
+};
+inline constexpr uint32_t VER_PLATFORM_WIN32_NT = 2;
+// The kernel's version, reported in the NT family's record.
+OSVERSIONINFO GetOSVersion();
+
+int32_t CountBackslashes(const std::string& sText);
+// Throws ComponentError (invalid argument) when nWidth is below the length.
+std::string PadZeros(const std::string& sText, int16_t nWidth);
+std::string CutAtNul(const std::string& sText);
+std::string TextFromAddress(const char* pAddress);
+
+int32_t LoWord(int32_t x);
+int32_t LoByte(int32_t x);
+int32_t HiByte(int32_t x);
+int32_t LoNibble(int32_t x);
+int32_t HiNibble(int32_t x);
+int32_t ShiftRight(int32_t x, int32_t n);
+int32_t ShiftLeft(int32_t x, int32_t n);
+
+std::string DoubleToHex(double v);
+struct Int64Halves {
+  uint32_t lLow = 0;
+  uint32_t lHigh = 0;
+};
+Int64Halves DoubleToInt64(double v);
+
+WAVEFORMATEX MakePCMFormat(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample);
+
+// Offset of the contents of sub-chunk sId of the file's RIFF "WAVE" form and
+// its declared size; both 0 when the file, the form or the chunk is missing.
+struct RiffChunk {
+  uint32_t lOffset = 0;
+  uint32_t lSize = 0;
+};
+RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]);
+
+// Real to integer, halves to even.
+int64_t RoundHalfEven(double v);
+
+} // namespace trackfuse

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Trackfuse build entry point.
+#   ./build.sh build   configure and build into build/
+#   ./build.sh demo    install what is missing, build, join sample clips into out/
+#   ./build.sh test    install what is missing, run every suite in a normal and
+#                      in an AddressSanitizer + UndefinedBehaviorSanitizer build
+#   ./build.sh bench   install what is missing, build, time the join beside sox and ffmpeg
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# Debian packages the build, the tests (oracles and fixture makers) and the
+# demo need.
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
+          sox ffmpeg time)
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "build.sh: installing ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_into() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$JOBS"
+}
+
+run_suites() {
+  local dir=$1
+  ctest --test-dir "$dir" -j "$JOBS" --output-on-failure --timeout 600
+}
+
+case "${1:-build}" in
+  build)
+    build_into build
+    ;;
+  demo)
+    install_missing
+    build_into build
+    bash bench/demo.sh build/bin/trackfuse out
+    ;;
+  test)
+    install_missing
+    build_into build
+    run_suites build
+    build_into build-asan -DTRACKFUSE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      run_suites build-asan
+    ;;
+  bench)
+    install_missing
+    build_into build -DCMAKE_BUILD_TYPE=Release
+    bash bench/join_vs_tools.sh build/bin/trackfuse
+    ;;
+  *)
+    echo "usage: ./build.sh build|demo|test|bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,111 @@
+#pragma once
+// The public interface of the component cAudioJoin. Hosts create it with
+// CreateAudioJoin() (Component.h) and reach it only through this class.
+//
+// Properties are pairs of overloads: Name() reads, Name(value) writes.
+// Errors "to the caller" are thrown as ComponentError; failures inside a join
+// arrive only as the Error event.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "trackfuse/Events.h"
+#include "trackfuse/HostSite.h"
+#include "trackfuse/Records.h"
+#include "trackfuse/Types.h"
+
+namespace trackfuse {
+
+class IAudioJoin {
+public:
+  // Ends this reference; the component is destroyed with its last one.
+  virtual void Release() = 0;
+
+  // Where the component finds its timer, yield and event receiver. Both stay
+  // owned by the host and must outlive the component or be replaced first.
+  virtual void SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) = 0;
+
+  // List of sources; positions are 1-based.
+  virtual void AudioFilesAdd(const std::string& sAudioFile, int32_t lFromSecs,
+                             int32_t lLenSecs) = 0;
+  virtual int32_t AudioFilesCount() const = 0;
+  virtual std::string AudioFilesItem(int32_t lItem, int32_t& plFromSecs,
+                                     int32_t& plLenSecs) const = 0;
+  virtual void AudioFilesRemove(int32_t lItem) = 0;
+  virtual void AudioFilesClear() = 0;
+
+  virtual std::string Tag_Title() const = 0;
+  virtual void Tag_Title(const std::string& s) = 0;
+  virtual std::string Tag_Album() const = 0;
+  virtual void Tag_Album(const std::string& s) = 0;
+  virtual std::string Tag_Artist() const = 0;
+  virtual void Tag_Artist(const std::string& s) = 0;
+  virtual std::string Tag_SongYear() const = 0;
+  virtual void Tag_SongYear(const std::string& s) = 0;
+  virtual std::string Tag_Genre() const = 0;
+  virtual void Tag_Genre(const std::string& s) = 0;
+  virtual std::string Tag_Comment() const = 0;
+  virtual void Tag_Comment(const std::string& s) = 0;
+  virtual std::string Tag_TrackNumber() const = 0;
+  virtual void Tag_TrackNumber(const std::string& s) = 0;
+
+  virtual eJoinTo JoinTo() const = 0;
+  virtual void JoinTo(eJoinTo e) = 0;
+  virtual void WriteWAVHeader(VBOOL b) = 0;
+
+  // Describe the file opened last by OpenFile (or by a join).
+  virtual int32_t Info_Bitrate() const = 0;
+  virtual int32_t Info_BitsPerSample() const = 0;
+  virtual int32_t Info_Duration() const = 0; // milliseconds
+  virtual int32_t Info_Samplerate() const = 0;
+  virtual int16_t Info_Channels() const = 0;
+
+  virtual void Cancel() = 0;
+  virtual void Destination(const std::string& s) = 0;
+
+  // Target settings.
+  virtual void SetMP3(MP3_Properties& MP3Properties) = 0;
+  virtual void SetAPE(int32_t lCompressionLevel) = 0;
+  virtual std::vector<std::string> WMACodecs() = 0;
+  virtual std::vector<std::string> WMACodecFormats(int32_t lCodecIndex) = 0;
+  virtual int32_t WMACodecsX() = 0;
+  virtual std::string WMACodecXVal(int32_t lIndex) = 0;
+  virtual int32_t WMACodecsFormatsX(int32_t lCodecIndex) = 0;
+  virtual std::string WMACodecFormatXVal(int32_t lCodecIndex, int32_t lFormatIndex) = 0;
+  virtual VBOOL SetWMA(WMA_Properties& WMAProperties) = 0;
+  virtual void SetWAV(WAV_Properties& WAVProperties) = 0;
+  virtual void SetACM(const std::string& sTag, const std::string& sFormat) = 0;
+  virtual void SetOGG(OGG_Properties& OGGProperties) = 0;
+
+  virtual int32_t Init() = 0;
+  virtual void CloseFile() = 0;
+  virtual int32_t OpenFile(const std::string& strFile) = 0;
+  virtual void JoinAudioFiles() = 0;
+  virtual int32_t DeInit() = 0;
+  virtual std::string SecondsAsTimeString(int32_t lSeconds) const = 0;
+
+  // Codec catalogue.
+  virtual int32_t GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lChannels,
+                          int32_t lBitsPerSample, eTagsMode eTagMode) = 0;
+  virtual std::string GetTagInfo(const std::string& sTagName) = 0;
+  virtual int32_t GetFormatsByTag(const std::string& sTagsName) = 0;
+
+  // Plain-argument twins of the setting methods.
+  virtual void SetMP3Vals(int32_t ABRBitrate, int32_t Bitrate, VBOOL CopyrightBit,
+                          VBOOL ErrorProtection, MPEGMode Mode, VBOOL OriginalBit,
+                          int32_t SampleRate, int32_t Quality, VBOOL StrictISO, VBRMode VBR,
+                          VBOOL VBRForceMinBitrate, int32_t VBRMinBitrate,
+                          int32_t VBRMaxBitrate, int32_t VBRQuality, VBOOL WriteVBRTag) = 0;
+  virtual void SetWAVVals(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample) = 0;
+  virtual VBOOL SetWMAVals(int32_t lCodec, int32_t lFormat) = 0;
+  virtual void SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) = 0;
+
+  // Strings of the tags the file opened last carries (name, value), in order.
+  virtual std::vector<std::pair<std::string, std::string>> Info_Tags() const = 0;
+
+protected:
+  ~IAudioJoin() = default;
+};
+
+} // namespace trackfuse

@@ -1,0 +1,93 @@
+#pragma once
+// Fixtures for the suites: temporary folders, small WAVs written by hand,
+// and the outside tools (sox, ffmpeg, ffprobe) used to make inputs and read
+// outputs back.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace trackfuse::test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh folder, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string stdoutText;
+};
+// Runs sCommand through the shell; stderr goes to the test log.
+CommandResult Run(const std::string& sCommand);
+// Runs it and fails the current test (ADD_FAILURE) when it does not exit 0.
+std::string RunOrFail(const std::string& sCommand);
+// Quotes a text for the shell.
+std::string Quote(const std::string& s);
+// Fails the current test when a tool the suites rely on is missing.
+bool HaveTool(const std::string& sName);
+
+Bytes ReadFileBytes(const std::string& sPath);
+void WriteFileBytes(const std::string& sPath, const Bytes& bytes);
+bool PathExists(const std::string& sPath);
+int64_t FileSizeOf(const std::string& sPath);
+
+// A RIFF/WAVE file made chunk by chunk, so tests can build broken ones too.
+class WavBuilder {
+public:
+  WavBuilder& Fmt(uint16_t wFormatTag, uint16_t nChannels, uint32_t nSamplesPerSec,
+                  uint16_t wBitsPerSample);
+  // Overrides the two derived fields after Fmt.
+  WavBuilder& FmtFields(uint32_t nAvgBytesPerSec, uint16_t nBlockAlign);
+  // A format chunk of exactly this many bytes (truncated or zero-padded).
+  WavBuilder& FmtSize(uint32_t cbFmt);
+  WavBuilder& Data(const Bytes& data);
+  WavBuilder& Chunk(const std::string& id, const Bytes& contents);
+  // Chunks are written in the order they were added; fmt first if added first.
+  Bytes Build() const;
+  void Write(const std::string& sPath) const { WriteFileBytes(sPath, Build()); }
+
+private:
+  Bytes fmt_;
+  std::vector<std::pair<std::string, Bytes>> chunks_;
+};
+
+// Interleaved 16-bit stereo or mono samples: a sine of hz per channel
+// (channel c at hz * (c + 1)), amplitude 0.5.
+Bytes SinePcm16(uint32_t nSampleRate, uint16_t nChannels, uint32_t nFrames, double hz = 440.0);
+
+// The data chunk of a WAV file, read with an independent little parser.
+Bytes WavDataChunk(const std::string& sPath);
+
+// Makes a WAV with sox from a synthesized tone: sox -n -r RATE -c CH -b BITS.
+void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
+             double seconds, const std::string& sExtra = "");
+
+// Decodes any file with ffmpeg to raw little-endian PCM of the given sample
+// format ("s16le", "u8", ...), keeping rate and channels unless given.
+Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat = "s16le",
+                   uint32_t nRate = 0, uint16_t nChannels = 0);
+
+struct ProbedStream {
+  std::string codec;
+  uint32_t sampleRate = 0;
+  uint16_t channels = 0;
+  uint16_t bits = 0;
+  double durationSeconds = 0;
+};
+// What ffprobe reads from the first audio stream.
+ProbedStream Ffprobe(const std::string& sPath);
+
+} // namespace trackfuse::test
