@@ -1,0 +1,161 @@
+#include "Control/decoders/DecWAV.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+
+#include "platform/common/Endian.h"
+
+namespace trackfuse {
+
+// WFXPointer hands out the stored little-endian bytes as the record.
+static_assert(std::endian::native == std::endian::little);
+
+namespace {
+
+// A format chunk holds the record and at most cbSize (16-bit) extra bytes;
+// anything beyond that no reader of the record can reach.
+constexpr uint32_t kMaxFormatBytes = kWaveFormatExSize + std::numeric_limits<uint16_t>::max();
+// The fields every format chunk has; cbSize may be missing.
+constexpr int32_t kMinFormatChunk = 16;
+constexpr size_t kCbSizeOffset = 16;
+
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Reads the format chunk as far as the file holds it, zero-padded to a whole
+// record, with cbSize cut so that it never reaches past the bytes held.
+bool ReadFormatChunk(FileRecord& file, const RiffChunk& fmt, std::vector<uint8_t>& formatBytes) {
+  const int32_t cbWanted = static_cast<int32_t>(std::min(fmt.lSize, kMaxFormatBytes));
+  std::vector<uint8_t> bytes(std::max<size_t>(static_cast<size_t>(cbWanted), kWaveFormatExSize));
+  if (FileSeek(file, fmt.lOffset, FILE_BEGIN) != int64_t{fmt.lOffset}) return false;
+  const int32_t cbRead = FileRead(file, bytes.data(), cbWanted);
+  if (cbRead < kMinFormatChunk) return false;
+  bytes.resize(std::max<size_t>(static_cast<size_t>(cbRead), kWaveFormatExSize));
+  const size_t cbExtraHeld = bytes.size() - kWaveFormatExSize;
+  const uint16_t cbSize = endian::GetLE16(&bytes[kCbSizeOffset]);
+  if (cbSize > cbExtraHeld) endian::PutLE16(&bytes[kCbSizeOffset], static_cast<uint16_t>(cbExtraHeld));
+  formatBytes = std::move(bytes);
+  return true;
+}
+
+WAVEFORMATEX ParseFormat(const std::vector<uint8_t>& bytes) {
+  const uint8_t* p = bytes.data();
+  WAVEFORMATEX wfx{};
+  wfx.wFormatTag = endian::GetLE16(p + 0);
+  wfx.nChannels = endian::GetLE16(p + 2);
+  wfx.nSamplesPerSec = endian::GetLE32(p + 4);
+  wfx.nAvgBytesPerSec = endian::GetLE32(p + 8);
+  wfx.nBlockAlign = endian::GetLE16(p + 12);
+  wfx.wBitsPerSample = endian::GetLE16(p + 14);
+  wfx.cbSize = endian::GetLE16(p + 16);
+  return wfx;
+}
+
+} // namespace
+
+DecWAV::DecWAV() : formatBytes_(kWaveFormatExSize, 0) {}
+
+bool DecWAV::EndOfStream() const { return !file_.IsOpen() || lFilePosition_ >= DataEnd(); }
+
+const WAVEFORMATEX* DecWAV::WFXPointer() const {
+  return reinterpret_cast<const WAVEFORMATEX*>(formatBytes_.data());
+}
+
+int32_t DecWAV::OpenSource(const std::string& Source) {
+  CloseSource();
+  if (!FileExists(Source)) return DECWAV_FAILED;
+  const RiffChunk data = FindRiffChunk(Source, "data");
+  const RiffChunk fmt = FindRiffChunk(Source, "fmt ");
+  if (data.lOffset == 0 || fmt.lOffset == 0 || fmt.lSize < kMinFormatChunk) return DECWAV_FAILED;
+
+  FileRecord file = FileOpen(Source, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  const int64_t cbFile = FileSize(file);
+  if (!file.IsOpen() || cbFile < int64_t{data.lOffset}) return DECWAV_FAILED;
+  std::vector<uint8_t> formatBytes;
+  if (!ReadFormatChunk(file, fmt, formatBytes)) return DECWAV_FAILED;
+  const WAVEFORMATEX wfx = ParseFormat(formatBytes);
+  // Without them seek alignment and every time value are undefined.
+  if (wfx.nBlockAlign == 0 || wfx.nAvgBytesPerSec == 0) return DECWAV_FAILED;
+  if (FileSeek(file, data.lOffset, FILE_BEGIN) != int64_t{data.lOffset}) return DECWAV_FAILED;
+
+  file_ = std::move(file);
+  lDataOffset_ = data.lOffset;
+  // A truncated file, or one streamed with a placeholder size, holds less
+  // than it declares; time and seeks follow what is there.
+  cbData_ = static_cast<uint32_t>(std::min<int64_t>(data.lSize, cbFile - data.lOffset));
+  lFilePosition_ = data.lOffset;
+  formatBytes_ = std::move(formatBytes);
+  format_ = wfx;
+  tags_.ClearTags();
+  return STRM_OK;
+}
+
+int32_t DecWAV::CloseSource() {
+  FileClose(file_);
+  lFilePosition_ = 0;
+  return STRM_OK;
+}
+
+int32_t DecWAV::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
+  cBytesRead = 0;
+  if (!file_.IsOpen() || cBytes < 0 || (cBytes > 0 && !pBuffer)) return DECWAV_FAILED;
+  const int64_t cbLeft = DataEnd() - lFilePosition_;
+  if (cbLeft <= 0) return STRM_END;
+  const bool bLast = cBytes > cbLeft;
+  const int32_t cbWanted = bLast ? static_cast<int32_t>(cbLeft) : cBytes;
+  const int32_t cbRead = FileRead(file_, pBuffer, cbWanted);
+  if (cbRead < 0) {
+    // The handle may have moved part of the way; follow it.
+    const int64_t lPosition = FileTell(file_);
+    if (lPosition >= 0) lFilePosition_ = lPosition;
+    return DECWAV_FAILED;
+  }
+  lFilePosition_ += cbRead;
+  cBytesRead = cbRead;
+  // A short read means the file ended early (it shrank since it was opened).
+  return bLast || cbRead < cbWanted ? STRM_END : STRM_OK;
+}
+
+int32_t DecWAV::SeekTo(int32_t Value, int32_t Mode) {
+  if (!file_.IsOpen()) return STRM_OK;
+  int64_t cbTarget = 0;
+  if (Mode == SEEK_PERCENT) {
+    if (Value < 0 || Value > 100) return DECWAV_OUT_OF_RANGE;
+    cbTarget = RoundHalfEven(Value / 100.0 * cbData_);
+  } else if (Mode == SEEK_SECONDS) {
+    if (Value < 0 || Value > Duration() / 1000.0) return DECWAV_OUT_OF_RANGE;
+    cbTarget = int64_t{Value} * format_.nAvgBytesPerSec;
+  }
+  cbTarget = std::min<int64_t>(cbTarget, cbData_);
+  cbTarget -= cbTarget % format_.nBlockAlign;
+  const int64_t lTarget = int64_t{lDataOffset_} + cbTarget;
+  if (FileSeek(file_, lTarget, FILE_BEGIN) != lTarget) return DECWAV_FAILED;
+  lFilePosition_ = lTarget;
+  return STRM_OK;
+}
+
+int32_t DecWAV::Samplerate() const { return ClampToInt32(format_.nSamplesPerSec); }
+int16_t DecWAV::Channels() const { return static_cast<int16_t>(format_.nChannels); }
+
+int16_t DecWAV::BitsPerSample() const {
+  return format_.wBitsPerSample == 0 ? 16 : static_cast<int16_t>(format_.wBitsPerSample);
+}
+
+int32_t DecWAV::Bitrate() const { return ClampToInt32(int64_t{format_.nAvgBytesPerSec} * 8); }
+
+int32_t DecWAV::Position() const {
+  if (!file_.IsOpen()) return 0;
+  return MsOfBytes(static_cast<double>(lFilePosition_ - lDataOffset_));
+}
+
+int32_t DecWAV::Duration() const { return MsOfBytes(cbData_); }
+
+int32_t DecWAV::MsOfBytes(double cbBytes) const {
+  if (format_.nAvgBytesPerSec == 0) return 0;
+  return ClampToInt32(RoundHalfEven(cbBytes / format_.nAvgBytesPerSec * 1000));
+}
+
+} // namespace trackfuse

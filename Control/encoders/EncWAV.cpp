@@ -1,0 +1,159 @@
+#include "Control/encoders/EncWAV.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Control/encoders/WavHeader.h"
+
+namespace trackfuse {
+
+EncWAV::EncWAV() { SetFormatX(44100, 2, 16); }
+
+EncWAV::~EncWAV() {
+  if (bRunning_) DeInit();
+}
+
+void EncWAV::SetFormat(const void* ptr, int32_t bytes, const std::string& strFmtID,
+                       const std::string& strFmtTag) {
+  if (!ptr || bytes < static_cast<int32_t>(kWaveFormatExSize)) return;
+  const auto* p = static_cast<const uint8_t*>(ptr);
+  targetFormat_.assign(p, p + bytes);
+  sFormatId_ = strFmtID;
+  sFormatTag_ = strFmtTag;
+}
+
+void EncWAV::SetFormatX(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample) {
+  const WAVEFORMATEX fmt = MakePCMFormat(lSampleRate, nChannels, nBitsPerSample);
+  const auto* p = reinterpret_cast<const uint8_t*>(&fmt);
+  targetFormat_.assign(p, p + sizeof fmt);
+}
+
+int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
+                     int16_t srcBitsPerSample, int32_t& cbPCMData) {
+  if (bRunning_) EndRun();
+  const WAVEFORMATEX input = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
+  HACMSTREAM has = nullptr;
+  if (acmStreamOpen(&has, &input, reinterpret_cast<const WAVEFORMATEX*>(targetFormat_.data())) !=
+      MMSYSERR_NOERROR)
+    return kErrConversion;
+  conversion_.reset(has);
+  uint32_t cbLargestOutput = 0;
+  if (acmStreamSize(has, kMaxBlockBytes, &cbLargestOutput, ACM_STREAMSIZEF_SOURCE) !=
+      MMSYSERR_NOERROR) {
+    conversion_.reset();
+    return kErrConversion;
+  }
+  cbCarry_ = 0;
+  cbPCMData = kBlockSize;
+
+  file_ = FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  if (!file_.IsOpen()) {
+    conversion_.reset();
+    return kErrCreateFile;
+  }
+  bRunHeader_ = bWriteWAVHeader_;
+  cbFile_ = 0;
+  if (bRunHeader_) {
+    // Room for the header, written when the sizes are known.
+    const std::vector<uint8_t> room(WavHeader::SizeFor(static_cast<uint32_t>(targetFormat_.size())));
+    if (FileWrite(file_, room.data(), static_cast<int32_t>(room.size())) !=
+        static_cast<int32_t>(room.size())) {
+      EndRun();
+      return kErrCreateFile;
+    }
+    cbFile_ = room.size();
+  }
+  dBytesProcessed_ = 0;
+  bRunning_ = true;
+  return 0;
+}
+
+bool EncWAV::EnsureCapacity(uint32_t cbSource) {
+  if (sourceBuffer_.size() < cbSource) sourceBuffer_.resize(cbSource);
+  return true;
+}
+
+int32_t EncWAV::Encode(const void* ptr, int32_t bytes) {
+  if (!bRunning_) return kErrNotStarted;
+  if (bytes < 0 || bytes > kMaxBlockBytes) return kErrBlockTooLarge;
+  if (bytes == 0) return 0;
+  const uint32_t cbSource = cbCarry_ + static_cast<uint32_t>(bytes);
+  EnsureCapacity(cbSource);
+  std::memcpy(sourceBuffer_.data() + cbCarry_, ptr, static_cast<size_t>(bytes));
+  return ConvertAndWrite(cbSource, ACM_STREAMCONVERTF_BLOCKALIGN);
+}
+
+int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert) {
+  uint32_t cbOutput = 0;
+  if (acmStreamSize(conversion_.get(), std::max<uint32_t>(cbSource, 1), &cbOutput,
+                    ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR)
+    return kErrConvertFailed;
+  if (destinationBuffer_.size() < cbOutput) destinationBuffer_.resize(cbOutput);
+
+  ACMSTREAMHEADER header;
+  header.pbSrc = sourceBuffer_.data();
+  header.cbSrcLength = cbSource;
+  header.pbDst = destinationBuffer_.data();
+  header.cbDstLength = static_cast<uint32_t>(destinationBuffer_.size());
+  if (acmStreamPrepareHeader(conversion_.get(), &header) != MMSYSERR_NOERROR)
+    return kErrConvertFailed;
+  const MMRESULT converted = acmStreamConvert(conversion_.get(), &header, fdwConvert);
+  acmStreamUnprepareHeader(conversion_.get(), &header);
+  if (converted != MMSYSERR_NOERROR) {
+    cbCarry_ = 0;
+    return header.cbSrcLengthUsed == 0 && cbSource > 0 ? kErrConvertFailed : 0;
+  }
+
+  // A codec whose input block does not divide ours leaves bytes for the next
+  // block; they are part of the audio, so they are kept.
+  const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
+  cbCarry_ = cbSource - used;
+  if (cbCarry_) std::memmove(sourceBuffer_.data(), sourceBuffer_.data() + used, cbCarry_);
+
+  const uint32_t produced = std::min(header.cbDstLengthUsed, header.cbDstLength);
+  if (produced == 0) return 0;
+  if (bRunHeader_ && cbFile_ + produced > WavHeader::kMaxFileSize) return kErrRiffLimit;
+  const int32_t written =
+      FileWrite(file_, destinationBuffer_.data(), static_cast<int32_t>(produced));
+  if (written > 0) {
+    cbFile_ += static_cast<uint64_t>(written);
+    dBytesProcessed_ += written;
+  }
+  return written == static_cast<int32_t>(produced) ? 0 : kErrWriteFailed;
+}
+
+int32_t EncWAV::DeInit() {
+  if (!bRunning_) return 0;
+  int32_t result = 0;
+  // Drain what the conversion still holds (a resampler's tail, a partial
+  // codec block); a full buffer means there may be more.
+  for (int round = 0; round < 64; ++round) {
+    const size_t cbRoom = destinationBuffer_.size();
+    const double before = dBytesProcessed_;
+    const int32_t r =
+        ConvertAndWrite(cbCarry_, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END);
+    if (r != 0 && r != kErrConvertFailed) result = r;
+    if (r != 0 || cbRoom == 0 || dBytesProcessed_ - before < static_cast<double>(cbRoom)) break;
+  }
+  cbCarry_ = 0;
+  if (bRunHeader_) {
+    const std::vector<uint8_t> header = WavHeader::Render(targetFormat_, cbFile_);
+    if (FileSeek(file_, 0, FILE_BEGIN) != 0 ||
+        FileWrite(file_, header.data(), static_cast<int32_t>(header.size())) !=
+            static_cast<int32_t>(header.size()))
+      result = kErrWriteFailed;
+  }
+  EndRun();
+  return result;
+}
+
+void EncWAV::EndRun() {
+  FileClose(file_);
+  conversion_.reset();
+  sourceBuffer_ = {};
+  destinationBuffer_ = {};
+  cbCarry_ = 0;
+  bRunning_ = false;
+}
+
+} // namespace trackfuse

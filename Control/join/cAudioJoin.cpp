@@ -1,0 +1,438 @@
+#include "Control/join/cAudioJoin.h"
+
+#include <cstdio>
+#include <new>
+
+#include "Control/cd/DecCDA.h"
+#include "Control/decoders/DecAPE.h"
+#include "Control/decoders/DecOGG.h"
+#include "Control/decoders/DecSND.h"
+#include "Control/decoders/DecWAV.h"
+#include "Control/decoders/DecWMAMP3.h"
+#include "Control/encoders/EncWAV.h"
+#include "Control/stream/cPCM.h"
+#include "Control/stream/mdlFunctions.h"
+#include "platform/host/ComponentRuntime.h"
+#include "trackfuse/Component.h"
+
+namespace trackfuse {
+
+namespace {
+
+constexpr const char* kTextSubscript = "Subscript out of range";
+constexpr const char* kTextNoObject = "Object variable or With block variable not set";
+constexpr const char* kTextJoinRunning = "Not allowed while a join is running";
+
+// Errors the join raises.
+constexpr int32_t kJoinErrSource = 1;
+constexpr int32_t kJoinErrTarget = 4;
+constexpr int32_t kJoinErrConversion = 5;
+constexpr int32_t kJoinErrEncoderInit = 6;
+constexpr const char* kTextFileMissing = "File doen't exist";
+constexpr const char* kTextNothingToJoin = "Nothing to join.";
+constexpr const char* kTextCantOpenSource = "Can't open source file";
+constexpr const char* kTextUnsupportedTarget = "Doesn't support file format";
+constexpr const char* kTextCantInitConversion = "Can't init conversion";
+constexpr const char* kTextCantInitEncoder = "Can't init formats conversion";
+constexpr const char* kTextCantEncode = "Can't encode audio";
+constexpr const char* kTextCantFinish = "Can't finish output file";
+
+int32_t ClampPercent(int64_t p) { return p > 100 ? 100 : static_cast<int32_t>(p); }
+
+IAudioJoin* CreateComponent() { return new cAudioJoin(); }
+const bool g_registered = RegisterComponentClass(kAudioJoinIdentifier, CreateComponent);
+
+} // namespace
+
+cAudioJoin::cAudioJoin() : timerTarget_(std::make_shared<cAudioJoin*>(this)) {
+  (void)g_registered;
+  ComponentObjectCreated();
+}
+
+cAudioJoin::~cAudioJoin() {
+  if (CurrentSource_) CurrentSource_->CloseSource();
+  ComponentObjectDestroyed();
+}
+
+void cAudioJoin::Release() {
+  if (bJoining_) {
+    // Destroyed from a yield inside the join: stop it and go when it returns.
+    bReleasePending_ = true;
+    events_ = nullptr;
+    CancelRequested_ = true;
+    return;
+  }
+  delete this;
+}
+
+void cAudioJoin::SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) {
+  site_ = pSite;
+  events_ = pEvents;
+}
+
+// ---- list of sources ----
+
+void cAudioJoin::RefuseWhileJoining() const {
+  if (bJoining_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
+}
+
+const cAudioJoin::FileEntry& cAudioJoin::Entry(int32_t lItem) const {
+  if (lItem < 1 || lItem > AudioFilesCount()) throw ComponentError(kErrSubscript, kTextSubscript);
+  return FileList_[static_cast<size_t>(lItem - 1)];
+}
+
+void cAudioJoin::AudioFilesAdd(const std::string& sAudioFile, int32_t lFromSecs,
+                               int32_t lLenSecs) {
+  RefuseWhileJoining();
+  FileList_.push_back({sAudioFile, lFromSecs, lLenSecs});
+}
+
+int32_t cAudioJoin::AudioFilesCount() const { return static_cast<int32_t>(FileList_.size()); }
+
+std::string cAudioJoin::AudioFilesItem(int32_t lItem, int32_t& plFromSecs,
+                                       int32_t& plLenSecs) const {
+  const FileEntry& e = Entry(lItem);
+  plFromSecs = e.lFromSecs;
+  plLenSecs = e.lLenSecs;
+  return e.sPath;
+}
+
+void cAudioJoin::AudioFilesRemove(int32_t lItem) {
+  RefuseWhileJoining();
+  Entry(lItem);
+  FileList_.erase(FileList_.begin() + (lItem - 1));
+}
+
+void cAudioJoin::AudioFilesClear() {
+  RefuseWhileJoining();
+  FileList_.clear();
+}
+
+// ---- information on the file opened last ----
+
+const cSoundInf& cAudioJoin::CurrentInfo() const {
+  if (!CurrentSource_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return CurrentSource_->Info();
+}
+
+int32_t cAudioJoin::Info_Bitrate() const { return CurrentInfo().Bitrate(); }
+int32_t cAudioJoin::Info_BitsPerSample() const { return CurrentInfo().BitsPerSample(); }
+int32_t cAudioJoin::Info_Duration() const { return CurrentInfo().Duration(); }
+int32_t cAudioJoin::Info_Samplerate() const { return CurrentInfo().Samplerate(); }
+int16_t cAudioJoin::Info_Channels() const { return CurrentInfo().Channels(); }
+
+std::vector<std::pair<std::string, std::string>> cAudioJoin::Info_Tags() const {
+  std::vector<std::pair<std::string, std::string>> tags;
+  for (const StrmTag& t : CurrentInfo().Tags()) tags.emplace_back(t.TagName(), t.TagValue());
+  return tags;
+}
+
+// ---- target settings ----
+
+EncWAV& cAudioJoin::WavEncoder() const {
+  if (!encWAV_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *encWAV_;
+}
+
+void cAudioJoin::SetWAV(WAV_Properties& WAVProperties) {
+  RefuseWhileJoining();
+  EncWAV& enc = WavEncoder();
+  if (WAVProperties.lSampleRate == 0) WAVProperties.lSampleRate = 44100;
+  if (WAVProperties.nBitsPerSample == 0) WAVProperties.nBitsPerSample = 16;
+  if (WAVProperties.nChannels == 0) WAVProperties.nChannels = 2;
+  enc.WriteWAVHeader(WriteWAVHeader_);
+  enc.SetFormatX(WAVProperties.lSampleRate, WAVProperties.nChannels, WAVProperties.nBitsPerSample);
+}
+
+void cAudioJoin::SetWAVVals(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample) {
+  WAV_Properties props{lSampleRate, nChannels, nBitsPerSample};
+  SetWAV(props);
+}
+
+void cAudioJoin::NotAvailable(const char* sWhat) const {
+  throw ComponentError(kErrNotAvailable, std::string(sWhat) + " is not available in this build");
+}
+
+void cAudioJoin::SetMP3(MP3_Properties&) { NotAvailable("The MP3 target"); }
+void cAudioJoin::SetMP3Vals(int32_t, int32_t, VBOOL, VBOOL, MPEGMode, VBOOL, int32_t, int32_t,
+                            VBOOL, VBRMode, VBOOL, int32_t, int32_t, int32_t, VBOOL) {
+  NotAvailable("The MP3 target");
+}
+void cAudioJoin::SetAPE(int32_t) { NotAvailable("The APE target"); }
+void cAudioJoin::SetOGG(OGG_Properties&) { NotAvailable("The Ogg Vorbis target"); }
+void cAudioJoin::SetOGGVals(int32_t, int32_t, int32_t) { NotAvailable("The Ogg Vorbis target"); }
+VBOOL cAudioJoin::SetWMA(WMA_Properties&) { NotAvailable("The WMA target"); }
+VBOOL cAudioJoin::SetWMAVals(int32_t, int32_t) { NotAvailable("The WMA target"); }
+std::vector<std::string> cAudioJoin::WMACodecs() { NotAvailable("The WMA codec list"); }
+std::vector<std::string> cAudioJoin::WMACodecFormats(int32_t) {
+  NotAvailable("The WMA codec list");
+}
+int32_t cAudioJoin::WMACodecsX() { NotAvailable("The WMA codec list"); }
+std::string cAudioJoin::WMACodecXVal(int32_t) { NotAvailable("The WMA codec list"); }
+int32_t cAudioJoin::WMACodecsFormatsX(int32_t) { NotAvailable("The WMA codec list"); }
+std::string cAudioJoin::WMACodecFormatXVal(int32_t, int32_t) {
+  NotAvailable("The WMA codec list");
+}
+void cAudioJoin::SetACM(const std::string&, const std::string&) {
+  NotAvailable("The ACM codec catalogue");
+}
+int32_t cAudioJoin::GetTags(int32_t, int32_t, int32_t, int32_t, eTagsMode) {
+  NotAvailable("The ACM codec catalogue");
+}
+std::string cAudioJoin::GetTagInfo(const std::string&) { NotAvailable("The ACM codec catalogue"); }
+int32_t cAudioJoin::GetFormatsByTag(const std::string&) {
+  NotAvailable("The ACM codec catalogue");
+}
+
+// ---- life cycle ----
+
+int32_t cAudioJoin::Init() {
+  RefuseWhileJoining();
+  try {
+    encWAV_ = std::make_unique<EncWAV>();
+    WriteWAVHeader_ = true;
+    encWAV_->WriteWAVHeader(true);
+    Decoders_.RegisterDecoder(std::make_unique<DecAPE>());
+    Decoders_.RegisterDecoder(std::make_unique<DecWMAMP3>());
+    Decoders_.RegisterDecoder(std::make_unique<DecOGG>());
+    Decoders_.RegisterDecoder(std::make_unique<DecWAV>());
+    Decoders_.RegisterDecoder(std::make_unique<DecSND>());
+    Decoders_.RegisterDecoder(std::make_unique<DecCDA>());
+    return 0;
+  } catch (const ComponentError& e) {
+    RaiseError(e.Number(), std::string("FunInit:") + e.what());
+    return e.Number();
+  } catch (const std::bad_alloc&) {
+    RaiseError(kErrOutOfMemory, "FunInit:Out of memory");
+    return kErrOutOfMemory;
+  }
+}
+
+int32_t cAudioJoin::DeInit() {
+  RefuseWhileJoining();
+  encWAV_.reset();
+  if (CurrentSource_) CurrentSource_->CloseSource();
+  CurrentSource_ = nullptr;
+  return 0;
+}
+
+int32_t cAudioJoin::OpenFile(const std::string& strFile) {
+  RefuseWhileJoining();
+  return OpenSourceFile(strFile);
+}
+
+int32_t cAudioJoin::OpenSourceFile(const std::string& strFile) {
+  if (!FileExists(strFile)) {
+    RaiseError(kJoinErrSource, kTextFileMissing);
+    return 1;
+  }
+  if (CurrentSource_) CurrentSource_->CloseSource();
+  CurrentSource_ = Decoders_.FindDecoder(strFile);
+  if (!CurrentSource_) return 1;
+  return CurrentSource_->OpenSource(strFile);
+}
+
+void cAudioJoin::CloseFile() {
+  RefuseWhileJoining();
+  if (!CurrentSource_) throw ComponentError(kErrNoObject, kTextNoObject);
+  CurrentSource_->CloseSource();
+}
+
+std::string cAudioJoin::SecondsAsTimeString(int32_t lSeconds) const {
+  // A negative count reads as the same span before zero.
+  const bool bNegative = lSeconds < 0;
+  const int64_t total = bNegative ? -static_cast<int64_t>(lSeconds) : lSeconds;
+  int64_t hours = total / 3600;
+  int64_t minutes = total / 60 - hours * 60;
+  const int64_t seconds = total % 60;
+  if (minutes == 60) {
+    minutes = 0;
+    ++hours;
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", bNegative ? "-" : "",
+                static_cast<long long>(hours), static_cast<long long>(minutes),
+                static_cast<long long>(seconds));
+  return text;
+}
+
+void cAudioJoin::Samples(int16_t*, int32_t, int16_t) {}
+
+// ---- events ----
+
+void cAudioJoin::RaiseProgress(int32_t lTrack, int32_t lPercent) {
+  if (events_) events_->Progress(lTrack, lPercent);
+}
+
+void cAudioJoin::RaiseError(int32_t lErrNum, const std::string& sText) {
+  if (events_) events_->Error(lErrNum, sText);
+}
+
+// ---- the join ----
+
+void cAudioJoin::JoinAudioFiles() {
+  if (bJoining_ || bTimerArmed_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
+  if (!site_) throw ComponentError(kErrNoObject, "No host site: call SetHost first");
+  bTimerArmed_ = true;
+  std::weak_ptr<cAudioJoin*> target = timerTarget_;
+  site_->OneShotTimer(1, [target] {
+    if (auto self = target.lock()) (*self)->OnTimer();
+  });
+}
+
+void cAudioJoin::OnTimer() {
+  bTimerArmed_ = false;
+  bJoining_ = true;
+  RunJoin();
+  bJoining_ = false;
+  if (bReleasePending_) delete this;
+}
+
+IEncoder* cAudioJoin::EncoderFor(eJoinTo eTarget) const {
+  switch (eTarget) {
+  case JOIN_TO_WAV:
+  case JOIN_TO_ACM:
+    return encWAV_.get();
+  default:
+    return nullptr;
+  }
+}
+
+void cAudioJoin::RunJoin() {
+  bool bEncoderStarted = false;
+  try {
+    if (AudioFilesCount() < 2) {
+      RaiseError(kJoinErrSource, kTextNothingToJoin);
+      return;
+    }
+    if (OpenSourceFile(FileList_.front().sPath) != 0) {
+      RaiseError(kJoinErrSource, kTextCantOpenSource);
+      return;
+    }
+    CancelRequested_ = false;
+    WasCancelled_ = false;
+    converter_ = std::make_unique<cPCM>();
+
+    if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_APE) {
+      RaiseError(kJoinErrTarget, kTextUnsupportedTarget);
+      return;
+    }
+    encoder_ = EncoderFor(JoinTo_);
+    if (!encoder_) {
+      // Before Init no encoder exists; after it, targets this build lacks.
+      if (!encWAV_) throw ComponentError(kErrNoObject, kTextNoObject);
+      RaiseError(kJoinErrTarget, kTextUnsupportedTarget);
+      return;
+    }
+    encoder_->Artist(Tag_Artist_);
+    encoder_->Album(Tag_Album_);
+    encoder_->Title(Tag_Title_);
+    encoder_->SongYear(Tag_SongYear_);
+    encoder_->TrackNr(Tag_TrackNumber_);
+    encoder_->Genre(Tag_Genre_);
+    encoder_->Comment(Tag_Comment_);
+
+    if (!converter_->InitConversion(CurrentSource_, this, false)) {
+      RaiseError(kJoinErrConversion, kTextCantInitConversion);
+      return;
+    }
+    if (encoder_->Init(Destination_, converter_->OutputSamplerate(),
+                       converter_->OutputChannels(), converter_->OutputBitsPerSample(),
+                       BlockSize_) != 0) {
+      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder);
+      return;
+    }
+    bEncoderStarted = true;
+    if (BlockSize_ <= 0) {
+      bEncoderStarted = false;
+      encoder_->DeInit();
+      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder);
+      return;
+    }
+    // Every later entry reaches the encoder in the first entry's format.
+    converter_->FixOutputFormat(converter_->OutputFormat());
+    block_.assign(static_cast<size_t>(BlockSize_), 0);
+
+    for (int32_t lTrack = 1; lTrack <= AudioFilesCount(); ++lTrack) {
+      if (CancelRequested_) break;
+      JoinOneFile(lTrack);
+    }
+
+    converter_->CloseConverter();
+    bEncoderStarted = false;
+    const int32_t lFinish = encoder_->DeInit();
+    converter_.reset();
+    block_ = {};
+    if (CurrentSource_) CurrentSource_->SeekTo(0, SEEK_PERCENT);
+    if (lFinish != 0) {
+      RaiseError(lFinish, kTextCantFinish);
+      return;
+    }
+    if (WasCancelled_) {
+      if (events_) events_->Aborted();
+    } else if (events_) {
+      events_->Done();
+    }
+  } catch (const ComponentError& e) {
+    if (bEncoderStarted) encoder_->DeInit();
+    RaiseError(e.Number(), e.what());
+  } catch (const std::bad_alloc&) {
+    if (bEncoderStarted) encoder_->DeInit();
+    RaiseError(kErrOutOfMemory, "Out of memory");
+  }
+  converter_.reset();
+  block_ = {};
+  encoder_ = nullptr;
+}
+
+int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
+  const FileEntry entry = FileList_[static_cast<size_t>(lTrack - 1)];
+  if (OpenSourceFile(entry.sPath) != 0) {
+    RaiseError(kJoinErrSource, kTextCantOpenSource);
+    return 1;
+  }
+  if (!converter_->InitConversion(CurrentSource_, this, false)) {
+    RaiseError(kJoinErrConversion, kTextCantInitConversion);
+    return 5;
+  }
+  const cSoundInf& info = CurrentSource_->Info();
+  if (entry.lFromSecs > 0 && entry.lFromSecs < info.Duration() / 1000.0)
+    CurrentSource_->SeekTo(entry.lFromSecs, SEEK_SECONDS);
+
+  int32_t lResult = 0;
+  for (;;) {
+    site_->YieldToHost();
+    int32_t cbReturned = 0;
+    converter_->GetSamples(block_.data(), BlockSize_, cbReturned);
+    if (converter_->EndOfStream()) {
+      if (cbReturned > 0) lResult = encoder_->Encode(block_.data(), cbReturned);
+      if (lResult != 0) RaiseError(lResult, kTextCantEncode);
+      break;
+    }
+    lResult = encoder_->Encode(block_.data(), cbReturned);
+    if (lResult != 0) {
+      // The rest of this entry is lost; say so rather than end quietly.
+      RaiseError(lResult, kTextCantEncode);
+      break;
+    }
+    if (entry.lLenSecs > 0 &&
+        info.Position() / 1000.0 > static_cast<double>(entry.lFromSecs) + entry.lLenSecs) {
+      RaiseProgress(lTrack, 100);
+      break;
+    }
+    if (CancelRequested_) {
+      WasCancelled_ = true;
+      break;
+    }
+    double dPercent = 0;
+    if (entry.lLenSecs > 0)
+      dPercent = (info.Position() / 1000.0 - entry.lFromSecs) / entry.lLenSecs * 100.0;
+    else if (info.Duration() > 0)
+      dPercent = static_cast<double>(info.Position()) / info.Duration() * 100.0;
+    RaiseProgress(lTrack, ClampPercent(RoundHalfEven(dPercent)));
+  }
+  RaiseProgress(lTrack, 100);
+  return lResult;
+}
+
+} // namespace trackfuse

@@ -1,0 +1,150 @@
+#pragma once
+// The component: list of sources, tags, target and destination, the decoder
+// registry, and the join that runs from the host's timer.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Control/join/cDecoderRegistry.h"
+#include "Control/stream/cCallback.h"
+#include "trackfuse/AudioJoin.h"
+
+namespace trackfuse {
+
+class EncWAV;
+class IEncoder;
+class cPCM;
+
+class cAudioJoin final : public IAudioJoin, public cCallback {
+public:
+  cAudioJoin();
+  ~cAudioJoin();
+  cAudioJoin(const cAudioJoin&) = delete;
+  cAudioJoin& operator=(const cAudioJoin&) = delete;
+
+  void Release() override;
+  void SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) override;
+
+  void AudioFilesAdd(const std::string& sAudioFile, int32_t lFromSecs, int32_t lLenSecs) override;
+  int32_t AudioFilesCount() const override;
+  std::string AudioFilesItem(int32_t lItem, int32_t& plFromSecs, int32_t& plLenSecs) const override;
+  void AudioFilesRemove(int32_t lItem) override;
+  void AudioFilesClear() override;
+
+  std::string Tag_Title() const override { return Tag_Title_; }
+  void Tag_Title(const std::string& s) override { Tag_Title_ = s; }
+  std::string Tag_Album() const override { return Tag_Album_; }
+  void Tag_Album(const std::string& s) override { Tag_Album_ = s; }
+  std::string Tag_Artist() const override { return Tag_Artist_; }
+  void Tag_Artist(const std::string& s) override { Tag_Artist_ = s; }
+  std::string Tag_SongYear() const override { return Tag_SongYear_; }
+  void Tag_SongYear(const std::string& s) override { Tag_SongYear_ = s; }
+  std::string Tag_Genre() const override { return Tag_Genre_; }
+  void Tag_Genre(const std::string& s) override { Tag_Genre_ = s; }
+  std::string Tag_Comment() const override { return Tag_Comment_; }
+  void Tag_Comment(const std::string& s) override { Tag_Comment_ = s; }
+  std::string Tag_TrackNumber() const override { return Tag_TrackNumber_; }
+  void Tag_TrackNumber(const std::string& s) override { Tag_TrackNumber_ = s; }
+
+  eJoinTo JoinTo() const override { return JoinTo_; }
+  void JoinTo(eJoinTo e) override { JoinTo_ = e; }
+  void WriteWAVHeader(VBOOL b) override { WriteWAVHeader_ = IsTrue(b); }
+
+  int32_t Info_Bitrate() const override;
+  int32_t Info_BitsPerSample() const override;
+  int32_t Info_Duration() const override;
+  int32_t Info_Samplerate() const override;
+  int16_t Info_Channels() const override;
+  std::vector<std::pair<std::string, std::string>> Info_Tags() const override;
+
+  void Cancel() override { CancelRequested_ = true; }
+  void Destination(const std::string& s) override { Destination_ = s; }
+
+  void SetMP3(MP3_Properties& MP3Properties) override;
+  void SetAPE(int32_t lCompressionLevel) override;
+  std::vector<std::string> WMACodecs() override;
+  std::vector<std::string> WMACodecFormats(int32_t lCodecIndex) override;
+  int32_t WMACodecsX() override;
+  std::string WMACodecXVal(int32_t lIndex) override;
+  int32_t WMACodecsFormatsX(int32_t lCodecIndex) override;
+  std::string WMACodecFormatXVal(int32_t lCodecIndex, int32_t lFormatIndex) override;
+  VBOOL SetWMA(WMA_Properties& WMAProperties) override;
+  void SetWAV(WAV_Properties& WAVProperties) override;
+  void SetACM(const std::string& sTag, const std::string& sFormat) override;
+  void SetOGG(OGG_Properties& OGGProperties) override;
+
+  int32_t Init() override;
+  void CloseFile() override;
+  int32_t OpenFile(const std::string& strFile) override;
+  void JoinAudioFiles() override;
+  int32_t DeInit() override;
+  std::string SecondsAsTimeString(int32_t lSeconds) const override;
+
+  int32_t GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lChannels,
+                  int32_t lBitsPerSample, eTagsMode eTagMode) override;
+  std::string GetTagInfo(const std::string& sTagName) override;
+  int32_t GetFormatsByTag(const std::string& sTagsName) override;
+
+  void SetMP3Vals(int32_t ABRBitrate, int32_t Bitrate, VBOOL CopyrightBit, VBOOL ErrorProtection,
+                  MPEGMode Mode, VBOOL OriginalBit, int32_t SampleRate, int32_t Quality,
+                  VBOOL StrictISO, VBRMode VBR, VBOOL VBRForceMinBitrate, int32_t VBRMinBitrate,
+                  int32_t VBRMaxBitrate, int32_t VBRQuality, VBOOL WriteVBRTag) override;
+  void SetWAVVals(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample) override;
+  VBOOL SetWMAVals(int32_t lCodec, int32_t lFormat) override;
+  void SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) override;
+
+  // The converter's sample hook; the component leaves the samples as they are.
+  void Samples(int16_t* intSamples, int32_t datalength, int16_t channels) override;
+
+private:
+  struct FileEntry {
+    std::string sPath;
+    int32_t lFromSecs;
+    int32_t lLenSecs;
+  };
+
+  int32_t OpenSourceFile(const std::string& strFile);
+  void OnTimer();
+  void RunJoin();
+  int32_t JoinOneFile(int32_t lTrack);
+  IEncoder* EncoderFor(eJoinTo eTarget) const;
+  const cSoundInf& CurrentInfo() const;
+  const FileEntry& Entry(int32_t lItem) const;
+  void RefuseWhileJoining() const;
+  EncWAV& WavEncoder() const;
+  [[noreturn]] void NotAvailable(const char* sWhat) const;
+
+  void RaiseProgress(int32_t lTrack, int32_t lPercent);
+  void RaiseError(int32_t lErrNum, const std::string& sText);
+
+  std::vector<FileEntry> FileList_;
+  std::string Tag_Title_, Tag_Album_, Tag_Artist_, Tag_SongYear_, Tag_Genre_, Tag_Comment_,
+      Tag_TrackNumber_;
+  eJoinTo JoinTo_ = static_cast<eJoinTo>(0);
+  bool WriteWAVHeader_ = false;
+  std::string Destination_;
+
+  std::unique_ptr<EncWAV> encWAV_;
+  cDecoderRegistry Decoders_;
+  cSoundSTRM* CurrentSource_ = nullptr;
+  bool CancelRequested_ = false;
+  bool WasCancelled_ = false;
+
+  IHostSite* site_ = nullptr;
+  IAudioJoinEvents* events_ = nullptr;
+  // The one-shot timer may fire after the component is gone.
+  std::shared_ptr<cAudioJoin*> timerTarget_;
+  bool bTimerArmed_ = false;
+  bool bJoining_ = false;
+  bool bReleasePending_ = false;
+
+  // State of the join that is running.
+  std::unique_ptr<cPCM> converter_;
+  IEncoder* encoder_ = nullptr;
+  int32_t BlockSize_ = 0;
+  std::vector<uint8_t> block_;
+};
+
+} // namespace trackfuse

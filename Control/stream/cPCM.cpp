@@ -1,0 +1,159 @@
+#include "Control/stream/cPCM.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Control/stream/mdlFunctions.h"
+
+namespace trackfuse {
+
+bool cPCM::EndOfStream() const { return bSourceEnded_ && readPosition_ == available_; }
+int32_t cPCM::OutputSamplerate() const {
+  return static_cast<int32_t>(OutputFormat_.nSamplesPerSec);
+}
+int16_t cPCM::OutputChannels() const { return static_cast<int16_t>(OutputFormat_.nChannels); }
+int16_t cPCM::OutputBitsPerSample() const {
+  return static_cast<int16_t>(OutputFormat_.wBitsPerSample);
+}
+
+bool cPCM::OpenStream() {
+  HACMSTREAM has = nullptr;
+  if (acmStreamOpen(&has, stream_->WFXPointer(), &OutputFormat_) != MMSYSERR_NOERROR) return false;
+  conversion_.reset(has);
+  return true;
+}
+
+bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force16Bit) {
+  CloseConverter();
+  if (!stream || !stream->WFXPointer()) return false;
+  stream_ = stream;
+  std::memcpy(&SourceFormat_, stream->WFXPointer(), sizeof SourceFormat_);
+
+  if (fixedOutput_) {
+    OutputFormat_ = *fixedOutput_;
+    if (!OpenStream()) return false;
+  } else {
+    const bool bWants16 = SourceFormat_.wBitsPerSample > 8 || stream->Info().Force16Bit() ||
+                          Force16Bit;
+    int16_t nBits = bWants16 ? 16 : 8;
+    auto MakeOutput = [&] {
+      OutputFormat_ = MakePCMFormat(static_cast<int32_t>(SourceFormat_.nSamplesPerSec),
+                                    static_cast<int16_t>(SourceFormat_.nChannels), nBits);
+    };
+    MakeOutput();
+    if (!OpenStream()) {
+      if (Force16Bit) return false;
+      nBits = nBits == 16 ? 8 : 16;
+      MakeOutput();
+      if (!OpenStream()) return false;
+    }
+  }
+
+  cbOutputBlock_ =
+      static_cast<uint32_t>(RoundHalfEven(OutputFormat_.nAvgBytesPerSec * 500.0 / 1000.0));
+  // Whole frames only, so the hook and the caller never see half a sample.
+  if (OutputFormat_.nBlockAlign) cbOutputBlock_ -= cbOutputBlock_ % OutputFormat_.nBlockAlign;
+  if (cbOutputBlock_ == 0 ||
+      acmStreamSize(conversion_.get(), cbOutputBlock_, &cbSourceBlock_,
+                    ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR ||
+      cbSourceBlock_ == 0) {
+    CloseConverter();
+    return false;
+  }
+
+  outputBuffer_.assign((cbOutputBlock_ + 1) / 2, 0);
+  sourceBuffer_.assign(cbSourceBlock_, 0);
+  hook_ = DSPCallback;
+  bSourceEnded_ = false;
+  bFirstBlock_ = true;
+  remainder_ = readPosition_ = available_ = 0;
+  return true;
+}
+
+bool cPCM::GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned) {
+  cBytesReturned = 0;
+  auto* out = static_cast<uint8_t*>(pBuffer);
+  const auto* produced = reinterpret_cast<const uint8_t*>(outputBuffer_.data());
+  while (cBytesReturned < cBytes) {
+    const uint32_t left = available_ - readPosition_;
+    const auto wanted = static_cast<uint32_t>(cBytes - cBytesReturned);
+    const uint32_t take = std::min(left, wanted);
+    if (take) {
+      std::memcpy(out + cBytesReturned, produced + readPosition_, take);
+      readPosition_ += take;
+      cBytesReturned += static_cast<int32_t>(take);
+    }
+    if (take == wanted) break;
+    if (!Refill()) break;
+  }
+  return true;
+}
+
+bool cPCM::Refill() {
+  if (bSourceEnded_ || !conversion_) {
+    bSourceEnded_ = true;
+    readPosition_ = available_ = 0;
+    EmptyBuffers();
+    return false;
+  }
+  int32_t cbRead = 0;
+  const auto cbWanted = static_cast<int32_t>(cbSourceBlock_ - remainder_);
+  const int32_t result = stream_->Read(sourceBuffer_.data() + remainder_, cbWanted, cbRead);
+  cbRead = std::clamp(cbRead, 0, cbWanted);
+  // A read that delivers nothing cannot make progress: take it as the end.
+  if (result != STRM_OK || (cbRead == 0 && cbWanted > 0)) bSourceEnded_ = true;
+
+  ConvertBlock(remainder_ + static_cast<uint32_t>(cbRead), cbOutputBlock_);
+  readPosition_ = 0;
+  NotifySamples();
+  return true;
+}
+
+void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
+  ACMSTREAMHEADER header;
+  header.pbSrc = sourceBuffer_.data();
+  header.cbSrcLength = cbSource;
+  header.pbDst = reinterpret_cast<uint8_t*>(outputBuffer_.data());
+  header.cbDstLength = cbDestination;
+  available_ = 0;
+  if (acmStreamPrepareHeader(conversion_.get(), &header) != MMSYSERR_NOERROR) {
+    remainder_ = 0;
+    return;
+  }
+  uint32_t flags = ACM_STREAMCONVERTF_BLOCKALIGN;
+  if (bFirstBlock_) flags |= ACM_STREAMCONVERTF_START;
+  if (bSourceEnded_) flags |= ACM_STREAMCONVERTF_END;
+  bFirstBlock_ = false;
+
+  if (acmStreamConvert(conversion_.get(), &header, flags) == MMSYSERR_NOERROR) {
+    available_ = std::min(header.cbDstLengthUsed, cbDestination);
+    const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
+    remainder_ = cbSource - used;
+    if (remainder_) std::memmove(sourceBuffer_.data(), sourceBuffer_.data() + used, remainder_);
+  } else {
+    // The block is lost, but reading goes on with fresh data.
+    remainder_ = 0;
+  }
+  acmStreamUnprepareHeader(conversion_.get(), &header);
+}
+
+void cPCM::NotifySamples() {
+  if (available_ > 0 && OutputBitsPerSample() >= 16 && hook_)
+    hook_->Samples(outputBuffer_.data(), static_cast<int32_t>(available_), OutputChannels());
+}
+
+void cPCM::EmptyBuffers() {
+  std::fill(sourceBuffer_.begin(), sourceBuffer_.end(), uint8_t{0});
+  std::fill(outputBuffer_.begin(), outputBuffer_.end(), int16_t{0});
+}
+
+bool cPCM::CloseConverter() {
+  conversion_.reset();
+  EmptyBuffers();
+  cbSourceBlock_ = cbOutputBlock_ = 0;
+  readPosition_ = available_ = remainder_ = 0;
+  bSourceEnded_ = false;
+  return true;
+}
+
+} // namespace trackfuse

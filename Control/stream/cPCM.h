@@ -1,0 +1,61 @@
+#pragma once
+// Reads whatever a decoder delivers and hands it out as 8- or 16-bit PCM of
+// the same rate and channels, in blocks of any size, reading ahead half a
+// second at a time. Sources joined after the first can be held to the first
+// one's format (FixOutputFormat), so the encoder sees one format throughout.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Control/stream/cCallback.h"
+#include "Control/stream/cSoundSTRM.h"
+#include "platform/acm/acm.h"
+
+namespace trackfuse {
+
+class cPCM {
+public:
+  cPCM() = default;
+  cPCM(const cPCM&) = delete;
+  cPCM& operator=(const cPCM&) = delete;
+  virtual ~cPCM() = default;
+
+  virtual bool EndOfStream() const;
+  virtual int32_t OutputSamplerate() const;
+  virtual int16_t OutputChannels() const;
+  virtual int16_t OutputBitsPerSample() const;
+  virtual bool GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned);
+  virtual bool CloseConverter();
+  virtual bool InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force16Bit);
+
+  const WAVEFORMATEX& OutputFormat() const { return OutputFormat_; }
+  // From now on every source is converted to fmt (a PCM record), whatever
+  // its own rate, channels and width.
+  void FixOutputFormat(const WAVEFORMATEX& fmt) { fixedOutput_ = fmt; }
+
+private:
+  bool OpenStream();
+  bool Refill();
+  void ConvertBlock(uint32_t cbSource, uint32_t cbDestination);
+  void NotifySamples();
+  void EmptyBuffers();
+
+  WAVEFORMATEX SourceFormat_{};
+  WAVEFORMATEX OutputFormat_{};
+  std::optional<WAVEFORMATEX> fixedOutput_;
+  AcmStreamPtr conversion_;
+  std::vector<uint8_t> sourceBuffer_;
+  std::vector<int16_t> outputBuffer_;
+  uint32_t cbSourceBlock_ = 0;
+  uint32_t cbOutputBlock_ = 0;
+  uint32_t readPosition_ = 0;
+  uint32_t available_ = 0;
+  uint32_t remainder_ = 0;
+  bool bSourceEnded_ = false;
+  bool bFirstBlock_ = true;
+  cSoundSTRM* stream_ = nullptr;
+  cCallback* hook_ = nullptr;
+};
+
+} // namespace trackfuse

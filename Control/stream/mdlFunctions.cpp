@@ -1,0 +1,300 @@
+#include "Control/stream/mdlFunctions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "platform/mmio/mmio.h"
+#include "trackfuse/Types.h"
+
+namespace trackfuse {
+
+namespace {
+
+void CloseHandleOf(FileRecord& file) {
+  if (file.Handle != -1) ::close(file.Handle);
+  file.Handle = -1;
+  file.Path.clear();
+}
+
+int OpenFlagsFor(uint32_t dwAccess, uint32_t dwCreationDisposition, bool& bValid) {
+  bValid = true;
+  int flags = O_CLOEXEC;
+  bool bRead = dwAccess & GENERIC_READ, bWrite = dwAccess & GENERIC_WRITE;
+  if (bRead && bWrite)
+    flags |= O_RDWR;
+  else if (bWrite)
+    flags |= O_WRONLY;
+  else
+    flags |= O_RDONLY;
+  switch (dwCreationDisposition) {
+  case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+  case OPEN_EXISTING: break;
+  case OPEN_ALWAYS: flags |= O_CREAT; break;
+  default: bValid = false;
+  }
+  // Truncating a file opened only for reading is undefined here; refuse it.
+  if ((flags & O_TRUNC) && !bWrite) bValid = false;
+  return flags;
+}
+
+// Runs a read or write call until cbTotal bytes are done, the call reports
+// the end (0), or it fails; retries interrupted calls.
+template <typename Transfer> int32_t TransferAll(int32_t cbTotal, Transfer transfer) {
+  int32_t cbDone = 0;
+  while (cbDone < cbTotal) {
+    ssize_t n = transfer(cbDone, static_cast<size_t>(cbTotal - cbDone));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    cbDone += static_cast<int32_t>(n);
+  }
+  return cbDone;
+}
+
+// A double that is a whole number in 0 .. 2^64, as hexadecimal digits. Halving
+// by 16 and the remainder are exact in binary floating point for such values.
+std::string WholeToHex(double v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string sHex;
+  while (v > 0) {
+    double q = std::floor(v / 16);
+    sHex.insert(sHex.begin(), kDigits[static_cast<int>(v - 16 * q)]);
+    v = q;
+  }
+  return sHex;
+}
+
+uint32_t HexToU32(const std::string& sHex) {
+  return static_cast<uint32_t>(std::stoul(sHex, nullptr, 16));
+}
+
+} // namespace
+
+FileRecord::FileRecord(FileRecord&& other) noexcept
+    : Handle(std::exchange(other.Handle, -1)), Path(std::move(other.Path)) {
+  other.Path.clear();
+}
+
+FileRecord& FileRecord::operator=(FileRecord&& other) noexcept {
+  if (this != &other) {
+    CloseHandleOf(*this);
+    Handle = std::exchange(other.Handle, -1);
+    Path = std::move(other.Path);
+    other.Path.clear();
+  }
+  return *this;
+}
+
+FileRecord::~FileRecord() { CloseHandleOf(*this); }
+
+FileRecord FileOpen(const std::string& sPath, uint32_t dwAccess, uint32_t /*dwShareMode*/,
+                    uint32_t dwCreationDisposition) {
+  FileRecord file;
+  bool bValid = false;
+  int flags = OpenFlagsFor(dwAccess, dwCreationDisposition, bValid);
+  if (!bValid) return file;
+  int fd;
+  do {
+    fd = ::open(sPath.c_str(), flags, 0666);
+  } while (fd == -1 && errno == EINTR);
+  if (fd == -1) return file;
+  struct stat st;
+  // A folder is not a file to read or write.
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return file;
+  }
+  file.Handle = fd;
+  file.Path = sPath;
+  return file;
+}
+
+int32_t FileClose(FileRecord& file) {
+  CloseHandleOf(file);
+  return 0;
+}
+
+bool FileExists(const std::string& sPath) {
+  struct stat st;
+  // Checked before opening: opening a pipe for reading would wait for a writer.
+  if (::stat(sPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FileRecord file = FileOpen(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  return file.IsOpen();
+}
+
+int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes) {
+  if (!file.IsOpen()) return 0;
+  if (cBytes < 0 || (cBytes > 0 && !pAddress)) return -1;
+  auto* p = static_cast<uint8_t*>(pAddress);
+  return TransferAll(cBytes, [&](int32_t cbDone, size_t cbLeft) {
+    return ::read(file.Handle, p + cbDone, cbLeft);
+  });
+}
+
+int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes) {
+  if (!file.IsOpen()) return 0;
+  if (cBytes < 0 || (cBytes > 0 && !pAddress)) return -1;
+  const auto* p = static_cast<const uint8_t*>(pAddress);
+  int32_t cbWritten = TransferAll(cBytes, [&](int32_t cbDone, size_t cbLeft) {
+    return ::write(file.Handle, p + cbDone, cbLeft);
+  });
+  // A write that stops short (disk full) has failed.
+  return cbWritten == cBytes ? cbWritten : -1;
+}
+
+int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod) {
+  if (!file.IsOpen()) return -1;
+  int whence;
+  switch (iMethod) {
+  case FILE_BEGIN: whence = SEEK_SET; break;
+  case FILE_CURRENT: whence = SEEK_CUR; break;
+  case FILE_END: whence = SEEK_END; break;
+  default: return -1;
+  }
+  off_t lPos = ::lseek(file.Handle, static_cast<off_t>(lDistance), whence);
+  return lPos < 0 ? -1 : static_cast<int64_t>(lPos);
+}
+
+int64_t FileTell(FileRecord& file) { return FileSeek(file, 0, FILE_CURRENT); }
+
+int64_t FileSize(FileRecord& file) {
+  struct stat st;
+  if (!file.IsOpen() || ::fstat(file.Handle, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+MemBlock AllocBlock(int32_t lSize) {
+  MemBlock block;
+  if (lSize <= 0) return block;
+  block.Address.reset(new (std::nothrow) uint8_t[static_cast<size_t>(lSize)]());
+  if (block.Address) block.Size = lSize;
+  return block;
+}
+
+void FreeBlock(MemBlock& block) {
+  block.Address.reset();
+  block.Size = 0;
+}
+
+OSVERSIONINFO GetOSVersion() {
+  OSVERSIONINFO info;
+  info.dwPlatformId = VER_PLATFORM_WIN32_NT;
+  struct utsname names;
+  if (::uname(&names) != 0) return info;
+  // The release starts "major.minor.patch"; anything after it is a vendor suffix.
+  unsigned major = 0, minor = 0, build = 0;
+  std::sscanf(names.release, "%u.%u.%u", &major, &minor, &build);
+  info.dwMajorVersion = major;
+  info.dwMinorVersion = minor;
+  info.dwBuildNumber = build;
+  return info;
+}
+
+int32_t CountBackslashes(const std::string& sText) {
+  if (sText.empty()) return -1;
+  int32_t n = 0;
+  for (char c : sText) n += c == '\\';
+  return n;
+}
+
+std::string PadZeros(const std::string& sText, int16_t nWidth) {
+  if (nWidth < 0 || static_cast<size_t>(nWidth) < sText.size())
+    throw ComponentError(kErrInvalidCall, "Invalid procedure call or argument");
+  return std::string(static_cast<size_t>(nWidth) - sText.size(), '0') + sText;
+}
+
+std::string CutAtNul(const std::string& sText) { return sText.substr(0, sText.find('\0')); }
+
+std::string TextFromAddress(const char* pAddress) { return pAddress ? std::string(pAddress) : ""; }
+
+int32_t LoWord(int32_t x) { return x & 0xFFFF; }
+int32_t LoByte(int32_t x) { return x & 0xFF; }
+int32_t HiByte(int32_t x) { return x >> 8; }
+int32_t LoNibble(int32_t x) { return x & 15; }
+int32_t HiNibble(int32_t x) { return (x >> 4) & 15; }
+
+int32_t ShiftRight(int32_t x, int32_t n) {
+  if (n < 1) return x;
+  if (n > 31) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(x) >> n);
+}
+
+int32_t ShiftLeft(int32_t x, int32_t n) {
+  if (n < 1) return x;
+  if (n > 31) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(x) << n);
+}
+
+std::string DoubleToHex(double v) {
+  if (v == 0) return "00";
+  if (!std::isfinite(v)) return "";
+  // Fractions are rounded first at every size, so every digit is a whole one.
+  const double r = std::nearbyint(v);
+  std::string sHex;
+  if (r >= 2147483648.0) {
+    sHex = WholeToHex(r);
+  } else {
+    if (r < -2147483648.0) return "";
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%X", static_cast<uint32_t>(static_cast<int32_t>(r)));
+    sHex = buf;
+  }
+  if (sHex.size() % 2) sHex.insert(sHex.begin(), '0');
+  return sHex;
+}
+
+Int64Halves DoubleToInt64(double v) {
+  std::string sHex = DoubleToHex(v);
+  // Values past 64 bits (and failures) have no two halves to give.
+  if (sHex.size() > 16) return {};
+  sHex = PadZeros(sHex, 16);
+  return {HexToU32(sHex.substr(8, 8)), HexToU32(sHex.substr(0, 8))};
+}
+
+WAVEFORMATEX MakePCMFormat(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample) {
+  WAVEFORMATEX wfx{};
+  wfx.wFormatTag = WAVE_FORMAT_PCM;
+  wfx.nChannels = static_cast<uint16_t>(nChannels);
+  wfx.nSamplesPerSec = static_cast<uint32_t>(lSampleRate);
+  wfx.nBlockAlign = static_cast<uint16_t>(RoundHalfEven(nBitsPerSample / 8.0 * nChannels));
+  wfx.nAvgBytesPerSec = wfx.nBlockAlign * wfx.nSamplesPerSec;
+  wfx.wBitsPerSample = static_cast<uint16_t>(nBitsPerSample);
+  wfx.cbSize = 0;
+  return wfx;
+}
+
+RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]) {
+  MMIOINFO info{};
+  UniqueHMMIO mmio(mmioOpenA(sPath.c_str(), &info, MMIO_READ));
+  if (!mmio) return {};
+  MMCKINFO riff{};
+  riff.fccType = mmioStringToFOURCCA("WAVE", 0);
+  if (mmioDescend(mmio.get(), &riff, nullptr, MMIO_FINDRIFF) != MMIO_NOERROR) return {};
+  const char sCode[5] = {sId[0], sId[1], sId[2], sId[3], '\0'};
+  MMCKINFO chunk{};
+  chunk.ckid = mmioStringToFOURCCA(sCode, 0);
+  if (mmioDescend(mmio.get(), &chunk, &riff, MMIO_FINDCHUNK) != MMIO_NOERROR) return {};
+  int64_t lOffset = mmioSeek(mmio.get(), 0, SEEK_CUR);
+  if (lOffset <= 0 || lOffset > UINT32_MAX) return {};
+  return {static_cast<uint32_t>(lOffset), chunk.cksize};
+}
+
+int64_t RoundHalfEven(double v) {
+  constexpr double kLimit = 9223372036854775808.0; // 2^63
+  if (std::isnan(v)) return 0;
+  double r = std::nearbyint(v);
+  if (r >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (r < -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(r);
+}
+
+} // namespace trackfuse

@@ -1,0 +1,11 @@
+#pragma once
+// Exit statuses shared by every subcommand.
+
+namespace trackfuse::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;        // an error was reported
+inline constexpr int kExitUsage = 2;         // bad command line
+inline constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
+
+} // namespace trackfuse::cli

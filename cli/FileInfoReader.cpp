@@ -1,0 +1,29 @@
+#include "FileInfoReader.h"
+
+#include <stdexcept>
+
+namespace trackfuse::cli {
+
+FileInfoReader::FileInfoReader() : join_(CreateAudioJoin()) {
+  join_->SetHost(&loop_, &events_);
+  int32_t lResult = join_->Init();
+  // The Error event has given the reason.
+  if (lResult != 0) throw std::runtime_error("the component could not be set up");
+}
+
+std::optional<FileInfo> FileInfoReader::Read(const std::string& sPath) {
+  if (join_->OpenFile(sPath) != 0) return std::nullopt;
+  FileInfo info;
+  info.sPath = sPath;
+  info.lSampleRate = join_->Info_Samplerate();
+  info.nChannels = join_->Info_Channels();
+  info.nBitsPerSample = join_->Info_BitsPerSample();
+  info.lBitrate = join_->Info_Bitrate();
+  info.msDuration = join_->Info_Duration();
+  info.sDuration = join_->SecondsAsTimeString(info.msDuration / 1000);
+  info.tags = join_->Info_Tags();
+  join_->CloseFile();
+  return info;
+}
+
+} // namespace trackfuse::cli

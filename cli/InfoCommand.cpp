@@ -1,0 +1,106 @@
+#include "InfoCommand.h"
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Diagnostics.h"
+#include "ExitStatus.h"
+#include "FileInfoReader.h"
+#include "InfoFormatter.h"
+#include "OptionParser.h"
+#include "UsageError.h"
+#include "trackfuse/Types.h"
+
+namespace trackfuse::cli {
+
+namespace {
+
+enum InfoOption { kJson, kHelp };
+
+OptionParser MakeParser() {
+  return OptionParser({
+      {"json", 0, nullptr, "one JSON object per file and line"},
+      {"help", 'h', nullptr, "show this help and exit"},
+  });
+}
+
+std::string Help() {
+  return "Usage: trackfuse info [--json] FILE ...\n"
+         "Show each file's format, duration and tags.\n\n"
+         "Options:\n" +
+         MakeParser().Help() +
+         "\nExit status: 0 all files read, 1 a file could not be read, 2 bad "
+         "command line.\n";
+}
+
+struct InfoRequest {
+  std::vector<std::string> files;
+  bool bJson = false;
+  bool bHelp = false;
+};
+
+InfoRequest ParseArguments(int argc, char** argv) {
+  InfoRequest request;
+  for (const ParsedArg& arg : MakeParser().Parse(argc, argv)) {
+    if (arg.iOption == ParsedArg::kOperand) request.files.push_back(arg.sValue);
+    if (arg.iOption == kJson) request.bJson = true;
+    if (arg.iOption == kHelp) request.bHelp = true;
+  }
+  if (!request.bHelp && request.files.empty()) throw UsageError("no files given");
+  return request;
+}
+
+// Prints one file; false when it could not be read.
+bool ShowFile(FileInfoReader& reader, const std::string& sPath, bool bJson, bool bFirst) {
+  try {
+    std::optional<FileInfo> info = reader.Read(sPath);
+    if (!info) {
+      ReportFailure("'" + sPath + "': not a file this program can read");
+      return false;
+    }
+    std::string sOut = bJson ? InfoFormatter::Json(*info) : InfoFormatter::Text(*info);
+    if (!bJson && !bFirst) sOut.insert(0, "\n");
+    std::fputs(sOut.c_str(), stdout);
+    std::fflush(stdout); // keep the order of output and error lines
+    return true;
+  } catch (const ComponentError& e) {
+    ReportComponentError(e.Number(), e.what());
+    return false;
+  }
+}
+
+} // namespace
+
+int RunInfoCommand(int argc, char** argv) {
+  InfoRequest request;
+  try {
+    request = ParseArguments(argc, argv);
+  } catch (const UsageError& e) {
+    ReportUsageError("info", e.what());
+    return kExitUsage;
+  }
+  if (request.bHelp) {
+    std::fputs(Help().c_str(), stdout);
+    return kExitOk;
+  }
+  try {
+    FileInfoReader reader;
+    int status = kExitOk;
+    bool bFirst = true;
+    for (const std::string& sPath : request.files) {
+      if (!ShowFile(reader, sPath, request.bJson, bFirst)) status = kExitFailed;
+      bFirst = false;
+    }
+    return status;
+  } catch (const ComponentError& e) {
+    ReportComponentError(e.Number(), e.what());
+  } catch (const std::runtime_error& e) {
+    ReportFailure(e.what());
+  }
+  return kExitFailed;
+}
+
+} // namespace trackfuse::cli

@@ -1,0 +1,37 @@
+#include "JoinCommand.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include "Diagnostics.h"
+#include "ExitStatus.h"
+#include "InterruptFlag.h"
+#include "JoinOptions.h"
+#include "JoinSession.h"
+#include "UsageError.h"
+#include "trackfuse/Types.h"
+
+namespace trackfuse::cli {
+
+int RunJoinCommand(int argc, char** argv) {
+  InterruptFlag interrupt;
+  std::optional<JoinRequest> request;
+  try {
+    request = JoinOptions::Parse(argc, argv);
+  } catch (const UsageError& e) {
+    ReportUsageError("join", e.what());
+    return kExitUsage;
+  }
+  if (!request) return kExitOk; // --help
+  bool bShowProgress = !request->bQuiet && isatty(STDERR_FILENO);
+  try {
+    JoinSession session(*request, interrupt, bShowProgress);
+    return session.Run();
+  } catch (const ComponentError& e) {
+    ReportComponentError(e.Number(), e.what());
+    return kExitFailed;
+  }
+}
+
+} // namespace trackfuse::cli

@@ -1,0 +1,32 @@
+#pragma once
+// What the join tells the command line: progress goes to the progress line,
+// errors to stderr, and the end of the join stops the run loop.
+
+#include "ProgressLine.h"
+#include "ReportingEvents.h"
+#include "trackfuse/RunLoop.h"
+
+namespace trackfuse::cli {
+
+class JoinEvents final : public ReportingEvents {
+public:
+  JoinEvents(RunLoop& loop, ProgressLine& progress) : loop_(loop), progress_(progress) {}
+
+  void Progress(int32_t lTrack, int32_t lPercent) override;
+  void Done() override;
+  void Aborted() override;
+
+  bool WasDone() const { return bDone_; }
+  bool WasAborted() const { return bAborted_; }
+
+protected:
+  void BeforeReport() override { progress_.Clear(); }
+
+private:
+  RunLoop& loop_;
+  ProgressLine& progress_;
+  bool bDone_ = false;
+  bool bAborted_ = false;
+};
+
+} // namespace trackfuse::cli

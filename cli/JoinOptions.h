@@ -1,0 +1,20 @@
+#pragma once
+// The command line of `trackfuse join`: its option table, its help and the
+// checks that turn argv into a JoinRequest.
+
+#include <optional>
+#include <string>
+
+#include "JoinRequest.h"
+
+namespace trackfuse::cli {
+
+class JoinOptions {
+public:
+  // Nothing when --help was given (the help has then been printed).
+  // Throws UsageError for a command line that cannot be run.
+  static std::optional<JoinRequest> Parse(int argc, char** argv);
+  static std::string Help();
+};
+
+} // namespace trackfuse::cli

@@ -1,0 +1,84 @@
+#include "JoinSession.h"
+
+#include "Diagnostics.h"
+#include "ExitStatus.h"
+
+namespace trackfuse::cli {
+
+JoinSession::JoinSession(const JoinRequest& request, const InterruptFlag& interrupt,
+                         bool bShowProgress)
+    : request_(request), interrupt_(interrupt),
+      progress_(bShowProgress, static_cast<int32_t>(request.entries.size())),
+      events_(loop_, progress_) {}
+
+int JoinSession::Run() {
+  join_ = CreateAudioJoin();
+  join_->SetHost(&loop_, &events_);
+  if (join_->Init() != 0) return kExitFailed; // the Error event has said why
+  Configure();
+
+  // The signal handler only sets a flag; the join sees it at its next yield.
+  loop_.SetIdleHook([this] {
+    if (interrupt_.Raised()) join_->Cancel();
+  });
+  join_->JoinAudioFiles();
+  // Returns on Done or Aborted, or once a failed join has nothing left to run.
+  loop_.Run();
+  loop_.SetIdleHook([] {});
+  progress_.Clear();
+  join_->DeInit();
+  return ExitStatus();
+}
+
+void JoinSession::Configure() {
+  for (const JoinEntry& entry : request_.entries)
+    join_->AudioFilesAdd(entry.sPath, entry.lFromSecs, entry.lLenSecs);
+  const JoinTags& tags = request_.tags;
+  join_->Tag_Title(tags.sTitle);
+  join_->Tag_Artist(tags.sArtist);
+  join_->Tag_Album(tags.sAlbum);
+  join_->Tag_SongYear(tags.sYear);
+  join_->Tag_Genre(tags.sGenre);
+  join_->Tag_Comment(tags.sComment);
+  join_->Tag_TrackNumber(tags.sTrack);
+  join_->Destination(request_.sDestination);
+  join_->JoinTo(request_.eTarget);
+  if (request_.eTarget == JOIN_TO_WAV) ConfigureWav();
+}
+
+void JoinSession::ConfigureWav() {
+  // The header switch reaches the encoder only with the format call after it.
+  join_->WriteWAVHeader(request_.bNoHeader ? VB_FALSE : VB_TRUE);
+  WAV_Properties format;
+  format.lSampleRate = request_.lSampleRate;
+  format.nChannels = request_.nChannels;
+  format.nBitsPerSample = request_.nBitsPerSample;
+  if (!format.lSampleRate || !format.nChannels || !format.nBitsPerSample)
+    TakeFormatOfFirstInput(format);
+  join_->SetWAVVals(format.lSampleRate, format.nChannels, format.nBitsPerSample);
+}
+
+void JoinSession::TakeFormatOfFirstInput(WAV_Properties& format) {
+  // A first input that does not open keeps the component's defaults (0); the
+  // join itself then reports the failure, so it is not reported twice.
+  ReportingEvents::Muted muted(events_);
+  try {
+    if (join_->OpenFile(request_.entries.front().sPath) != 0) return;
+    if (!format.lSampleRate) format.lSampleRate = join_->Info_Samplerate();
+    if (!format.nChannels) format.nChannels = join_->Info_Channels();
+    // The component writes 8-bit sources as 8 bits and everything wider as 16.
+    if (!format.nBitsPerSample) format.nBitsPerSample = join_->Info_BitsPerSample() <= 8 ? 8 : 16;
+    join_->CloseFile();
+  } catch (const ComponentError&) {
+  }
+}
+
+int JoinSession::ExitStatus() const {
+  if (events_.WasAborted()) return kExitInterrupted;
+  if (events_.WasDone() && events_.ErrorCount() == 0) return kExitOk;
+  if (!events_.WasDone() && events_.ErrorCount() == 0)
+    ReportFailure("the join ended without reporting a result");
+  return kExitFailed;
+}
+
+} // namespace trackfuse::cli

@@ -1,0 +1,36 @@
+#pragma once
+// One join through the component: set it up from a JoinRequest, run the loop
+// until the join ends, and say how it ended as an exit status.
+
+#include "InterruptFlag.h"
+#include "JoinEvents.h"
+#include "JoinRequest.h"
+#include "ProgressLine.h"
+#include "trackfuse/Component.h"
+#include "trackfuse/RunLoop.h"
+
+namespace trackfuse::cli {
+
+class JoinSession {
+public:
+  JoinSession(const JoinRequest& request, const InterruptFlag& interrupt, bool bShowProgress);
+
+  // Throws ComponentError when a call to the component fails.
+  int Run();
+
+private:
+  void Configure();
+  void ConfigureWav();
+  // Fills the format fields the user left at 0 from the first input.
+  void TakeFormatOfFirstInput(WAV_Properties& format);
+  int ExitStatus() const;
+
+  const JoinRequest& request_;
+  const InterruptFlag& interrupt_;
+  RunLoop loop_;
+  ProgressLine progress_;
+  JoinEvents events_;
+  AudioJoinPtr join_; // declared last: released before the loop and events it was given
+};
+
+} // namespace trackfuse::cli

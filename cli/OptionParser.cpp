@@ -1,0 +1,92 @@
+#include "OptionParser.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+
+#include "UsageError.h"
+
+namespace trackfuse::cli {
+
+OptionParser::OptionParser(std::vector<OptionSpec> specs) : specs_(std::move(specs)) {}
+
+std::string OptionParser::Name(int iOption) const {
+  return std::string("--") + specs_[static_cast<size_t>(iOption)].szLong;
+}
+
+int OptionParser::IndexOfGetoptCode(int code) const {
+  if (code >= kLongOnlyBase && code < kLongOnlyBase + static_cast<int>(specs_.size()))
+    return code - kLongOnlyBase;
+  for (size_t i = 0; i < specs_.size(); ++i)
+    if (specs_[i].chShort != 0 && specs_[i].chShort == code) return static_cast<int>(i);
+  return -1;
+}
+
+std::vector<ParsedArg> OptionParser::Parse(int argc, char** argv) const {
+  // "-": operands are returned in place as code 1; ":": a missing argument is ':'.
+  std::string sShort = "-:";
+  std::vector<option> longOptions;
+  for (size_t i = 0; i < specs_.size(); ++i) {
+    const OptionSpec& spec = specs_[i];
+    int hasArg = spec.szArgName ? required_argument : no_argument;
+    if (spec.chShort != 0) {
+      sShort += spec.chShort;
+      if (spec.szArgName) sShort += ':';
+    }
+    longOptions.push_back({spec.szLong, hasArg, nullptr, kLongOnlyBase + static_cast<int>(i)});
+  }
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
+  std::vector<ParsedArg> parsed;
+  opterr = 0;
+  optind = 0; // start over: each subcommand parses its own argv
+  for (;;) {
+    int code = getopt_long(argc, argv, sShort.c_str(), longOptions.data(), nullptr);
+    if (code == -1) break;
+    if (code == 1) {
+      parsed.push_back({ParsedArg::kOperand, optarg});
+      continue;
+    }
+    if (code == ':') {
+      int iOption = IndexOfGetoptCode(optopt);
+      throw UsageError("option '" + (iOption >= 0 ? Name(iOption) : std::string(argv[optind - 1])) +
+                       "' requires an argument");
+    }
+    if (code == '?') {
+      int iOption = IndexOfGetoptCode(optopt);
+      if (iOption >= 0 && optopt >= kLongOnlyBase)
+        throw UsageError("option '" + Name(iOption) + "' doesn't allow an argument");
+      if (optopt != 0 && optopt < kLongOnlyBase)
+        throw UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+      throw UsageError("unrecognized or ambiguous option '" + std::string(argv[optind - 1]) + "'");
+    }
+    int iOption = IndexOfGetoptCode(code);
+    if (iOption < 0) throw UsageError("unexpected option");
+    parsed.push_back({iOption, optarg ? optarg : ""});
+  }
+  // Everything after "--" is an operand.
+  for (int i = optind; i < argc; ++i)
+    parsed.push_back({ParsedArg::kOperand, argv[i]});
+  return parsed;
+}
+
+std::string OptionParser::Help() const {
+  std::vector<std::string> heads;
+  size_t cchWidest = 0;
+  for (const OptionSpec& spec : specs_) {
+    std::string sHead = spec.chShort ? std::string("-") + spec.chShort + ", " : "    ";
+    sHead += std::string("--") + spec.szLong;
+    if (spec.szArgName) sHead += std::string(" ") + spec.szArgName;
+    cchWidest = std::max(cchWidest, sHead.size());
+    heads.push_back(std::move(sHead));
+  }
+  std::string sHelp;
+  for (size_t i = 0; i < specs_.size(); ++i) {
+    sHelp += "  " + heads[i] + std::string(cchWidest - heads[i].size() + 2, ' ');
+    sHelp += specs_[i].szHelp;
+    sHelp += '\n';
+  }
+  return sHelp;
+}
+
+} // namespace trackfuse::cli

@@ -1,0 +1,42 @@
+#pragma once
+// GNU-style option parsing over getopt_long, in "return in order" mode: options
+// and operands come back in the order they were given, so an option can apply
+// to the operand that follows it. Problems throw UsageError.
+
+#include <string>
+#include <vector>
+
+namespace trackfuse::cli {
+
+struct OptionSpec {
+  const char* szLong;    // without the leading dashes
+  char chShort;          // 0 when there is no short form
+  const char* szArgName; // nullptr when the option takes no argument
+  const char* szHelp;
+};
+
+struct ParsedArg {
+  static constexpr int kOperand = -1;
+  int iOption = kOperand; // index into the spec table, or kOperand
+  std::string sValue;     // the option's argument or the operand
+};
+
+class OptionParser {
+public:
+  explicit OptionParser(std::vector<OptionSpec> specs);
+
+  // argv[0] is the subcommand's name; the rest are its arguments.
+  std::vector<ParsedArg> Parse(int argc, char** argv) const;
+
+  // One line per option, aligned, for --help.
+  std::string Help() const;
+
+private:
+  static constexpr int kLongOnlyBase = 256;
+  std::string Name(int iOption) const;
+  int IndexOfGetoptCode(int code) const;
+
+  std::vector<OptionSpec> specs_;
+};
+
+} // namespace trackfuse::cli

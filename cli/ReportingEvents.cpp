@@ -1,0 +1,14 @@
+#include "ReportingEvents.h"
+
+#include "Diagnostics.h"
+
+namespace trackfuse::cli {
+
+void ReportingEvents::Error(int32_t lErrNum, const std::string& sErrDescription) {
+  if (nMuted_ > 0) return;
+  ++nErrors_;
+  BeforeReport();
+  ReportComponentError(lErrNum, sErrDescription);
+}
+
+} // namespace trackfuse::cli

@@ -1,0 +1,39 @@
+#pragma once
+// Event receiver that prints every Error event and counts them; can be muted
+// while the host asks the component something whose failure it handles itself.
+
+#include <cstdint>
+#include <string>
+
+#include "trackfuse/Events.h"
+
+namespace trackfuse::cli {
+
+class ReportingEvents : public IAudioJoinEvents {
+public:
+  void Error(int32_t lErrNum, const std::string& sErrDescription) override;
+
+  int32_t ErrorCount() const { return nErrors_; }
+
+  // Errors raised while one of these lives are neither printed nor counted.
+  class Muted {
+  public:
+    explicit Muted(ReportingEvents& events) : events_(events) { ++events_.nMuted_; }
+    ~Muted() { --events_.nMuted_; }
+    Muted(const Muted&) = delete;
+    Muted& operator=(const Muted&) = delete;
+
+  private:
+    ReportingEvents& events_;
+  };
+
+protected:
+  // Runs before an error is printed, so a status line can get out of the way.
+  virtual void BeforeReport() {}
+
+private:
+  int32_t nErrors_ = 0;
+  int nMuted_ = 0;
+};
+
+} // namespace trackfuse::cli

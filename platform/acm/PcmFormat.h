@@ -1,0 +1,38 @@
+#pragma once
+// The sample layout of an uncompressed format record, checked: plain PCM,
+// IEEE float, or an extensible record with one of those as its SubFormat.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/acm/mmreg.h"
+
+namespace trackfuse {
+
+enum class PcmEncoding { Integer, Float };
+
+struct PcmFormat {
+  PcmEncoding encoding = PcmEncoding::Integer;
+  uint16_t cbSample = 0;   // bytes per sample in the stream (the container)
+  uint16_t nValidBits = 0; // significant bits, left-justified in the container
+  uint16_t nChannels = 0;
+  uint32_t nSamplesPerSec = 0;
+
+  static constexpr uint16_t kMaxChannels = 256;
+
+  // Null for records that are not uncompressed audio this driver can read
+  // sample by sample: unknown codes, 0 channels or rate, widths other than
+  // 8/16/24/32-bit integer or 32/64-bit float, a block align that is not
+  // the frame size.
+  static std::optional<PcmFormat> From(const WAVEFORMATEX& wfx);
+
+  uint32_t CbFrame() const { return uint32_t{cbSample} * nChannels; }
+  // Same bytes for the same audio: a conversion between them is a copy.
+  bool SameLayout(const PcmFormat& other) const {
+    return encoding == other.encoding && cbSample == other.cbSample &&
+           nValidBits == other.nValidBits && nChannels == other.nChannels &&
+           nSamplesPerSec == other.nSamplesPerSec;
+  }
+};
+
+} // namespace trackfuse

@@ -1,0 +1,58 @@
+#pragma once
+// Sample-by-sample conversion between two uncompressed layouts at one rate:
+// width, encoding and channel count. Also the two halves of that conversion
+// around a resampler (source frames to reals, reals to destination frames).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "platform/acm/PcmFormat.h"
+
+namespace trackfuse {
+
+class PcmSampleConverter {
+public:
+  enum class ChannelMap { Same, Duplicate, Average };
+  struct Params {
+    uint16_t nSrcChannels = 0;
+    uint16_t nDstChannels = 0;
+    ChannelMap map = ChannelMap::Same;
+    int32_t srcMask = -1; // clears the padding bits below the valid ones
+    int32_t dstMask = -1;
+    unsigned nDstValidBits = 0;
+  };
+
+  // Null when the channel counts cannot be mapped (only N to N, 1 to N and N
+  // to 1 can) or the destination is not integer.
+  static std::optional<PcmSampleConverter> Create(const PcmFormat& src, const PcmFormat& dst);
+
+  void Convert(const uint8_t* pbSrc, uint8_t* pbDst, size_t nFrames) const {
+    convert_(pbSrc, pbDst, nFrames, params_);
+  }
+  // nFrames source frames to interleaved reals with the destination's
+  // channel count.
+  void ToReal(const uint8_t* pbSrc, double* pReal, size_t nFrames) const {
+    toReal_(pbSrc, pReal, nFrames, params_);
+  }
+  // nFrames interleaved reals (destination channel count) to destination
+  // frames, rounded and clipped.
+  void FromReal(const double* pReal, uint8_t* pbDst, size_t nFrames) const {
+    fromReal_(pReal, pbDst, nFrames, params_);
+  }
+
+  using ConvertFn = void (*)(const uint8_t*, uint8_t*, size_t, const Params&);
+  using ToRealFn = void (*)(const uint8_t*, double*, size_t, const Params&);
+  using FromRealFn = void (*)(const double*, uint8_t*, size_t, const Params&);
+
+private:
+  PcmSampleConverter(const Params& params, ConvertFn convert, ToRealFn toReal, FromRealFn fromReal)
+      : params_(params), convert_(convert), toReal_(toReal), fromReal_(fromReal) {}
+
+  Params params_;
+  ConvertFn convert_;
+  ToRealFn toReal_;
+  FromRealFn fromReal_;
+};
+
+} // namespace trackfuse

@@ -1,0 +1,29 @@
+#include "tests/cli/CliRun.h"
+
+#include <sstream>
+
+namespace trackfuse::test {
+
+CliResult RunCli(const std::string& sArgs) {
+  TempDir errDir;
+  std::string sErrFile = errDir.File("stderr");
+  CommandResult r = Run(Quote(TRACKFUSE_CLI) + " " + sArgs + " </dev/null 2>" + Quote(sErrFile));
+  Bytes err = ReadFileBytes(sErrFile);
+  return {r.exitCode, r.stdoutText, std::string(err.begin(), err.end())};
+}
+
+void MakeTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
+              double seconds, int hz) {
+  std::ostringstream cmd;
+  cmd << "sox -q -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << Quote(sPath)
+      << " synth " << seconds << " sine " << hz << " gain -3";
+  RunOrFail(cmd.str());
+}
+
+std::string QuoteAll(std::initializer_list<std::string> paths) {
+  std::string s;
+  for (const std::string& sPath : paths) s += (s.empty() ? "" : " ") + Quote(sPath);
+  return s;
+}
+
+} // namespace trackfuse::test

@@ -1,0 +1,161 @@
+// `trackfuse join` end to end: sox makes the inputs, the outputs are read back
+// with an independent RIFF parser and ffprobe.
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/CliRun.h"
+
+namespace trackfuse::test {
+namespace {
+
+constexpr size_t kBytesPerSecond44k16Stereo = 44100 * 4;
+
+Bytes Concat(const Bytes& a, const Bytes& b) {
+  Bytes out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+class JoinCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(HaveTool("sox"));
+    ASSERT_TRUE(HaveTool("ffprobe"));
+  }
+  std::string Tone(const std::string& name, double seconds, int hz, uint32_t nRate = 44100,
+                   uint16_t nChannels = 2, uint16_t nBits = 16) {
+    std::string sPath = dir.File(name);
+    MakeTone(sPath, nRate, nChannels, nBits, seconds, hz);
+    return sPath;
+  }
+  TempDir dir;
+  std::string out = dir.File("out.wav");
+};
+
+TEST_F(JoinCommand, JoinsTwoInputsBackToBackAndStaysQuietWithoutATerminal) {
+  std::string a = Tone("a.wav", 1.5, 440), b = Tone("b.wav", 2, 660);
+  CliResult r = RunCli("join -o " + QuoteAll({out, a, b}));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(r.stderrText, "") << "no progress line when stderr is not a terminal";
+  EXPECT_EQ(WavDataChunk(out), Concat(WavDataChunk(a), WavDataChunk(b)));
+  ProbedStream s = Ffprobe(out);
+  EXPECT_EQ(s.codec, "pcm_s16le");
+  EXPECT_EQ(s.sampleRate, 44100u);
+  EXPECT_EQ(s.channels, 2);
+}
+
+TEST_F(JoinCommand, MissingInputInTheMiddleFailsButTheOthersAreJoined) {
+  std::string a = Tone("a.wav", 1, 440), c = Tone("c.wav", 1, 880);
+  CliResult r = RunCli("join -q -o " + QuoteAll({out, a, dir.File("missing.wav"), c}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find("trackfuse: error 1: "), std::string::npos) << r.stderrText;
+  EXPECT_EQ(WavDataChunk(out), Concat(WavDataChunk(a), WavDataChunk(c)));
+}
+
+TEST_F(JoinCommand, AJoinThatCannotStartFails) {
+  std::string a = Tone("a.wav", 1, 440);
+  const char* cases[] = {"-o OUT IN", "-o OUT MISSING IN"}; // one entry; unreadable first entry
+  for (std::string sCase : cases) {
+    for (auto [key, value] : {std::pair{"OUT", out}, {"MISSING", dir.File("missing.wav")}, {"IN", a}})
+      sCase.replace(sCase.find(key), std::string(key).size(), Quote(value));
+    CliResult r = RunCli("join " + sCase);
+    EXPECT_EQ(r.exitCode, 1) << sCase;
+    EXPECT_NE(r.stderrText.find("trackfuse: error 1: "), std::string::npos) << r.stderrText;
+  }
+}
+
+TEST_F(JoinCommand, BadCommandLinesAreUsageErrorsAndWriteNothing) {
+  std::string a = Tone("a.wav", 1, 440), b = Tone("b.wav", 1, 660);
+  std::string ab = QuoteAll({a, b});
+  const std::string cases[] = {
+      "--bogus -o " + Quote(out) + " " + ab,
+      ab,                                              // no -o
+      "-o " + Quote(dir.File("out.xyz")) + " " + ab,   // target unknown from the name
+      "--to flac -o " + Quote(out) + " " + ab,
+      "-o " + Quote(out) + " " + ab + " --start 1",    // nothing for --start to apply to
+      "-o " + Quote(out) + " --start x " + ab,
+      "-o " + Quote(out) + " --length -1 " + ab,
+      "-o " + Quote(out) + " --bits 12 " + ab,
+      "-o " + Quote(out) + " --rate",                  // missing argument
+      "-o " + Quote(out) + " --quiet=yes " + ab,
+      "--to mp3 --rate 22050 -o " + Quote(out) + " " + ab,
+      "-o " + Quote(out),                              // no inputs
+  };
+  for (const std::string& sCase : cases) {
+    CliResult r = RunCli("join " + sCase);
+    EXPECT_EQ(r.exitCode, 2) << sCase;
+    EXPECT_NE(r.stderrText.find("Try 'trackfuse join --help'"), std::string::npos)
+        << sCase << ": " << r.stderrText;
+    EXPECT_FALSE(PathExists(out)) << sCase;
+  }
+}
+
+TEST_F(JoinCommand, StartAndLengthApplyToTheNextInputOnly) {
+  std::string a = Tone("a.wav", 3, 440), b = Tone("b.wav", 6, 660);
+  Bytes dataA = WavDataChunk(a), dataB = WavDataChunk(b);
+
+  // A start offset is exact: the output begins one second into a.
+  ASSERT_EQ(RunCli("join -o " + Quote(out) + " --start 1 " + QuoteAll({a, b})).exitCode, 0);
+  Bytes expected(dataA.begin() + kBytesPerSecond44k16Stereo, dataA.end());
+  EXPECT_EQ(WavDataChunk(out), Concat(expected, dataB));
+
+  ASSERT_EQ(RunCli("join -o " + Quote(out) + " " + Quote(a) + " --start 1 " + Quote(b)).exitCode, 0);
+  expected.assign(dataB.begin() + kBytesPerSecond44k16Stereo, dataB.end());
+  EXPECT_EQ(WavDataChunk(out), Concat(dataA, expected));
+
+  // A length window ends on a block boundary after the decoder passes its
+  // end, so the cut is only about where it was asked.
+  struct Case {
+    std::string sArgs;
+    double secondsExpected;
+  } cases[] = {
+      {"--length 1 " + QuoteAll({a, b}), 1 + 6},
+      {Quote(a) + " --length 1 " + Quote(b), 3 + 1},
+      {"--start 1 --length 1 " + QuoteAll({a, b}), 1 + 6},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunCli("join -o " + Quote(out) + " " + c.sArgs).exitCode, 0) << c.sArgs;
+    EXPECT_NEAR(Ffprobe(out).durationSeconds, c.secondsExpected, 0.6) << c.sArgs;
+  }
+}
+
+TEST_F(JoinCommand, WavFormatFollowsTheOptionsOrElseTheFirstInput) {
+  struct Case {
+    uint32_t nRate;
+    uint16_t nChannels, nBits;
+    std::string sOptions;
+    uint32_t nRateOut;
+    uint16_t nChannelsOut, nBitsOut;
+    std::string sCodec;
+  } cases[] = {
+      {44100, 2, 16, "--rate 22050 --channels 1 --bits 8", 22050, 1, 8, "pcm_u8"},
+      {44100, 2, 16, "--bits 8", 44100, 2, 8, "pcm_u8"},
+      {44100, 1, 16, "--channels 2", 44100, 2, 16, "pcm_s16le"},
+      {22050, 1, 16, "", 22050, 1, 16, "pcm_s16le"},
+      {48000, 2, 24, "", 48000, 2, 16, "pcm_s16le"},
+      {11025, 1, 8, "", 11025, 1, 8, "pcm_u8"},
+  };
+  for (const Case& c : cases) {
+    std::string a = Tone("a.wav", 1, 440, c.nRate, c.nChannels, c.nBits);
+    std::string b = Tone("b.wav", 0.5, 660, c.nRate, c.nChannels, c.nBits);
+    CliResult r = RunCli("join " + c.sOptions + " -o " + QuoteAll({out, a, b}));
+    ASSERT_EQ(r.exitCode, 0) << c.sOptions << ": " << r.stderrText;
+    ProbedStream s = Ffprobe(out);
+    SCOPED_TRACE(std::to_string(c.nRate) + "/" + std::to_string(c.nChannels) + "/" +
+                 std::to_string(c.nBits) + " " + c.sOptions);
+    EXPECT_EQ(s.codec, c.sCodec);
+    EXPECT_EQ(s.sampleRate, c.nRateOut);
+    EXPECT_EQ(s.channels, c.nChannelsOut);
+    EXPECT_EQ(s.bits, c.nBitsOut);
+    EXPECT_NEAR(s.durationSeconds, 1.5, 0.05);
+  }
+}
+
+TEST_F(JoinCommand, NoHeaderWritesTheSamplesOnly) {
+  std::string a = Tone("a.wav", 1, 440), b = Tone("b.wav", 1, 660);
+  ASSERT_EQ(RunCli("join --no-header -o " + QuoteAll({out, a, b})).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(out), Concat(WavDataChunk(a), WavDataChunk(b)));
+}
+
+} // namespace
+} // namespace trackfuse::test

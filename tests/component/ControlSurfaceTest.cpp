@@ -1,0 +1,112 @@
+// The component's surface through its public interface: list, times, opening
+// single files, settings, life cycle and the class factory.
+
+#include <gtest/gtest.h>
+
+#include "tests/component/JoinHarness.h"
+
+namespace trackfuse::test {
+namespace {
+
+TEST(ControlSurface, ListKeepsEntriesInOrderAndRefusesBadIndices) {
+  JoinHarness h;
+  IAudioJoin& join = h.Join();
+  join.AudioFilesAdd("a.wav", -1, -1);
+  join.AudioFilesAdd("b.wav", 10, 5);
+  join.AudioFilesAdd("c.wav", 0, 0);
+  int32_t from = 0, len = 0;
+  EXPECT_EQ(join.AudioFilesItem(1, from, len), "a.wav");
+  EXPECT_EQ(from, -1);
+  EXPECT_EQ(len, -1);
+
+  join.AudioFilesRemove(1);
+  EXPECT_EQ(join.AudioFilesCount(), 2);
+  EXPECT_EQ(join.AudioFilesItem(1, from, len), "b.wav");
+  EXPECT_EQ(from, 10);
+  EXPECT_EQ(len, 5);
+
+  for (int32_t bad : {0, 3, -1}) {
+    EXPECT_THROW(join.AudioFilesItem(bad, from, len), ComponentError) << bad;
+    EXPECT_THROW(join.AudioFilesRemove(bad), ComponentError) << bad;
+  }
+  EXPECT_EQ(join.AudioFilesCount(), 2);
+  join.AudioFilesClear();
+  EXPECT_EQ(join.AudioFilesCount(), 0);
+}
+
+TEST(ControlSurface, SecondsAsTimeString) {
+  JoinHarness h;
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "0:00:00"},   {59, "0:00:59"},      {3600, "1:00:00"},
+      {3725, "1:02:05"}, {360000, "100:00:00"}, {-61, "-0:01:01"},
+  };
+  for (const auto& [secs, text] : cases) EXPECT_EQ(h.Join().SecondsAsTimeString(secs), text);
+}
+
+TEST(ControlSurface, OpenFileChoosesTheDecoderByExtension) {
+  JoinHarness h;
+  IAudioJoin& join = h.Join();
+
+  EXPECT_EQ(join.OpenFile(h.File("missing.wav")), 1);
+  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 1: File doen't exist"});
+  EXPECT_THROW(join.Info_Samplerate(), ComponentError);
+
+  // Files in families this build cannot read still go to their own decoder
+  // (which refuses them) and never to another one.
+  for (const char* name : {"x.MP3", "x.flac", "x.au", "x.AIFF", "x.ogg", "x.ape", "x.cda"}) {
+    WriteFileBytes(h.File(name), {1, 2, 3});
+    EXPECT_EQ(join.OpenFile(h.File(name)), 1) << name;
+    EXPECT_NO_THROW(join.Info_Samplerate()) << name << " has a decoder";
+  }
+  for (const char* name : {"x.xyz", "x", "wav"}) {
+    WriteFileBytes(h.File(name), {1, 2, 3});
+    EXPECT_EQ(join.OpenFile(h.File(name)), 1) << name;
+    EXPECT_THROW(join.Info_Samplerate(), ComponentError) << name << " has no decoder";
+  }
+
+  SoxTone(h.File("tone.WAV"), 44100, 2, 16, 1.0);
+  ASSERT_EQ(join.OpenFile(h.File("tone.WAV")), 0);
+  EXPECT_EQ(join.Info_Samplerate(), 44100);
+  EXPECT_EQ(join.Info_Channels(), 2);
+  EXPECT_EQ(join.Info_BitsPerSample(), 16);
+  EXPECT_EQ(join.Info_Bitrate(), 1411200);
+  EXPECT_EQ(join.Info_Duration(), 1000);
+  EXPECT_TRUE(join.Info_Tags().empty());
+  EXPECT_NO_THROW(join.CloseFile());
+}
+
+TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
+  auto join = CreateAudioJoin();
+  WAV_Properties props{};
+  EXPECT_THROW(join->SetWAV(props), ComponentError);
+  EXPECT_THROW(join->CloseFile(), ComponentError);
+
+  ASSERT_EQ(join->Init(), 0);
+  join->SetWAV(props);
+  EXPECT_EQ(props.lSampleRate, 44100);
+  EXPECT_EQ(props.nChannels, 2);
+  EXPECT_EQ(props.nBitsPerSample, 16);
+  EXPECT_EQ(join->DeInit(), 0);
+  EXPECT_THROW(join->SetWAVVals(8000, 1, 8), ComponentError);
+
+  // Targets still to come say so instead of pretending.
+  MP3_Properties mp3{};
+  ASSERT_EQ(join->Init(), 0);
+  EXPECT_THROW(join->SetMP3(mp3), ComponentError);
+  EXPECT_THROW(join->SetACM("", ""), ComponentError);
+}
+
+TEST(ControlSurface, FactoryKnowsTheComponentByItsIdentifierOnly) {
+  IClassFactory* factory = nullptr;
+  EXPECT_EQ(DllGetClassObject("Trackfuse.Nothing", &factory), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(factory, nullptr);
+  EXPECT_EQ(DllRegisterServer(), S_OK);
+  {
+    auto join = CreateAudioJoin();
+    EXPECT_EQ(DllCanUnloadNow(), S_FALSE);
+  }
+  EXPECT_EQ(DllCanUnloadNow(), S_OK);
+}
+
+} // namespace
+} // namespace trackfuse::test

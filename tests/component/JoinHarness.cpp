@@ -1,0 +1,33 @@
+#include "tests/component/JoinHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace trackfuse::test {
+
+std::vector<std::string> EventRecorder::Outcomes() const {
+  std::vector<std::string> out;
+  for (const auto& e : events) {
+    if (e.name == "Progress") continue;
+    out.push_back(e.name == "Error" ? "Error " + std::to_string(e.a) + ": " + e.text : e.name);
+  }
+  return out;
+}
+
+std::vector<int32_t> EventRecorder::PercentsOf(int32_t lTrack) const {
+  std::vector<int32_t> out;
+  for (const auto& e : events)
+    if (e.name == "Progress" && e.a == lTrack) out.push_back(e.b);
+  return out;
+}
+
+JoinHarness::JoinHarness() : join_(CreateAudioJoin()) {
+  join_->SetHost(&loop, &recorder);
+  EXPECT_EQ(join_->Init(), 0);
+}
+
+void JoinHarness::RunJoin() {
+  join_->JoinAudioFiles();
+  loop.Run();
+}
+
+} // namespace trackfuse::test

@@ -1,0 +1,60 @@
+#pragma once
+// A host for the component in tests: the plain run loop, an event recorder
+// and a temporary folder.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+#include "trackfuse/Component.h"
+#include "trackfuse/RunLoop.h"
+
+namespace trackfuse::test {
+
+struct RecordedEvent {
+  std::string name; // "Progress", "Done", "Aborted", "Error"
+  int32_t a = 0;    // lTrack or lErrNum
+  int32_t b = 0;    // lPercent
+  std::string text;
+};
+
+class EventRecorder : public IAudioJoinEvents {
+public:
+  void Progress(int32_t lTrack, int32_t lPercent) override {
+    events.push_back({"Progress", lTrack, lPercent, {}});
+    if (onProgress) onProgress(lTrack, lPercent);
+  }
+  void Done() override { events.push_back({"Done", 0, 0, {}}); }
+  void Aborted() override { events.push_back({"Aborted", 0, 0, {}}); }
+  void Error(int32_t lErrNum, const std::string& s) override {
+    events.push_back({"Error", lErrNum, 0, s});
+  }
+
+  // Everything but Progress, as "Error 1: text", "Done", "Aborted".
+  std::vector<std::string> Outcomes() const;
+  std::vector<int32_t> PercentsOf(int32_t lTrack) const;
+
+  std::vector<RecordedEvent> events;
+  std::function<void(int32_t, int32_t)> onProgress;
+};
+
+class JoinHarness {
+public:
+  JoinHarness();
+  ~JoinHarness() = default;
+
+  IAudioJoin& Join() { return *join_; }
+  // Starts the join and runs the loop until it has ended.
+  void RunJoin();
+  std::string File(const std::string& name) const { return dir_.File(name); }
+
+  TempDir dir_;
+  RunLoop loop;
+  EventRecorder recorder;
+
+private:
+  AudioJoinPtr join_;
+};
+
+} // namespace trackfuse::test

@@ -1,0 +1,115 @@
+// The WAV writer on its own: header layout, header switch, conversion, carry
+// of partial frames and its refusals.
+
+#include "Control/encoders/EncWAV.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/common/Endian.h"
+#include "tests/support/TestSupport.h"
+
+namespace trackfuse {
+namespace {
+
+using test::Bytes;
+
+// Feeds pcm in blocks of cbBlock and finishes the file.
+int32_t EncodeAll(EncWAV& enc, const std::string& path, const Bytes& pcm, int32_t rate,
+                  int16_t channels, int16_t bits, size_t cbBlock) {
+  int32_t cbWanted = 0;
+  int32_t r = enc.Init(path, rate, channels, bits, cbWanted);
+  if (r != 0) return r;
+  EXPECT_EQ(cbWanted, 8000);
+  for (size_t pos = 0; pos < pcm.size(); pos += cbBlock) {
+    const size_t n = std::min(cbBlock, pcm.size() - pos);
+    r = enc.Encode(pcm.data() + pos, static_cast<int32_t>(n));
+    if (r != 0) return r;
+  }
+  return enc.DeInit();
+}
+
+TEST(EncWAV, HeaderDescribesTheFileExactly) {
+  test::TempDir dir;
+  const std::string out = dir.File("out.wav");
+  const Bytes pcm = test::SinePcm16(44100, 2, 44100);
+  EncWAV enc;
+  ASSERT_EQ(EncodeAll(enc, out, pcm, 44100, 2, 16, 8000), 0);
+  EXPECT_EQ(enc.BytesProcessed(), 176400.0);
+
+  const Bytes file = test::ReadFileBytes(out);
+  ASSERT_EQ(file.size(), 176446u);
+  using namespace endian;
+  EXPECT_TRUE(IsFourCC(&file[0], "RIFF"));
+  EXPECT_EQ(GetLE32(&file[4]), 176438u);
+  EXPECT_TRUE(IsFourCC(&file[8], "WAVE"));
+  EXPECT_TRUE(IsFourCC(&file[12], "fmt "));
+  EXPECT_EQ(GetLE32(&file[16]), 18u);
+  EXPECT_EQ(GetLE16(&file[20]), 1);      // PCM
+  EXPECT_EQ(GetLE16(&file[22]), 2);      // channels
+  EXPECT_EQ(GetLE32(&file[24]), 44100u); // rate
+  EXPECT_EQ(GetLE32(&file[28]), 176400u);
+  EXPECT_EQ(GetLE16(&file[32]), 4);
+  EXPECT_EQ(GetLE16(&file[34]), 16);
+  EXPECT_EQ(GetLE16(&file[36]), 0);
+  EXPECT_TRUE(IsFourCC(&file[38], "data"));
+  EXPECT_EQ(GetLE32(&file[42]), 176400u);
+  EXPECT_TRUE(std::equal(pcm.begin(), pcm.end(), file.begin() + 46));
+}
+
+TEST(EncWAV, WithoutHeaderTheFileIsTheDataAlone) {
+  test::TempDir dir;
+  const std::string out = dir.File("out.raw");
+  const Bytes pcm = test::SinePcm16(8000, 1, 5000);
+  EncWAV enc;
+  enc.WriteWAVHeader(false);
+  ASSERT_EQ(EncodeAll(enc, out, pcm, 8000, 1, 16, 8000), 0);
+  EXPECT_EQ(test::ReadFileBytes(out), pcm);
+}
+
+TEST(EncWAV, ConvertsToItsTargetKeepingPartialFramesForTheNextBlock) {
+  test::TempDir dir;
+  const std::string out = dir.File("out.wav");
+  const Bytes pcm = test::SinePcm16(44100, 2, 44100);
+  EncWAV enc;
+  enc.SetFormatX(22050, 1, 8);
+  // 4001-byte blocks split frames; the carried bytes keep every frame.
+  ASSERT_EQ(EncodeAll(enc, out, pcm, 44100, 2, 16, 4001), 0);
+  const test::ProbedStream s = test::Ffprobe(out);
+  EXPECT_EQ(s.codec, "pcm_u8");
+  EXPECT_EQ(s.sampleRate, 22050u);
+  EXPECT_EQ(s.channels, 1);
+  EXPECT_NEAR(static_cast<double>(test::WavDataChunk(out).size()), 22050.0, 2);
+
+  // Width and channels only: every frame is accounted for exactly.
+  EncWAV mono;
+  mono.SetFormatX(44100, 1, 16);
+  ASSERT_EQ(EncodeAll(mono, out, pcm, 44100, 2, 16, 4001), 0);
+  EXPECT_EQ(test::WavDataChunk(out).size(), 44100u * 2);
+}
+
+TEST(EncWAV, Refusals) {
+  test::TempDir dir;
+  EncWAV enc;
+  Bytes block(8);
+  EXPECT_EQ(enc.Encode(block.data(), 8), EncWAV::kErrNotStarted);
+
+  int32_t cbWanted = 0;
+  EXPECT_EQ(enc.Init(dir.File("missing/out.wav"), 44100, 2, 16, cbWanted), EncWAV::kErrCreateFile);
+  EXPECT_EQ(enc.Init(dir.File("out.wav"), 44100, 3, 16, cbWanted), EncWAV::kErrConversion);
+
+  ASSERT_EQ(enc.Init(dir.File("out.wav"), 44100, 2, 16, cbWanted), 0);
+  Bytes huge(EncWAV::kMaxBlockBytes + 1);
+  EXPECT_EQ(enc.Encode(huge.data(), static_cast<int32_t>(huge.size())), EncWAV::kErrBlockTooLarge);
+  EXPECT_EQ(enc.Encode(huge.data(), -1), EncWAV::kErrBlockTooLarge);
+  EXPECT_EQ(enc.DeInit(), 0);
+  EXPECT_EQ(test::FileSizeOf(dir.File("out.wav")), 46);
+
+  // Formats that cannot be set leave the target as it was.
+  const Bytes before = enc.TargetFormat();
+  enc.SetFormat(nullptr, 18, "", "");
+  enc.SetFormat(block.data(), 8, "", "");
+  EXPECT_EQ(enc.TargetFormat(), before);
+}
+
+} // namespace
+} // namespace trackfuse
