@@ -31,7 +31,7 @@ void AppendField(std::string& sOut, const char* szName, int32_t lValue) {
 
 void AppendLine(std::string& sOut, const std::string& sLabel, const std::string& sValue) {
   sOut +=
-      "  " + sLabel + std::string(sLabel.size() < 12 ? 12 - sLabel.size() : 1, ' ') + sValue + "\n";
+      "  " + sLabel + std::string(sLabel.size() < 13 ? 13 - sLabel.size() : 1, ' ') + sValue + "\n";
 }
 
 } // namespace

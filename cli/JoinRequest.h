@@ -12,8 +12,10 @@ namespace trackfuse::cli {
 
 struct JoinEntry {
   std::string sPath;
-  int32_t lFromSecs = -1; // -1: from the beginning
-  int32_t lLenSecs = -1;  // -1: to the end
+  // 0: from the beginning, to the end. Not -1: the component measures the
+  // length window from the start value as given, so -1 would cut a second short.
+  int32_t lFromSecs = 0;
+  int32_t lLenSecs = 0;
 };
 
 struct JoinTags {

@@ -38,6 +38,9 @@ public:
   // cbSrcUsed; the caller keeps the rest.
   virtual MMRESULT Convert(AcmConvertIo& io, uint32_t fdwConvert) = 0;
 
+  // Bytes of one source block: the codec takes whole ones only.
+  virtual uint32_t SourceBlockBytes() const = 0;
+
   // True while output is held back that a further Convert would deliver.
   virtual bool HasPendingOutput() const = 0;
 

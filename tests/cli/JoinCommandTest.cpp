@@ -52,15 +52,17 @@ TEST_F(JoinCommand, MissingInputInTheMiddleFailsButTheOthersAreJoined) {
   EXPECT_EQ(WavDataChunk(out), Concat(WavDataChunk(a), WavDataChunk(c)));
 }
 
-TEST_F(JoinCommand, AJoinThatCannotStartFails) {
+TEST_F(JoinCommand, AJoinThatCannotStartFailsAndWritesNothing) {
   std::string a = Tone("a.wav", 1, 440);
-  const char* cases[] = {"-o OUT IN", "-o OUT MISSING IN"}; // one entry; unreadable first entry
-  for (std::string sCase : cases) {
-    for (auto [key, value] : {std::pair{"OUT", out}, {"MISSING", dir.File("missing.wav")}, {"IN", a}})
-      sCase.replace(sCase.find(key), std::string(key).size(), Quote(value));
-    CliResult r = RunCli("join " + sCase);
+  const std::string cases[] = {
+      "join -o " + QuoteAll({out, a}),                          // one entry: nothing to join
+      "join -o " + QuoteAll({out, dir.File("missing.wav"), a}), // the first entry does not open
+  };
+  for (const std::string& sCase : cases) {
+    CliResult r = RunCli(sCase);
     EXPECT_EQ(r.exitCode, 1) << sCase;
     EXPECT_NE(r.stderrText.find("trackfuse: error 1: "), std::string::npos) << r.stderrText;
+    EXPECT_FALSE(PathExists(out)) << sCase;
   }
 }
 
@@ -69,17 +71,17 @@ TEST_F(JoinCommand, BadCommandLinesAreUsageErrorsAndWriteNothing) {
   std::string ab = QuoteAll({a, b});
   const std::string cases[] = {
       "--bogus -o " + Quote(out) + " " + ab,
-      ab,                                              // no -o
-      "-o " + Quote(dir.File("out.xyz")) + " " + ab,   // target unknown from the name
+      ab,                                            // no -o
+      "-o " + Quote(dir.File("out.xyz")) + " " + ab, // target unknown from the name
       "--to flac -o " + Quote(out) + " " + ab,
-      "-o " + Quote(out) + " " + ab + " --start 1",    // nothing for --start to apply to
+      "-o " + Quote(out) + " " + ab + " --start 1", // nothing for --start to apply to
       "-o " + Quote(out) + " --start x " + ab,
       "-o " + Quote(out) + " --length -1 " + ab,
       "-o " + Quote(out) + " --bits 12 " + ab,
-      "-o " + Quote(out) + " --rate",                  // missing argument
+      "-o " + Quote(out) + " --rate", // missing argument
       "-o " + Quote(out) + " --quiet=yes " + ab,
       "--to mp3 --rate 22050 -o " + Quote(out) + " " + ab,
-      "-o " + Quote(out),                              // no inputs
+      "-o " + Quote(out), // no inputs
   };
   for (const std::string& sCase : cases) {
     CliResult r = RunCli("join " + sCase);
@@ -99,7 +101,8 @@ TEST_F(JoinCommand, StartAndLengthApplyToTheNextInputOnly) {
   Bytes expected(dataA.begin() + kBytesPerSecond44k16Stereo, dataA.end());
   EXPECT_EQ(WavDataChunk(out), Concat(expected, dataB));
 
-  ASSERT_EQ(RunCli("join -o " + Quote(out) + " " + Quote(a) + " --start 1 " + Quote(b)).exitCode, 0);
+  ASSERT_EQ(RunCli("join -o " + Quote(out) + " " + Quote(a) + " --start 1 " + Quote(b)).exitCode,
+            0);
   expected.assign(dataB.begin() + kBytesPerSecond44k16Stereo, dataB.end());
   EXPECT_EQ(WavDataChunk(out), Concat(dataA, expected));
 

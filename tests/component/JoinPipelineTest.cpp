@@ -194,6 +194,7 @@ TEST_F(JoinPipeline, JoinsThatCannotStartEndWithOneErrorAndWriteNothing) {
 
 TEST_F(JoinPipeline, WindowSeeksAndStopsAfterTheDecoderPassesItsEnd) {
   const std::string a = Tone("a.wav", 8000, 1, 16, 6.0), b = Tone("b.wav", 8000, 1, 16, 1.0);
+  Join().SetWAVVals(8000, 1, 16);
   Join().AudioFilesAdd(a, 2, 2);
   Join().AudioFilesAdd(b, -1, -1);
   h.RunJoin();
@@ -217,6 +218,7 @@ TEST_F(JoinPipeline, WindowSeeksAndStopsAfterTheDecoderPassesItsEnd) {
 
 TEST_F(JoinPipeline, StartPastTheEndJoinsTheWholeFile) {
   const std::string a = Tone("a.wav", 8000, 1, 16, 1.0), b = Tone("b.wav", 8000, 1, 16, 1.0);
+  Join().SetWAVVals(8000, 1, 16);
   Join().AudioFilesAdd(a, 5, 0);
   Join().AudioFilesAdd(b, -1, -1);
   h.RunJoin();
@@ -237,8 +239,9 @@ TEST_F(JoinPipeline, CancelFinishesTheOutputAndSkipsTheRest) {
 
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Aborted"});
   const ProbedStream s = Ffprobe(Out());
-  EXPECT_GT(s.durationSeconds, 1.2);
-  EXPECT_LT(s.durationSeconds, 3.0);
+  // All of the first entry and the blocks of the second up to the cancel.
+  EXPECT_GT(s.durationSeconds, 1.0);
+  EXPECT_LT(s.durationSeconds, 2.5);
   EXPECT_EQ(FileSizeOf(Out()), 46 + static_cast<int64_t>(WavDataChunk(Out()).size()));
 }
 

@@ -62,6 +62,7 @@ TEST(EncWAV, WithoutHeaderTheFileIsTheDataAlone) {
   const Bytes pcm = test::SinePcm16(8000, 1, 5000);
   EncWAV enc;
   enc.WriteWAVHeader(false);
+  enc.SetFormatX(8000, 1, 16);
   ASSERT_EQ(EncodeAll(enc, out, pcm, 8000, 1, 16, 8000), 0);
   EXPECT_EQ(test::ReadFileBytes(out), pcm);
 }

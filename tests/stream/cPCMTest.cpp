@@ -80,7 +80,7 @@ Bytes Ramp(size_t n) {
 Bytes Drain(cPCM& pcm, int32_t cbRequest) {
   Bytes out;
   Bytes block(static_cast<size_t>(cbRequest));
-  for (int guard = 0; guard < 100000 && !pcm.EndOfStream(); ++guard) {
+  for (int guard = 0; guard < 10000000 && !pcm.EndOfStream(); ++guard) {
     int32_t got = 0;
     pcm.GetSamples(block.data(), cbRequest, got);
     out.insert(out.end(), block.begin(), block.begin() + got);

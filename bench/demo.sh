@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Makes a few short sample clips with sox, joins them with trackfuse and shows
+# what came out.   usage: demo.sh TRACKFUSE_BINARY OUTDIR
+set -euo pipefail
+BIN=${1:?usage: demo.sh TRACKFUSE_BINARY OUTDIR}
+OUT=${2:?usage: demo.sh TRACKFUSE_BINARY OUTDIR}
+SAMPLES=$OUT/samples
+mkdir -p "$SAMPLES"
+
+tone() { # file rate channels bits seconds sox-synth-args...
+  local file=$1 rate=$2 channels=$3 bits=$4 seconds=$5
+  shift 5
+  sox -q -n -r "$rate" -c "$channels" -b "$bits" "$SAMPLES/$file" synth "$seconds" "$@" gain -6
+}
+tone a-440hz.wav 44100 2 16 3 sine 440 sine 660
+tone b-523hz.wav 44100 2 16 2 sine 523.25 sine 784
+tone c-mono-22k.wav 22050 1 16 2 sine 330
+tone d-24bit-48k.wav 48000 2 24 2 sine 880 sine 1320
+echo "samples in $SAMPLES:"
+ls -l "$SAMPLES" | tail -n +2
+
+run() {
+  echo "+ trackfuse $*"
+  "$BIN" "$@"
+}
+# All four, each converted to the first one's format (44.1 kHz stereo 16-bit).
+run join -q -o "$OUT/joined.wav" "$SAMPLES/a-440hz.wav" "$SAMPLES/b-523hz.wav" \
+  "$SAMPLES/c-mono-22k.wav" "$SAMPLES/d-24bit-48k.wav"
+# One second from 1 s into the first clip, then the first second of the second.
+run join -q -o "$OUT/excerpts.wav" --start 1 --length 1 "$SAMPLES/a-440hz.wav" \
+  --length 1 "$SAMPLES/b-523hz.wav"
+# A 22.05 kHz mono 8-bit target.
+run join -q -o "$OUT/mono-8bit.wav" --rate 22050 --channels 1 --bits 8 \
+  "$SAMPLES/c-mono-22k.wav" "$SAMPLES/a-440hz.wav"
+
+echo
+run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav"

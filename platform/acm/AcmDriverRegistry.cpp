@@ -1,0 +1,66 @@
+#include "platform/acm/AcmDriverRegistry.h"
+
+#include "platform/acm/AcmCodecChain.h"
+#include "platform/acm/PcmDriver.h"
+#include "platform/acm/PcmFormat.h"
+
+namespace trackfuse {
+
+namespace {
+
+WAVEFORMATEX Pcm16(uint32_t nSamplesPerSec, uint16_t nChannels) {
+  WAVEFORMATEX wfx{};
+  wfx.wFormatTag = WAVE_FORMAT_PCM;
+  wfx.nChannels = nChannels;
+  wfx.nSamplesPerSec = nSamplesPerSec;
+  wfx.nBlockAlign = static_cast<uint16_t>(2 * nChannels);
+  wfx.nAvgBytesPerSec = nSamplesPerSec * wfx.nBlockAlign;
+  wfx.wBitsPerSample = 16;
+  return wfx;
+}
+
+} // namespace
+
+AcmDriverRegistry::AcmDriverRegistry(std::vector<std::unique_ptr<IAcmDriver>> drivers)
+    : drivers_(std::move(drivers)) {}
+
+const AcmDriverRegistry& AcmDriverRegistry::Installed() {
+  static const AcmDriverRegistry registry = [] {
+    std::vector<std::unique_ptr<IAcmDriver>> drivers;
+    drivers.push_back(std::make_unique<PcmDriver>());
+    // Coded drivers follow the PCM converter here.
+    return AcmDriverRegistry(std::move(drivers));
+  }();
+  return registry;
+}
+
+std::unique_ptr<IAcmCodec> AcmDriverRegistry::Open(const WAVEFORMATEX& src,
+                                                   const WAVEFORMATEX& dst) const {
+  if (auto codec = OpenDirect(src, dst)) return codec;
+  return OpenInTwoSteps(src, dst);
+}
+
+std::unique_ptr<IAcmCodec> AcmDriverRegistry::OpenDirect(const WAVEFORMATEX& src,
+                                                         const WAVEFORMATEX& dst) const {
+  for (const auto& driver : drivers_)
+    if (auto codec = driver->Open(src, dst)) return codec;
+  return nullptr;
+}
+
+std::unique_ptr<IAcmCodec> AcmDriverRegistry::OpenInTwoSteps(const WAVEFORMATEX& src,
+                                                             const WAVEFORMATEX& dst) const {
+  const bool bSrcPcm = PcmFormat::From(src).has_value();
+  const bool bDstPcm = PcmFormat::From(dst).has_value();
+  // PCM to PCM is the converter's alone; coded to coded is not offered.
+  if (bSrcPcm == bDstPcm) return nullptr;
+  // The coded side fixes the rate and channels of the PCM between the steps.
+  const WAVEFORMATEX& coded = bSrcPcm ? dst : src;
+  const WAVEFORMATEX mid = Pcm16(coded.nSamplesPerSec, coded.nChannels);
+  auto first = OpenDirect(src, mid);
+  if (!first) return nullptr;
+  auto second = OpenDirect(mid, dst);
+  if (!second) return nullptr;
+  return std::make_unique<AcmCodecChain>(std::move(first), std::move(second));
+}
+
+} // namespace trackfuse

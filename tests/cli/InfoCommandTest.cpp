@@ -1,0 +1,69 @@
+// `trackfuse info`: what it reads from sox-made files, as JSON that a real
+// JSON parser accepts whatever bytes the names hold, and as text.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/CliRun.h"
+
+namespace trackfuse::test {
+namespace {
+
+// Parses every line of stdin as JSON; argv holds the paths expected in order
+// (bytes that are not UTF-8 expected as U+FFFD). One line of facts per object.
+constexpr const char* kCheckJson = R"PY(
+import json, sys
+want = [p.encode('utf-8', 'surrogateescape').decode('utf-8', 'replace') for p in sys.argv[1:]]
+lines = [l for l in sys.stdin.read().split('\n') if l]
+print(len(lines))
+for line, path in zip(lines, want):
+    o = json.loads(line)
+    tags_ok = isinstance(o['tags'], dict) and all(isinstance(v, str) for v in o['tags'].values())
+    print(o['path'] == path, ','.join(sorted(o)), o['samplerate'], o['channels'], o['bits'],
+          o['bitrate'], o['duration_ms'], tags_ok)
+)PY";
+
+class InfoCommand : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(HaveTool("sox"));
+    ASSERT_TRUE(HaveTool("python3"));
+  }
+  TempDir dir;
+};
+
+TEST_F(InfoCommand, JsonParsesAndGoesOnAfterAFileThatDoesNotOpen) {
+  std::string a = dir.File("a.wav"), mono = dir.File("mono.wav");
+  MakeTone(a, 44100, 2, 16, 1, 440);
+  MakeTone(mono, 22050, 1, 8, 2, 440);
+  // Quotes, backslash, control characters and bytes that are not UTF-8.
+  std::string odd = dir.File("odd \"q\" \\ \xff \xe2\x82x \t\x01\n.wav");
+  std::filesystem::copy_file(a, odd);
+
+  CliResult r = RunCli("info --json " + QuoteAll({a, dir.File("missing.wav"), mono, odd}));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.stderrText.find("missing.wav"), std::string::npos) << r.stderrText;
+
+  std::string json = dir.File("info.json");
+  WriteFileBytes(json, Bytes(r.stdoutText.begin(), r.stdoutText.end()));
+  std::string facts = RunOrFail("python3 -c " + Quote(kCheckJson) + " " + QuoteAll({a, mono, odd}) +
+                                " < " + Quote(json));
+  const char* keys = "bitrate,bits,channels,duration_ms,path,samplerate,tags";
+  EXPECT_EQ(facts, std::string("3\n") + "True " + keys + " 44100 2 16 1411200 1000 True\n" +
+                       "True " + keys + " 22050 1 8 176400 2000 True\n" + "True " + keys +
+                       " 44100 2 16 1411200 1000 True\n")
+      << r.stdoutText;
+}
+
+TEST_F(InfoCommand, TextShowsTheDurationAsTimeAndMilliseconds) {
+  std::string a = dir.File("a.wav");
+  MakeTone(a, 48000, 2, 24, 61.5, 440);
+  CliResult r = RunCli("info " + Quote(a));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  for (const char* shown : {"48000 Hz", "0:01:01 (61500 ms)"})
+    EXPECT_NE(r.stdoutText.find(shown), std::string::npos) << shown << " in " << r.stdoutText;
+}
+
+} // namespace
+} // namespace trackfuse::test

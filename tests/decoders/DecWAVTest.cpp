@@ -1,0 +1,363 @@
+#include "Control/decoders/DecWAV.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace trackfuse {
+namespace {
+
+using test::Bytes;
+using test::TempDir;
+using test::WavBuilder;
+
+void PutLE32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetLE32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// 16-bit stereo frames whose four bytes hold the frame's own index, so a read
+// shows exactly where it started; cbExtra bytes of a partial frame follow.
+Bytes CountingFrames(uint32_t nFrames, uint32_t cbExtra = 0) {
+  Bytes out(size_t{nFrames} * 4 + cbExtra, 0xEE);
+  for (uint32_t k = 0; k < nFrames; ++k) PutLE32(&out[size_t{k} * 4], k);
+  return out;
+}
+
+// Reads everything that is left, in pieces of cbPiece bytes.
+Bytes ReadToEnd(DecWAV& dec, int32_t cbPiece = 4099) {
+  Bytes all, buf(static_cast<size_t>(cbPiece));
+  for (int guard = 0; guard < 1000000; ++guard) {
+    int32_t cbRead = -1;
+    int32_t result = dec.Read(buf.data(), cbPiece, cbRead);
+    all.insert(all.end(), buf.begin(), buf.begin() + cbRead);
+    if (result != STRM_OK) {
+      EXPECT_EQ(result, STRM_END);
+      break;
+    }
+  }
+  return all;
+}
+
+// The index of the frame the next read starts at.
+uint32_t NextFrame(DecWAV& dec) {
+  uint8_t frame[4];
+  int32_t cbRead = 0;
+  dec.Read(frame, 4, cbRead);
+  EXPECT_EQ(cbRead, 4);
+  return GetLE32(frame);
+}
+
+class DecWAVFile : public ::testing::Test {
+protected:
+  TempDir dir_;
+  DecWAV dec_;
+
+  std::string Write(const Bytes& file, const char* name = "in.wav") {
+    std::string sPath = dir_.File(name);
+    test::WriteFileBytes(sPath, file);
+    return sPath;
+  }
+  std::string Write(const WavBuilder& wav, const char* name = "in.wav") {
+    return Write(wav.Build(), name);
+  }
+};
+
+TEST_F(DecWAVFile, OneSecondOfCdAudio) {
+  const Bytes data = CountingFrames(44100);
+  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Fmt(1, 2, 44100, 16).Data(data))), STRM_OK);
+  EXPECT_EQ(dec_.Duration(), 1000);
+  EXPECT_EQ(dec_.Bitrate(), 1411200);
+  EXPECT_EQ(dec_.BitsPerSample(), 16);
+  EXPECT_EQ(dec_.Samplerate(), 44100);
+  EXPECT_EQ(dec_.Channels(), 2);
+  EXPECT_EQ(dec_.Position(), 0);
+  EXPECT_EQ(dec_.Extensions(), std::vector<std::string>{"wav"});
+  EXPECT_EQ(dec_.Info().Tags().TagCount(), 0);
+  EXPECT_EQ(dec_.Info().Tags().begin(), dec_.Info().Tags().end());
+  EXPECT_TRUE(dec_.Seekable());
+  EXPECT_FALSE(dec_.Force16Bit());
+  EXPECT_EQ(&dec_.Info(), static_cast<const cSoundInf*>(&dec_));
+  Bytes quarter(44100);
+  int32_t cbRead = 0;
+  EXPECT_EQ(dec_.Read(quarter.data(), 44100, cbRead), STRM_OK);
+  EXPECT_EQ(dec_.Position(), 250);
+  EXPECT_FALSE(dec_.EndOfStream());
+}
+
+TEST_F(DecWAVFile, ReadsStopAtTheEndOfTheData) {
+  // A LIST chunk after the data must never come out.
+  const Bytes data = CountingFrames(400);
+  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder()
+                                      .Fmt(1, 2, 8000, 16)
+                                      .Data(data)
+                                      .Chunk("LIST", Bytes{'I', 'N', 'F', 'O', 'x', 'y'}))),
+            STRM_OK);
+  Bytes buf(1000);
+  int32_t cbRead = -1;
+  EXPECT_EQ(dec_.Read(buf.data(), 1000, cbRead), STRM_OK);
+  EXPECT_EQ(cbRead, 1000);
+  EXPECT_EQ(dec_.Read(buf.data(), 1000, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 600);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 600, data.begin() + 1000));
+  EXPECT_EQ(dec_.Read(buf.data(), 1000, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 0);
+  EXPECT_TRUE(dec_.EndOfStream());
+
+  // A request that just fits is not yet the end; the next one is.
+  ASSERT_EQ(dec_.SeekTo(0, SEEK_SECONDS), STRM_OK);
+  Bytes all(1600);
+  EXPECT_EQ(dec_.Read(all.data(), 1600, cbRead), STRM_OK);
+  EXPECT_EQ(all, data);
+  EXPECT_EQ(dec_.Read(all.data(), 1600, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 0);
+}
+
+TEST_F(DecWAVFile, SeeksLandOnFramesAndRefuseOutOfRange) {
+  // 2.5 s at 32000 bytes/s, with a partial frame at the end (odd size).
+  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Fmt(1, 2, 8000, 16).Data(CountingFrames(20000, 3)))),
+            STRM_OK);
+  ASSERT_EQ(dec_.Duration(), 2500);
+  // 80003 / 2 rounds to byte 40002, inside frame 10000.
+  EXPECT_EQ(dec_.SeekTo(50, SEEK_PERCENT), STRM_OK);
+  EXPECT_EQ(dec_.Position(), 1250);
+  EXPECT_EQ(NextFrame(dec_), 10000u);
+  EXPECT_EQ(dec_.SeekTo(2, SEEK_SECONDS), STRM_OK);
+  EXPECT_EQ(dec_.Position(), 2000);
+
+  struct Refused {
+    int32_t lValue;
+    int32_t lMode;
+  };
+  for (Refused r : {Refused{3, SEEK_SECONDS}, Refused{-1, SEEK_SECONDS}, Refused{101, SEEK_PERCENT},
+                    Refused{-1, SEEK_PERCENT}}) {
+    EXPECT_EQ(dec_.SeekTo(r.lValue, r.lMode), DECWAV_OUT_OF_RANGE) << r.lValue << " mode " << r.lMode;
+    EXPECT_EQ(dec_.Position(), 2000) << "position kept";
+  }
+  EXPECT_EQ(NextFrame(dec_), 16000u);
+
+  EXPECT_EQ(dec_.SeekTo(0, SEEK_SECONDS), STRM_OK);
+  EXPECT_EQ(NextFrame(dec_), 0u);
+  dec_.SeekTo(1, SEEK_SECONDS);
+  EXPECT_EQ(dec_.SeekTo(0, SEEK_PERCENT), STRM_OK);
+  EXPECT_EQ(NextFrame(dec_), 0u);
+}
+
+TEST_F(DecWAVFile, SeekToTheWholeDurationReachesTheEnd) {
+  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Fmt(1, 2, 8000, 16).Data(CountingFrames(16000)))),
+            STRM_OK);
+  ASSERT_EQ(dec_.Duration(), 2000);
+  EXPECT_EQ(dec_.SeekTo(2, SEEK_SECONDS), STRM_OK);
+  EXPECT_TRUE(dec_.EndOfStream());
+  EXPECT_EQ(dec_.Position(), 2000);
+  uint8_t b[4];
+  int32_t cbRead = -1;
+  EXPECT_EQ(dec_.Read(b, 4, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 0);
+  EXPECT_EQ(dec_.SeekTo(3, SEEK_SECONDS), DECWAV_OUT_OF_RANGE);
+}
+
+TEST_F(DecWAVFile, ClosedDecoder) {
+  uint8_t b[4];
+  int32_t cbRead = -1;
+  EXPECT_EQ(dec_.Read(b, 4, cbRead), DECWAV_FAILED);
+  EXPECT_EQ(cbRead, 0);
+  EXPECT_EQ(dec_.SeekTo(1, SEEK_SECONDS), STRM_OK);
+  EXPECT_TRUE(dec_.EndOfStream());
+  EXPECT_EQ(dec_.CloseSource(), STRM_OK);
+  ASSERT_NE(dec_.WFXPointer(), nullptr);
+  EXPECT_EQ(dec_.Duration(), 0);
+}
+
+TEST_F(DecWAVFile, ReusedForOneFileAfterAnother) {
+  const Bytes first = CountingFrames(1000), second(3000, 0x42);
+  const std::string sFirst = Write(WavBuilder().Fmt(1, 2, 44100, 16).Data(first), "a.wav");
+  const std::string sSecond = Write(WavBuilder().Fmt(1, 1, 11025, 8).Data(second), "b.wav");
+  ASSERT_EQ(dec_.OpenSource(sFirst), STRM_OK);
+  NextFrame(dec_);
+  ASSERT_EQ(dec_.OpenSource(sSecond), STRM_OK);
+  EXPECT_EQ(dec_.Channels(), 1);
+  EXPECT_EQ(dec_.BitsPerSample(), 8);
+  EXPECT_EQ(dec_.WFXPointer()->nSamplesPerSec, 11025u);
+  EXPECT_EQ(ReadToEnd(dec_), second);
+  ASSERT_EQ(dec_.CloseSource(), STRM_OK);
+  ASSERT_EQ(dec_.OpenSource(sFirst), STRM_OK);
+  EXPECT_EQ(ReadToEnd(dec_, 777), first);
+
+  // A failed open leaves nothing open.
+  ASSERT_EQ(dec_.OpenSource(dir_.File("missing.wav")), DECWAV_FAILED);
+  uint8_t b[4];
+  int32_t cbRead = 0;
+  EXPECT_EQ(dec_.Read(b, 4, cbRead), DECWAV_FAILED);
+}
+
+// The record WFXPointer shows never claims more extra bytes than it holds.
+TEST_F(DecWAVFile, FormatRecordHoldsTheWholeChunk) {
+  struct FormatCase {
+    const char* sWhat;
+    uint32_t cbChunk;
+    uint16_t cbSizeStored; // written at offset 16 when the chunk has room
+    uint16_t cbSizeSeen;
+  };
+  const FormatCase cases[] = {
+      {"16 bytes, no cbSize", 16, 0, 0},
+      {"odd 17 bytes", 17, 0x55, 0},
+      {"18 bytes", 18, 0, 0},
+      {"18 bytes claiming 100 more", 18, 100, 0},
+      {"20 bytes claiming 100 more", 20, 100, 2},
+      {"22 bytes with 4 extra", 22, 4, 4},
+      {"50 bytes with 32 extra", 50, 32, 32},
+  };
+  const Bytes data = CountingFrames(100);
+  for (const auto& c : cases) {
+    Bytes fmt(c.cbChunk, 0);
+    const uint8_t head[16] = {0x11, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x00, 0xB0, 0, 0, 0x00, 4, 4, 0};
+    std::copy(head, head + 16, fmt.begin());
+    if (c.cbChunk >= 17) fmt[16] = static_cast<uint8_t>(c.cbSizeStored);
+    if (c.cbChunk >= 18) fmt[17] = static_cast<uint8_t>(c.cbSizeStored >> 8);
+    for (size_t i = 18; i < fmt.size(); ++i) fmt[i] = static_cast<uint8_t>(i);
+    ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Chunk("fmt ", fmt).Data(data))), STRM_OK)
+        << c.sWhat;
+    const WAVEFORMATEX* wfx = dec_.WFXPointer();
+    EXPECT_EQ(wfx->wFormatTag, WAVE_FORMAT_IMA_ADPCM) << c.sWhat;
+    EXPECT_EQ(wfx->nSamplesPerSec, 44100u) << c.sWhat;
+    EXPECT_EQ(wfx->nBlockAlign, 1024) << c.sWhat;
+    EXPECT_EQ(wfx->wBitsPerSample, 4) << c.sWhat;
+    EXPECT_EQ(dec_.BitsPerSample(), 4) << c.sWhat;
+    ASSERT_EQ(wfx->cbSize, c.cbSizeSeen) << c.sWhat;
+    const uint8_t* extra = reinterpret_cast<const uint8_t*>(wfx) + sizeof(WAVEFORMATEX);
+    for (size_t i = 0; i < wfx->cbSize; ++i) EXPECT_EQ(extra[i], 18 + i) << c.sWhat;
+    EXPECT_EQ(ReadToEnd(dec_), data) << c.sWhat;
+  }
+}
+
+TEST_F(DecWAVFile, BitsPerSampleZeroReadsAsSixteen) {
+  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Fmt(0x31, 1, 8000, 0).FmtFields(1625, 65).Data(
+                Bytes(650, 1)))),
+            STRM_OK);
+  EXPECT_EQ(dec_.BitsPerSample(), 16);
+  EXPECT_EQ(dec_.Duration(), 400);
+}
+
+TEST_F(DecWAVFile, BadInputIsRefused) {
+  const Bytes data = CountingFrames(100);
+  Bytes riffx = WavBuilder().Fmt(1, 2, 8000, 16).Data(data).Build();
+  riffx[3] = 'X';
+  Bytes avi = WavBuilder().Fmt(1, 2, 8000, 16).Data(data).Build();
+  std::copy_n("AVI ", 4, avi.begin() + 8);
+  // The data chunk comes first, then a format chunk the file cuts after 10 bytes.
+  Bytes cutFmt = WavBuilder().Data(data).Chunk("fmt ", Bytes(16, 1)).Build();
+  cutFmt.resize(cutFmt.size() - 6);
+
+  struct BadCase {
+    const char* sWhat;
+    std::function<std::string()> make;
+  };
+  const BadCase cases[] = {
+      {"missing file", [&] { return dir_.File("missing.wav"); }},
+      {"folder", [&] { return dir_.Path(); }},
+      {"zero bytes", [&] { return Write(Bytes{}); }},
+      {"text", [&] { return Write(Bytes(200, 'a')); }},
+      {"RIFX", [&] { return Write(riffx); }},
+      {"other form", [&] { return Write(avi); }},
+      {"no fmt", [&] { return Write(WavBuilder().Data(data)); }},
+      {"no data", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16)); }},
+      {"fmt of 14 bytes", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtSize(14).Data(data)); }},
+      {"nBlockAlign 0", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(32000, 0).Data(data)); }},
+      {"nAvgBytesPerSec 0", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(0, 4).Data(data)); }},
+      {"fmt cut by the file end", [&] { return Write(cutFmt); }},
+  };
+  const std::string sGood = Write(WavBuilder().Fmt(1, 2, 8000, 16).Data(data), "good.wav");
+  for (const auto& c : cases) {
+    // Open a good file first: a refused open must not leave it readable.
+    ASSERT_EQ(dec_.OpenSource(sGood), STRM_OK);
+    EXPECT_EQ(dec_.OpenSource(c.make()), DECWAV_FAILED) << c.sWhat;
+    uint8_t b[4];
+    int32_t cbRead = -1;
+    EXPECT_EQ(dec_.Read(b, 4, cbRead), DECWAV_FAILED) << c.sWhat;
+    EXPECT_EQ(cbRead, 0) << c.sWhat;
+  }
+}
+
+TEST_F(DecWAVFile, TruncatedFileDeliversWhatItHolds) {
+  const Bytes data = CountingFrames(400);
+  Bytes file = WavBuilder().Fmt(1, 2, 8000, 16).Data(data).Build();
+  file.resize(file.size() - 1000); // the header still declares 1600 bytes
+  ASSERT_EQ(dec_.OpenSource(Write(file)), STRM_OK);
+  EXPECT_EQ(dec_.Duration(), 19); // 600 bytes at 32000 bytes/s
+  Bytes buf(1000);
+  int32_t cbRead = -1;
+  EXPECT_EQ(dec_.Read(buf.data(), 1000, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 600);
+  EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 600, data.begin()));
+  EXPECT_EQ(dec_.Read(buf.data(), 1000, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 0);
+  EXPECT_TRUE(dec_.EndOfStream());
+}
+
+TEST_F(DecWAVFile, StreamedSizeFields) {
+  const Bytes data = CountingFrames(800);
+  struct SizeCase {
+    const char* sWhat;
+    uint32_t cbRiff;
+    uint32_t cbData;
+  };
+  for (SizeCase c : {SizeCase{"RIFF FFFFFFFF", 0xFFFFFFFF, 3200}, SizeCase{"RIFF 0", 0, 3200},
+                     SizeCase{"both FFFFFFFF", 0xFFFFFFFF, 0xFFFFFFFF}}) {
+    Bytes file = WavBuilder().Fmt(1, 2, 8000, 16).Data(data).Build();
+    PutLE32(&file[4], c.cbRiff);
+    PutLE32(&file[40], c.cbData);
+    ASSERT_EQ(dec_.OpenSource(Write(file)), STRM_OK) << c.sWhat;
+    EXPECT_EQ(dec_.Duration(), 100) << c.sWhat;
+    EXPECT_EQ(ReadToEnd(dec_), data) << c.sWhat;
+  }
+}
+
+// A data chunk of 3.75 GiB, sparse on disk: sizes and positions stay
+// unsigned, times do not overflow.
+TEST_F(DecWAVFile, DataPastTwoGiB) {
+  const uint32_t cbData = 0xF0000000u;
+  const std::string sPath = dir_.File("big.wav");
+  Bytes head = WavBuilder().Fmt(1, 2, 44100, 16).Data({}).Build();
+  PutLE32(&head[4], cbData + 36);
+  PutLE32(&head[40], cbData);
+  const int64_t lData = static_cast<int64_t>(head.size());
+  const uint32_t cbHalf = cbData / 2;                   // 50 %: frame aligned already
+  const uint32_t cbLastSecond = 22826u * 176400u;       // Duration 22826144 ms
+  const uint32_t lMagic = 0x12345678;
+  Bytes markHalf(4), markLast = {9, 8, 7, 6};
+  PutLE32(markHalf.data(), lMagic);
+  {
+    int fd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_NE(fd, -1);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::pwrite(fd, markHalf.data(), 4, lData + cbHalf), 4);
+    ASSERT_EQ(::pwrite(fd, markLast.data(), 4, lData + cbLastSecond), 4);
+    ASSERT_EQ(::ftruncate(fd, lData + cbData), 0);
+    ::close(fd);
+  }
+  ASSERT_EQ(dec_.OpenSource(sPath), STRM_OK);
+  EXPECT_EQ(dec_.Duration(), 22826144);
+  ASSERT_EQ(dec_.SeekTo(50, SEEK_PERCENT), STRM_OK);
+  EXPECT_EQ(dec_.Position(), 11413072);
+  EXPECT_EQ(NextFrame(dec_), lMagic);
+  ASSERT_EQ(dec_.SeekTo(22826, SEEK_SECONDS), STRM_OK);
+  Bytes tail(1 << 16);
+  int32_t cbRead = 0;
+  EXPECT_EQ(dec_.Read(tail.data(), static_cast<int32_t>(tail.size()), cbRead), STRM_END);
+  EXPECT_EQ(cbRead, static_cast<int32_t>(cbData - cbLastSecond));
+  EXPECT_EQ(Bytes(tail.begin(), tail.begin() + 4), markLast);
+  EXPECT_TRUE(dec_.EndOfStream());
+  EXPECT_EQ(dec_.SeekTo(22827, SEEK_SECONDS), DECWAV_OUT_OF_RANGE);
+}
+
+} // namespace
+} // namespace trackfuse
