@@ -55,7 +55,8 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   cbFile_ = 0;
   if (bRunHeader_) {
     // Room for the header, written when the sizes are known.
-    const std::vector<uint8_t> room(WavHeader::SizeFor(static_cast<uint32_t>(targetFormat_.size())));
+    const std::vector<uint8_t> room(
+        WavHeader::SizeFor(static_cast<uint32_t>(targetFormat_.size())));
     if (FileWrite(file_, room.data(), static_cast<int32_t>(room.size())) !=
         static_cast<int32_t>(room.size())) {
       EndRun();

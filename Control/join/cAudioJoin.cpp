@@ -81,8 +81,7 @@ const cAudioJoin::FileEntry& cAudioJoin::Entry(int32_t lItem) const {
   return FileList_[static_cast<size_t>(lItem - 1)];
 }
 
-void cAudioJoin::AudioFilesAdd(const std::string& sAudioFile, int32_t lFromSecs,
-                               int32_t lLenSecs) {
+void cAudioJoin::AudioFilesAdd(const std::string& sAudioFile, int32_t lFromSecs, int32_t lLenSecs) {
   RefuseWhileJoining();
   FileList_.push_back({sAudioFile, lFromSecs, lLenSecs});
 }
@@ -123,7 +122,8 @@ int16_t cAudioJoin::Info_Channels() const { return CurrentInfo().Channels(); }
 
 std::vector<std::pair<std::string, std::string>> cAudioJoin::Info_Tags() const {
   std::vector<std::pair<std::string, std::string>> tags;
-  for (const StrmTag& t : CurrentInfo().Tags()) tags.emplace_back(t.TagName(), t.TagValue());
+  for (const StrmTag& t : CurrentInfo().Tags())
+    tags.emplace_back(t.TagName(), t.TagValue());
   return tags;
 }
 
@@ -170,9 +170,7 @@ std::vector<std::string> cAudioJoin::WMACodecFormats(int32_t) {
 int32_t cAudioJoin::WMACodecsX() { NotAvailable("The WMA codec list"); }
 std::string cAudioJoin::WMACodecXVal(int32_t) { NotAvailable("The WMA codec list"); }
 int32_t cAudioJoin::WMACodecsFormatsX(int32_t) { NotAvailable("The WMA codec list"); }
-std::string cAudioJoin::WMACodecFormatXVal(int32_t, int32_t) {
-  NotAvailable("The WMA codec list");
-}
+std::string cAudioJoin::WMACodecFormatXVal(int32_t, int32_t) { NotAvailable("The WMA codec list"); }
 void cAudioJoin::SetACM(const std::string&, const std::string&) {
   NotAvailable("The ACM codec catalogue");
 }
@@ -180,9 +178,7 @@ int32_t cAudioJoin::GetTags(int32_t, int32_t, int32_t, int32_t, eTagsMode) {
   NotAvailable("The ACM codec catalogue");
 }
 std::string cAudioJoin::GetTagInfo(const std::string&) { NotAvailable("The ACM codec catalogue"); }
-int32_t cAudioJoin::GetFormatsByTag(const std::string&) {
-  NotAvailable("The ACM codec catalogue");
-}
+int32_t cAudioJoin::GetFormatsByTag(const std::string&) { NotAvailable("The ACM codec catalogue"); }
 
 // ---- life cycle ----
 
@@ -336,9 +332,8 @@ void cAudioJoin::RunJoin() {
       RaiseError(kJoinErrConversion, kTextCantInitConversion);
       return;
     }
-    if (encoder_->Init(Destination_, converter_->OutputSamplerate(),
-                       converter_->OutputChannels(), converter_->OutputBitsPerSample(),
-                       BlockSize_) != 0) {
+    if (encoder_->Init(Destination_, converter_->OutputSamplerate(), converter_->OutputChannels(),
+                       converter_->OutputBitsPerSample(), BlockSize_) != 0) {
       RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder);
       return;
     }

@@ -29,7 +29,8 @@ cSoundSTRM* cDecoderRegistry::FindDecoder(const std::string& sPath) const {
   if (ext.empty()) return nullptr;
   for (const auto& decoder : decoders_) {
     const auto list = decoder->Extensions();
-    if (std::any_of(list.begin(), list.end(), [&](const std::string& e) { return Lower(e) == ext; }))
+    if (std::any_of(list.begin(), list.end(),
+                    [&](const std::string& e) { return Lower(e) == ext; }))
       return decoder.get();
   }
   return nullptr;

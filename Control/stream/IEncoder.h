@@ -41,8 +41,8 @@ public:
 
   virtual int32_t DeInit() = 0;
   // On success returns 0 and sets cbPCMData to the bytes wanted per Encode.
-  virtual int32_t Init(const std::string& dstFilename, int32_t srcSampleRate,
-                       int16_t srcChannels, int16_t srcBitsPerSample, int32_t& cbPCMData) = 0;
+  virtual int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
+                       int16_t srcBitsPerSample, int32_t& cbPCMData) = 0;
   virtual int32_t Encode(const void* ptr, int32_t bytes) = 0;
 };
 

@@ -24,7 +24,8 @@ public:
     tags_.emplace_back().SetTag(std::move(sName), std::move(sValue));
   }
   void ClearTags() {
-    while (!tags_.empty()) tags_.pop_back();
+    while (!tags_.empty())
+      tags_.pop_back();
   }
 
 private:

@@ -80,7 +80,8 @@ bool cDLL::LoadDLL(const std::string& strDLL) {
 }
 
 void cDLL::UnloadDLL() {
-  for (void* h : handles_) dlclose(h);
+  for (void* h : handles_)
+    dlclose(h);
   handles_.clear();
 }
 

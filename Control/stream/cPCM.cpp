@@ -33,8 +33,8 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
     OutputFormat_ = *fixedOutput_;
     if (!OpenStream()) return false;
   } else {
-    const bool bWants16 = SourceFormat_.wBitsPerSample > 8 || stream->Info().Force16Bit() ||
-                          Force16Bit;
+    const bool bWants16 =
+        SourceFormat_.wBitsPerSample > 8 || stream->Info().Force16Bit() || Force16Bit;
     int16_t nBits = bWants16 ? 16 : 8;
     auto MakeOutput = [&] {
       OutputFormat_ = MakePCMFormat(static_cast<int32_t>(SourceFormat_.nSamplesPerSec),

@@ -95,8 +95,8 @@ public:
   virtual void SetMP3Vals(int32_t ABRBitrate, int32_t Bitrate, VBOOL CopyrightBit,
                           VBOOL ErrorProtection, MPEGMode Mode, VBOOL OriginalBit,
                           int32_t SampleRate, int32_t Quality, VBOOL StrictISO, VBRMode VBR,
-                          VBOOL VBRForceMinBitrate, int32_t VBRMinBitrate,
-                          int32_t VBRMaxBitrate, int32_t VBRQuality, VBOOL WriteVBRTag) = 0;
+                          VBOOL VBRForceMinBitrate, int32_t VBRMinBitrate, int32_t VBRMaxBitrate,
+                          int32_t VBRQuality, VBOOL WriteVBRTag) = 0;
   virtual void SetWAVVals(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample) = 0;
   virtual VBOOL SetWMAVals(int32_t lCodec, int32_t lFormat) = 0;
   virtual void SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) = 0;

@@ -46,8 +46,8 @@ MMRESULT AcmCodecChain::RunSecond(AcmConvertIo& io, bool bEnd, bool& bProgress) 
   step.cbSrc = static_cast<uint32_t>(cbMid_);
   step.pbDst = io.pbDst + io.cbDstUsed;
   step.cbDst = io.cbDst - io.cbDstUsed;
-  const MMRESULT result = second_->Convert(
-      step, ACM_STREAMCONVERTF_BLOCKALIGN | (bEnd ? ACM_STREAMCONVERTF_END : 0));
+  const MMRESULT result =
+      second_->Convert(step, ACM_STREAMCONVERTF_BLOCKALIGN | (bEnd ? ACM_STREAMCONVERTF_END : 0));
   if (result != MMSYSERR_NOERROR) return result;
   midStart_ += step.cbSrcUsed;
   cbMid_ -= step.cbSrcUsed;
@@ -66,8 +66,8 @@ MMRESULT AcmCodecChain::RunFirst(AcmConvertIo& io, bool bEnd, bool& bProgress) {
   step.cbSrc = io.cbSrc - io.cbSrcUsed;
   step.pbDst = mid_.data() + cbMid_;
   step.cbDst = static_cast<uint32_t>(mid_.size() - cbMid_);
-  const MMRESULT result = first_->Convert(
-      step, ACM_STREAMCONVERTF_BLOCKALIGN | (bEnd ? ACM_STREAMCONVERTF_END : 0));
+  const MMRESULT result =
+      first_->Convert(step, ACM_STREAMCONVERTF_BLOCKALIGN | (bEnd ? ACM_STREAMCONVERTF_END : 0));
   if (result != MMSYSERR_NOERROR) return result;
   io.cbSrcUsed += step.cbSrcUsed;
   cbMid_ += step.cbDstUsed;

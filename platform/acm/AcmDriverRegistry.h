@@ -26,8 +26,7 @@ private:
   std::unique_ptr<IAcmCodec> OpenDirect(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const;
   // A codec that takes or gives PCM only at its own rate and channel count,
   // with the PCM converter before or after it.
-  std::unique_ptr<IAcmCodec> OpenInTwoSteps(const WAVEFORMATEX& src,
-                                            const WAVEFORMATEX& dst) const;
+  std::unique_ptr<IAcmCodec> OpenInTwoSteps(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const;
 
   std::vector<std::unique_ptr<IAcmDriver>> drivers_;
 };

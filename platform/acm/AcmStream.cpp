@@ -45,8 +45,8 @@ MMRESULT AcmStream::PrepareHeader(ACMSTREAMHEADER& header) {
     *it = entry;
   else
     prepared_.push_back(entry);
-  header.fdwStatus = (header.fdwStatus | ACMSTREAMHEADER_STATUSF_PREPARED) &
-                     ~ACMSTREAMHEADER_STATUSF_DONE;
+  header.fdwStatus =
+      (header.fdwStatus | ACMSTREAMHEADER_STATUSF_PREPARED) & ~ACMSTREAMHEADER_STATUSF_DONE;
   return MMSYSERR_NOERROR;
 }
 

@@ -72,8 +72,7 @@ std::vector<AcmFormatDetails> PcmDriver::Formats(uint32_t dwFormatTag) const {
   return formats;
 }
 
-std::unique_ptr<IAcmCodec> PcmDriver::Open(const WAVEFORMATEX& src,
-                                           const WAVEFORMATEX& dst) const {
+std::unique_ptr<IAcmCodec> PcmDriver::Open(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const {
   const auto srcFormat = PcmFormat::From(src);
   const auto dstFormat = PcmFormat::From(dst);
   if (!srcFormat || !dstFormat) return nullptr;

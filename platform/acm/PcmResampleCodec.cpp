@@ -22,8 +22,8 @@ std::unique_ptr<PcmResampleCodec> PcmResampleCodec::Create(const PcmFormat& src,
                                                            const PcmSampleConverter& samples) {
   // Widths beyond 16 bits get the resampler's 28-bit quality.
   const unsigned long recipe = dst.nValidBits > 16 ? SOXR_VHQ : SOXR_HQ;
-  auto resampler = SoxrResampler::Create(src.nSamplesPerSec, dst.nSamplesPerSec, dst.nChannels,
-                                         recipe);
+  auto resampler =
+      SoxrResampler::Create(src.nSamplesPerSec, dst.nSamplesPerSec, dst.nChannels, recipe);
   if (!resampler) return nullptr;
   return std::unique_ptr<PcmResampleCodec>(
       new PcmResampleCodec(src, dst, samples, std::move(resampler)));

@@ -37,12 +37,14 @@ void ForEachSample(const uint8_t* pbSrc, size_t nFrames, const Params& k, Sink&&
       break;
     case ChannelMap::Duplicate: {
       const auto v = LoadSample<Src>(frame, k);
-      for (unsigned c = 0; c < k.nDstChannels; ++c) sink(f, c, v);
+      for (unsigned c = 0; c < k.nDstChannels; ++c)
+        sink(f, c, v);
       break;
     }
     case ChannelMap::Average: {
       std::conditional_t<Src::kFloat, double, int64_t> sum = 0;
-      for (unsigned c = 0; c < k.nSrcChannels; ++c) sum += LoadSample<Src>(frame + c * Src::kBytes, k);
+      for (unsigned c = 0; c < k.nSrcChannels; ++c)
+        sum += LoadSample<Src>(frame + c * Src::kBytes, k);
       sink(f, 0u, Mean(sum, k.nSrcChannels));
       break;
     }
@@ -82,7 +84,8 @@ void FramesToReal(const uint8_t* pbSrc, double* pReal, size_t nFrames, const Par
 template <class Dst>
 void RealToFrames(const double* pReal, uint8_t* pbDst, size_t nFrames, const Params& k) {
   const size_t nSamples = nFrames * k.nDstChannels;
-  for (size_t i = 0; i < nSamples; ++i) StoreReal<Dst>(pbDst + i * Dst::kBytes, pReal[i], k);
+  for (size_t i = 0; i < nSamples; ++i)
+    StoreReal<Dst>(pbDst + i * Dst::kBytes, pReal[i], k);
 }
 
 // Calls fn with a value of the sample type that reads f's container.

@@ -11,8 +11,8 @@ namespace trackfuse {
 class SoxrResampler {
 public:
   // Null when libsoxr refuses the rates or channel count.
-  static std::unique_ptr<SoxrResampler> Create(double srcRate, double dstRate,
-                                               unsigned nChannels, unsigned long qualityRecipe);
+  static std::unique_ptr<SoxrResampler> Create(double srcRate, double dstRate, unsigned nChannels,
+                                               unsigned long qualityRecipe);
 
   struct Step {
     size_t nFramesUsed = 0;

@@ -26,8 +26,7 @@ template <class Fn> MMRESULT OnStream(HACMSTREAM has, Fn&& fn) {
 
 } // namespace
 
-MMRESULT acmStreamOpen(HACMSTREAM* phas, const WAVEFORMATEX* pwfxSrc,
-                       const WAVEFORMATEX* pwfxDst) {
+MMRESULT acmStreamOpen(HACMSTREAM* phas, const WAVEFORMATEX* pwfxSrc, const WAVEFORMATEX* pwfxDst) {
   if (!phas) return MMSYSERR_INVALPARAM;
   *phas = nullptr;
   if (!pwfxSrc || !pwfxDst) return MMSYSERR_INVALPARAM;

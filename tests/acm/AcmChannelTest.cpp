@@ -19,13 +19,14 @@ TEST(AcmChannels, MonoIsDuplicatedIntoEveryChannel) {
   const auto in = Samples16(mono), out = Samples16(run.output);
   ASSERT_EQ(out.size(), in.size() * 4);
   for (size_t f = 0; f < in.size(); ++f)
-    for (size_t c = 0; c < 4; ++c) ASSERT_EQ(out[f * 4 + c], in[f]) << "frame " << f;
+    for (size_t c = 0; c < 4; ++c)
+      ASSERT_EQ(out[f * 4 + c], in[f]) << "frame " << f;
 }
 
 TEST(AcmChannels, StereoIsAveragedIntoMono) {
   // Pairs whose mean is exact, halfway, and at the extremes.
-  const std::vector<int16_t> stereo = {100, 300, 1, 2, -1, -2, 32767, 32767, -32768, -32768,
-                                       32767, -32768, 3, 4};
+  const std::vector<int16_t> stereo = {100,   300,    1,      2,     -1,     -2, 32767,
+                                       32767, -32768, -32768, 32767, -32768, 3,  4};
   Bytes data;
   for (int16_t v : stereo) {
     data.push_back(static_cast<uint8_t>(v));

@@ -98,9 +98,9 @@ TEST_F(AcmStreamApi, OnlyWholeFramesAreTakenUntilTheEnd) {
   EXPECT_EQ(header_.cbSrcLengthUsed, 40u);
   EXPECT_EQ(header_.cbDstLengthUsed, 10u);
   // With END the partial frame is taken but gives no sample.
-  ASSERT_EQ(acmStreamConvert(has_, &header_,
-                             ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END),
-            MMSYSERR_NOERROR);
+  ASSERT_EQ(
+      acmStreamConvert(has_, &header_, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END),
+      MMSYSERR_NOERROR);
   EXPECT_EQ(header_.cbSrcLengthUsed, 43u);
   EXPECT_EQ(header_.cbDstLengthUsed, 10u);
   // A destination with room for 3 frames takes 3 source frames.

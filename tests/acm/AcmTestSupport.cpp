@@ -62,9 +62,8 @@ FormatRecord WavFormat(const std::string& sPath) {
 namespace {
 
 // One acmStreamConvert over the given buffers, header prepared around it.
-MMRESULT ConvertOnce(HACMSTREAM has, uint8_t* pbSrc, uint32_t cbSrc, uint8_t* pbDst,
-                     uint32_t cbDst, uint32_t fdwConvert, uint32_t& cbSrcUsed,
-                     uint32_t& cbDstUsed) {
+MMRESULT ConvertOnce(HACMSTREAM has, uint8_t* pbSrc, uint32_t cbSrc, uint8_t* pbDst, uint32_t cbDst,
+                     uint32_t fdwConvert, uint32_t& cbSrcUsed, uint32_t& cbDstUsed) {
   ACMSTREAMHEADER header;
   header.pbSrc = pbSrc;
   header.cbSrcLength = cbSrc;

@@ -82,9 +82,8 @@ TEST(AcmWidth, ValidBitsBelowTheContainerDropThePadding) {
   // 24-bit output.
   const uint8_t frame[] = {0x0F, 0x34, 0x12, 0xFF, 0xFF, 0xFF};
   const Bytes data(std::begin(frame), std::end(frame));
-  const ConvertRun run =
-      ConvertLikeReader(MakeExtensible(WAVE_FORMAT_PCM, 2, 8000, 24, 20),
-                        MakeFormat(WAVE_FORMAT_PCM, 2, 8000, 24), data, 600);
+  const ConvertRun run = ConvertLikeReader(MakeExtensible(WAVE_FORMAT_PCM, 2, 8000, 24, 20),
+                                           MakeFormat(WAVE_FORMAT_PCM, 2, 8000, 24), data, 600);
   ASSERT_EQ(run.result, MMSYSERR_NOERROR);
   EXPECT_EQ(run.output, (Bytes{0x00, 0x34, 0x12, 0xF0, 0xFF, 0xFF}));
 }

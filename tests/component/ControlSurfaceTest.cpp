@@ -37,10 +37,11 @@ TEST(ControlSurface, ListKeepsEntriesInOrderAndRefusesBadIndices) {
 TEST(ControlSurface, SecondsAsTimeString) {
   JoinHarness h;
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "0:00:00"},   {59, "0:00:59"},      {3600, "1:00:00"},
+      {0, "0:00:00"},    {59, "0:00:59"},       {3600, "1:00:00"},
       {3725, "1:02:05"}, {360000, "100:00:00"}, {-61, "-0:01:01"},
   };
-  for (const auto& [secs, text] : cases) EXPECT_EQ(h.Join().SecondsAsTimeString(secs), text);
+  for (const auto& [secs, text] : cases)
+    EXPECT_EQ(h.Join().SecondsAsTimeString(secs), text);
 }
 
 TEST(ControlSurface, OpenFileChoosesTheDecoderByExtension) {

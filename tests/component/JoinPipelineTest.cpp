@@ -12,7 +12,8 @@ namespace {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (const Bytes& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
@@ -38,7 +39,8 @@ protected:
 TEST_F(JoinPipeline, DataChunkIsTheInputsBackToBack) {
   const std::string a = Tone("a.wav", 44100, 2, 16, 1.3), b = Tone("b.wav", 44100, 2, 16, 0.7),
                     c = Tone("c.wav", 44100, 2, 16, 2.05);
-  for (const auto& p : {a, b, c}) Join().AudioFilesAdd(p, -1, -1);
+  for (const auto& p : {a, b, c})
+    Join().AudioFilesAdd(p, -1, -1);
   h.RunJoin();
 
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
@@ -55,7 +57,8 @@ TEST_F(JoinPipeline, DataChunkIsTheInputsBackToBack) {
     auto percents = h.recorder.PercentsOf(track);
     ASSERT_FALSE(percents.empty());
     EXPECT_EQ(percents.back(), 100);
-    for (int32_t p : percents) EXPECT_LE(p, 100);
+    for (int32_t p : percents)
+      EXPECT_LE(p, 100);
   }
   // The last source stays open, at its start.
   EXPECT_EQ(Join().Info_Duration(), 2050);
@@ -93,7 +96,8 @@ TEST_F(JoinPipeline, EveryPcmWidthJoinsAsTheConverterPromises) {
 TEST_F(JoinPipeline, MixedFormatsReachTheEncoderInTheFirstEntrysFormat) {
   const std::string a = Tone("a.wav", 44100, 2, 16, 1.0), b = Tone("b.wav", 22050, 1, 16, 1.5),
                     c = Tone("c.wav", 48000, 2, 8, 0.5);
-  for (const auto& p : {a, b, c}) Join().AudioFilesAdd(p, -1, -1);
+  for (const auto& p : {a, b, c})
+    Join().AudioFilesAdd(p, -1, -1);
   h.RunJoin();
 
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
@@ -148,9 +152,10 @@ TEST_F(JoinPipeline, SkippedEntriesAreReportedAndTheJoinGoesOn) {
   Join().AudioFilesAdd(c, -1, -1);
   h.RunJoin();
 
-  EXPECT_EQ(h.recorder.Outcomes(),
-            (std::vector<std::string>{"Error 1: File doen't exist", "Error 1: Can't open source file",
-                                      "Error 1: Can't open source file", "Done"}));
+  EXPECT_EQ(
+      h.recorder.Outcomes(),
+      (std::vector<std::string>{"Error 1: File doen't exist", "Error 1: Can't open source file",
+                                "Error 1: Can't open source file", "Done"}));
   EXPECT_EQ(WavDataChunk(Out()), Concat({WavDataChunk(a), WavDataChunk(c)}));
 }
 
@@ -177,7 +182,8 @@ TEST_F(JoinPipeline, JoinsThatCannotStartEndWithOneErrorAndWriteNothing) {
     SCOPED_TRACE(c.what);
     h.recorder.events.clear();
     Join().AudioFilesClear();
-    for (const auto& e : c.entries) Join().AudioFilesAdd(e, -1, -1);
+    for (const auto& e : c.entries)
+      Join().AudioFilesAdd(e, -1, -1);
     Join().JoinTo(c.target);
     h.RunJoin();
     EXPECT_EQ(h.recorder.Outcomes(), c.outcomes);

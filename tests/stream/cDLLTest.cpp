@@ -29,7 +29,7 @@ TEST(cDLL, NamesMapToThisPlatformsLibrariesAndExportsResolveByName) {
   ASSERT_TRUE(dll.LoadDLL("MSVCRT.DLL")); // names are not case-sensitive
   EXPECT_NE(dll.ModuleHandle(), nullptr);
   EXPECT_EQ(dll.CallFunc<size_t>("strlen", "trackfuse"), 9u);
-  EXPECT_GT(dll.CallFunc<int>("getpid"), 0); // no arguments
+  EXPECT_GT(dll.CallFunc<int>("getpid"), 0);                      // no arguments
   EXPECT_THROW(dll.CallFunc<int>("StrLen", "x"), ComponentError); // export names are case-sensitive
   dll.UnloadDLL();
   EXPECT_EQ(dll.ModuleHandle(), nullptr);

@@ -32,8 +32,8 @@ public:
   int32_t OpenSource(const std::string&) override { return 0; }
   int32_t CloseSource() override { return 0; }
   int32_t Read(void* p, int32_t cBytes, int32_t& cRead) override {
-    const size_t n = std::min<size_t>({static_cast<size_t>(cBytes), data_.size() - pos_,
-                                       static_cast<size_t>(cbPerRead)});
+    const size_t n = std::min<size_t>(
+        {static_cast<size_t>(cBytes), data_.size() - pos_, static_cast<size_t>(cbPerRead)});
     std::memcpy(p, data_.data() + pos_, n);
     pos_ += n;
     cRead = static_cast<int32_t>(n);
@@ -64,7 +64,8 @@ public:
     ++calls;
     bytes += cb;
     if (invert)
-      for (int32_t i = 0; i < cb / 2; ++i) s[i] = static_cast<int16_t>(~s[i]);
+      for (int32_t i = 0; i < cb / 2; ++i)
+        s[i] = static_cast<int16_t>(~s[i]);
   }
   int calls = 0;
   int64_t bytes = 0;
@@ -111,8 +112,8 @@ TEST(cPCM, WidthFollowsTheSource) {
     uint16_t outBits;
     bool hookCalled;
   };
-  for (const Case& c : {Case{8, 8, false}, Case{16, 16, true}, Case{24, 16, true},
-                        Case{32, 16, true}}) {
+  for (const Case& c :
+       {Case{8, 8, false}, Case{16, 16, true}, Case{24, 16, true}, Case{32, 16, true}}) {
     SCOPED_TRACE(c.bits);
     ScriptedSource src(MakePCMFormat(8000, 1, static_cast<int16_t>(c.bits)),
                        Ramp(8000 * c.bits / 8));

@@ -19,7 +19,8 @@ void PutLE16(Bytes& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v >> 8));
 }
 void PutLE32(Bytes& b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 uint32_t GetLE32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -44,7 +45,8 @@ CommandResult Run(const std::string& sCommand) {
   if (!pipe) return result;
   char buf[4096];
   size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.stdoutText.append(buf, n);
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+    result.stdoutText.append(buf, n);
   int status = pclose(pipe);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
@@ -80,7 +82,8 @@ Bytes ReadFileBytes(const std::string& sPath) {
 
 void WriteFileBytes(const std::string& sPath, const Bytes& bytes) {
   std::ofstream out(sPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 bool PathExists(const std::string& sPath) {
@@ -108,7 +111,8 @@ WavBuilder& WavBuilder::Fmt(uint16_t wFormatTag, uint16_t nChannels, uint32_t nS
 }
 
 WavBuilder& WavBuilder::FmtFields(uint32_t nAvgBytesPerSec, uint16_t nBlockAlign) {
-  for (int i = 0; i < 4; ++i) fmt_[8 + i] = static_cast<uint8_t>(nAvgBytesPerSec >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    fmt_[8 + i] = static_cast<uint8_t>(nAvgBytesPerSec >> (8 * i));
   fmt_[12] = static_cast<uint8_t>(nBlockAlign);
   fmt_[13] = static_cast<uint8_t>(nBlockAlign >> 8);
   return *this;
@@ -171,8 +175,8 @@ Bytes WavDataChunk(const std::string& sPath) {
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
              double seconds, const std::string& sExtra) {
   std::ostringstream cmd;
-  cmd << "sox -q -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << sExtra
-      << " " << Quote(sPath) << " synth " << seconds << " sine 440 sine 660 gain -3";
+  cmd << "sox -q -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << sExtra << " "
+      << Quote(sPath) << " synth " << seconds << " sine 440 sine 660 gain -3";
   RunOrFail(cmd.str());
 }
 
