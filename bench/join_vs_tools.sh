@@ -48,8 +48,8 @@ best_of() {
   printf '  %-10s %8.3f s  %7.1f MiB\n' "$name" "$best" "$(calc "$peak / 1024")"
 }
 
-ratio() { # "trackfuse / OTHER" line with a goal
-  printf '  trackfuse / %-6s %5.2f   (goal: %s)\n' "$1" \
+ratio() { # OTHER NOTE: the "trackfuse / OTHER" wall-time ratio
+  printf '  trackfuse / %-6s %5.2f   %s\n' "$1" \
     "$(calc "${WALL[trackfuse]} / ${WALL[$1]}")" "$2"
 }
 
@@ -64,8 +64,8 @@ concat_list a-5min.wav b-5min.wav
 best_of trackfuse "$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav
 best_of sox sox a-5min.wav b-5min.wav out-sox.wav
 best_of ffmpeg ffmpeg -nostdin -v error -y -f concat -safe 0 -i list.txt -c copy out-ffmpeg.wav
-ratio sox "<= 1.00, no slower than sox"
-ratio ffmpeg "for comparison"
+ratio sox "(goal: <= 1.00, no slower than sox)"
+ratio ffmpeg ""
 
 echo
 echo "== mixed pair: 44.1 kHz stereo + 22.05 kHz mono, to 44.1 kHz stereo"
@@ -76,8 +76,8 @@ best_of sox sox a-5min.wav "|sox m-5min-22k-mono.wav -p rate 44100 channels 2" o
 best_of ffmpeg ffmpeg -nostdin -v error -y -i a-5min.wav -i m-5min-22k-mono.wav \
   -filter_complex "[1:a]aresample=44100,aformat=channel_layouts=stereo[m];[0:a][m]concat=n=2:v=0:a=1" \
   out-ffmpeg.wav
-ratio sox "for comparison (resamplers differ)"
-ratio ffmpeg "for comparison"
+ratio sox "(resamplers differ; for comparison)"
+ratio ffmpeg ""
 
 echo
 echo "== memory: peak RSS stays flat as the input grows (goal: < 48 MiB)"
@@ -86,7 +86,8 @@ best_of "10 min" "$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav
 best_of "65 min" "$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav
 GOAL_KIB=$((48 * 1024))
 for n in "10 min" "65 min"; do
-  [ "${RSS[$n]}" -lt "$GOAL_KIB" ] || echo "  over the goal: $n uses $(calc "${RSS[$n]} / 1024") MiB"
+  if [ "${RSS[$n]}" -lt "$GOAL_KIB" ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
+  echo "  $n: $verdict"
 done
 
 rm -f out-trackfuse.wav out-sox.wav out-ffmpeg.wav list.txt rss.txt cmd.err

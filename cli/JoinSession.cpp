@@ -66,8 +66,9 @@ void JoinSession::TakeFormatOfFirstInput(WAV_Properties& format) {
     if (join_->OpenFile(request_.entries.front().sPath) != 0) return;
     if (!format.lSampleRate) format.lSampleRate = join_->Info_Samplerate();
     if (!format.nChannels) format.nChannels = join_->Info_Channels();
-    // The component writes 8-bit sources as 8 bits and everything wider as 16.
-    if (!format.nBitsPerSample) format.nBitsPerSample = join_->Info_BitsPerSample() <= 8 ? 8 : 16;
+    // 8-bit sources stay 8 bits, wider ones become 16. Coded sources report
+    // fewer bits (4 for ADPCM, 0 for GSM) but decode to 16, so they get 16.
+    if (!format.nBitsPerSample) format.nBitsPerSample = join_->Info_BitsPerSample() == 8 ? 8 : 16;
     join_->CloseFile();
   } catch (const ComponentError&) {
   }

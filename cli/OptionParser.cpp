@@ -48,9 +48,13 @@ std::vector<ParsedArg> OptionParser::Parse(int argc, char** argv) const {
       continue;
     }
     if (code == ':') {
+      // As the user spelled it: "-o" or "--output".
       int iOption = IndexOfGetoptCode(optopt);
-      throw UsageError("option '" + (iOption >= 0 ? Name(iOption) : std::string(argv[optind - 1])) +
-                       "' requires an argument");
+      std::string sName = optopt > 0 && optopt < kLongOnlyBase
+                              ? std::string("-") + static_cast<char>(optopt)
+                          : iOption >= 0 ? Name(iOption)
+                                         : std::string(argv[optind - 1]);
+      throw UsageError("option '" + sName + "' requires an argument");
     }
     if (code == '?') {
       int iOption = IndexOfGetoptCode(optopt);

@@ -7,7 +7,9 @@
 
 namespace trackfuse {
 
-bool cPCM::EndOfStream() const { return bSourceEnded_ && readPosition_ == available_; }
+bool cPCM::EndOfStream() const {
+  return bSourceEnded_ && !bMoreAfterEnd_ && readPosition_ == available_;
+}
 int32_t cPCM::OutputSamplerate() const {
   return static_cast<int32_t>(OutputFormat_.nSamplesPerSec);
 }
@@ -64,7 +66,7 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
   outputBuffer_.assign((cbOutputBlock_ + 1) / 2, 0);
   sourceBuffer_.assign(cbSourceBlock_, 0);
   hook_ = DSPCallback;
-  bSourceEnded_ = false;
+  bSourceEnded_ = bMoreAfterEnd_ = false;
   bFirstBlock_ = true;
   remainder_ = readPosition_ = available_ = 0;
   return true;
@@ -90,6 +92,16 @@ bool cPCM::GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned) {
 }
 
 bool cPCM::Refill() {
+  // A full block after the end may not be all the stream holds back.
+  if (bSourceEnded_ && bMoreAfterEnd_ && conversion_) {
+    ConvertBlock(remainder_, cbOutputBlock_);
+    readPosition_ = 0;
+    bMoreAfterEnd_ = available_ == cbOutputBlock_;
+    if (available_ > 0) {
+      NotifySamples();
+      return true;
+    }
+  }
   if (bSourceEnded_ || !conversion_) {
     bSourceEnded_ = true;
     readPosition_ = available_ = 0;
@@ -105,6 +117,7 @@ bool cPCM::Refill() {
 
   ConvertBlock(remainder_ + static_cast<uint32_t>(cbRead), cbOutputBlock_);
   readPosition_ = 0;
+  bMoreAfterEnd_ = bSourceEnded_ && available_ == cbOutputBlock_;
   NotifySamples();
   return true;
 }
@@ -152,7 +165,7 @@ bool cPCM::CloseConverter() {
   EmptyBuffers();
   cbSourceBlock_ = cbOutputBlock_ = 0;
   readPosition_ = available_ = remainder_ = 0;
-  bSourceEnded_ = false;
+  bSourceEnded_ = bMoreAfterEnd_ = false;
   return true;
 }
 

@@ -53,6 +53,7 @@ private:
   uint32_t available_ = 0;
   uint32_t remainder_ = 0;
   bool bSourceEnded_ = false;
+  bool bMoreAfterEnd_ = false;
   bool bFirstBlock_ = true;
   cSoundSTRM* stream_ = nullptr;
   cCallback* hook_ = nullptr;

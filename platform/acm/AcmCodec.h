@@ -41,7 +41,8 @@ public:
   // Bytes of one source block: the codec takes whole ones only.
   virtual uint32_t SourceBlockBytes() const = 0;
 
-  // True while output is held back that a further Convert would deliver.
+  // True while an ended signal (END given) still has output to deliver:
+  // it did not fit the last destination.
   virtual bool HasPendingOutput() const = 0;
 
   // Forgets history and held output: the next Convert starts a new signal.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -78,7 +79,10 @@ TEST(CliInterrupt, SigintFinishesTheOutputAndExits130) {
     ASSERT_TRUE(join.Started());
     while (join.Running() && !PathExists(out))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!join.Running()) continue;
+    if (!join.Running()) {
+      ASSERT_EQ(join.Wait(), 0) << "the join failed before it wrote anything";
+      continue;
+    }
     join.Signal(SIGINT);
     int status = join.Wait();
     if (status == 0) continue; // the join ended before the signal came
