@@ -14,6 +14,12 @@ std::string OptionParser::Name(int iOption) const {
   return std::string("--") + specs_[static_cast<size_t>(iOption)].szLong;
 }
 
+std::string OptionParser::Spelling(int code, const char* szGiven) const {
+  if (code > 0 && code < kLongOnlyBase) return std::string("-") + static_cast<char>(code);
+  int iOption = IndexOfGetoptCode(code);
+  return iOption >= 0 ? Name(iOption) : std::string(szGiven);
+}
+
 int OptionParser::IndexOfGetoptCode(int code) const {
   if (code >= kLongOnlyBase && code < kLongOnlyBase + static_cast<int>(specs_.size()))
     return code - kLongOnlyBase;
@@ -47,21 +53,13 @@ std::vector<ParsedArg> OptionParser::Parse(int argc, char** argv) const {
       parsed.push_back({ParsedArg::kOperand, optarg});
       continue;
     }
-    if (code == ':') {
-      // As the user spelled it: "-o" or "--output".
-      int iOption = IndexOfGetoptCode(optopt);
-      std::string sName = optopt > 0 && optopt < kLongOnlyBase
-                              ? std::string("-") + static_cast<char>(optopt)
-                          : iOption >= 0 ? Name(iOption)
-                                         : std::string(argv[optind - 1]);
-      throw UsageError("option '" + sName + "' requires an argument");
-    }
+    if (code == ':')
+      throw UsageError("option '" + Spelling(optopt, argv[optind - 1]) + "' requires an argument");
     if (code == '?') {
-      int iOption = IndexOfGetoptCode(optopt);
-      if (iOption >= 0 && optopt >= kLongOnlyBase)
-        throw UsageError("option '" + Name(iOption) + "' doesn't allow an argument");
-      if (optopt != 0 && optopt < kLongOnlyBase)
-        throw UsageError(std::string("invalid option -- '") + static_cast<char>(optopt) + "'");
+      if (optopt >= kLongOnlyBase)
+        throw UsageError("option '" + Spelling(optopt, argv[optind - 1]) +
+                         "' doesn't allow an argument");
+      if (optopt != 0) throw UsageError("invalid option '" + Spelling(optopt, "") + "'");
       throw UsageError("unrecognized or ambiguous option '" + std::string(argv[optind - 1]) + "'");
     }
     int iOption = IndexOfGetoptCode(code);

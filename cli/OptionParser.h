@@ -34,6 +34,8 @@ public:
 private:
   static constexpr int kLongOnlyBase = 256;
   std::string Name(int iOption) const;
+  // "-o" or "--output" for a getopt code; szGiven when the code names no option.
+  std::string Spelling(int code, const char* szGiven) const;
   int IndexOfGetoptCode(int code) const;
 
   std::vector<OptionSpec> specs_;

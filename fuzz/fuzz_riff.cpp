@@ -38,7 +38,8 @@ bool WriteInput(const uint8_t* data, size_t size) {
 unsigned SumFormatBytes(const trackfuse::WAVEFORMATEX* wfx) {
   const auto* p = reinterpret_cast<const uint8_t*>(wfx);
   unsigned sum = 0;
-  for (size_t i = 0; i < sizeof(trackfuse::WAVEFORMATEX) + wfx->cbSize; ++i) sum += p[i];
+  for (size_t i = 0; i < sizeof(trackfuse::WAVEFORMATEX) + wfx->cbSize; ++i)
+    sum += p[i];
   return sum;
 }
 
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trackfuse;
   if (!WriteInput(data, size)) return 0;
   const std::string& sPath = InputPath();
-  for (const char* sId : {"fmt ", "data", "LIST", "junk"}) FindRiffChunk(sPath, sId);
+  for (const char* sId : {"fmt ", "data", "LIST", "junk"})
+    FindRiffChunk(sPath, sId);
 
   static DecWAV dec; // reused across inputs, as the component reuses it
   if (dec.OpenSource(sPath) != STRM_OK) return 0;
@@ -64,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dec.Read(buf, 512, cbRead) != STRM_OK) break;
     if (cbRead == 0) std::abort();
   }
-  for (int32_t lPercent : {50, 100, 101, -1}) dec.SeekTo(lPercent, SEEK_PERCENT);
+  for (int32_t lPercent : {50, 100, 101, -1})
+    dec.SeekTo(lPercent, SEEK_PERCENT);
   for (int32_t lSeconds : {0, 1, dec.Duration() / 1000}) {
     dec.SeekTo(lSeconds, SEEK_SECONDS);
     int32_t cbRead = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <utility>
 
 #include "platform/common/Endian.h"
 
@@ -36,7 +37,8 @@ bool ReadFormatChunk(FileRecord& file, const RiffChunk& fmt, std::vector<uint8_t
   bytes.resize(std::max<size_t>(static_cast<size_t>(cbRead), kWaveFormatExSize));
   const size_t cbExtraHeld = bytes.size() - kWaveFormatExSize;
   const uint16_t cbSize = endian::GetLE16(&bytes[kCbSizeOffset]);
-  if (cbSize > cbExtraHeld) endian::PutLE16(&bytes[kCbSizeOffset], static_cast<uint16_t>(cbExtraHeld));
+  if (cbSize > cbExtraHeld)
+    endian::PutLE16(&bytes[kCbSizeOffset], static_cast<uint16_t>(cbExtraHeld));
   formatBytes = std::move(bytes);
   return true;
 }

@@ -36,10 +36,16 @@ int OpenFlagsFor(uint32_t dwAccess, uint32_t dwCreationDisposition, bool& bValid
   else
     flags |= O_RDONLY;
   switch (dwCreationDisposition) {
-  case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-  case OPEN_EXISTING: break;
-  case OPEN_ALWAYS: flags |= O_CREAT; break;
-  default: bValid = false;
+  case CREATE_ALWAYS:
+    flags |= O_CREAT | O_TRUNC;
+    break;
+  case OPEN_EXISTING:
+    break;
+  case OPEN_ALWAYS:
+    flags |= O_CREAT;
+    break;
+  default:
+    bValid = false;
   }
   // Truncating a file opened only for reading is undefined here; refuse it.
   if ((flags & O_TRUNC) && !bWrite) bValid = false;
@@ -155,10 +161,17 @@ int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod) {
   if (!file.IsOpen()) return -1;
   int whence;
   switch (iMethod) {
-  case FILE_BEGIN: whence = SEEK_SET; break;
-  case FILE_CURRENT: whence = SEEK_CUR; break;
-  case FILE_END: whence = SEEK_END; break;
-  default: return -1;
+  case FILE_BEGIN:
+    whence = SEEK_SET;
+    break;
+  case FILE_CURRENT:
+    whence = SEEK_CUR;
+    break;
+  case FILE_END:
+    whence = SEEK_END;
+    break;
+  default:
+    return -1;
   }
   off_t lPos = ::lseek(file.Handle, static_cast<off_t>(lDistance), whence);
   return lPos < 0 ? -1 : static_cast<int64_t>(lPos);
@@ -202,7 +215,8 @@ OSVERSIONINFO GetOSVersion() {
 int32_t CountBackslashes(const std::string& sText) {
   if (sText.empty()) return -1;
   int32_t n = 0;
-  for (char c : sText) n += c == '\\';
+  for (char c : sText)
+    n += c == '\\';
   return n;
 }
 

@@ -92,7 +92,8 @@ bool ReadChunkHeader(const MmioFile& file, int64_t lOffset, int64_t lEnd, ChunkH
     }
     out.ck.fccType = endian::GetLE32(header + kChunkHeaderSize);
   }
-  out.lNext = lOffset + static_cast<int64_t>(kChunkHeaderSize) + out.ck.cksize + (out.ck.cksize & 1);
+  out.lNext =
+      lOffset + static_cast<int64_t>(kChunkHeaderSize) + out.ck.cksize + (out.ck.cksize & 1);
   return true;
 }
 
@@ -152,10 +153,17 @@ int64_t mmioSeek(HMMIO hmmio, int64_t lOffset, int iOrigin) {
   if (!hmmio) return -1;
   int64_t lBase = 0;
   switch (iOrigin) {
-  case SEEK_SET: lBase = 0; break;
-  case SEEK_CUR: lBase = hmmio->lPosition; break;
-  case SEEK_END: lBase = hmmio->cbFile; break;
-  default: return -1;
+  case SEEK_SET:
+    lBase = 0;
+    break;
+  case SEEK_CUR:
+    lBase = hmmio->lPosition;
+    break;
+  case SEEK_END:
+    lBase = hmmio->cbFile;
+    break;
+  default:
+    return -1;
   }
   if (lOffset < -lBase || lOffset > INT64_MAX - lBase) return -1;
   hmmio->lPosition = lBase + lOffset;

@@ -18,7 +18,8 @@ using test::TempDir;
 using test::WavBuilder;
 
 void PutLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 uint32_t GetLE32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -28,7 +29,8 @@ uint32_t GetLE32(const uint8_t* p) {
 // shows exactly where it started; cbExtra bytes of a partial frame follow.
 Bytes CountingFrames(uint32_t nFrames, uint32_t cbExtra = 0) {
   Bytes out(size_t{nFrames} * 4 + cbExtra, 0xEE);
-  for (uint32_t k = 0; k < nFrames; ++k) PutLE32(&out[size_t{k} * 4], k);
+  for (uint32_t k = 0; k < nFrames; ++k)
+    PutLE32(&out[size_t{k} * 4], k);
   return out;
 }
 
@@ -139,7 +141,8 @@ TEST_F(DecWAVFile, SeeksLandOnFramesAndRefuseOutOfRange) {
   };
   for (Refused r : {Refused{3, SEEK_SECONDS}, Refused{-1, SEEK_SECONDS}, Refused{101, SEEK_PERCENT},
                     Refused{-1, SEEK_PERCENT}}) {
-    EXPECT_EQ(dec_.SeekTo(r.lValue, r.lMode), DECWAV_OUT_OF_RANGE) << r.lValue << " mode " << r.lMode;
+    EXPECT_EQ(dec_.SeekTo(r.lValue, r.lMode), DECWAV_OUT_OF_RANGE)
+        << r.lValue << " mode " << r.lMode;
     EXPECT_EQ(dec_.Position(), 2000) << "position kept";
   }
   EXPECT_EQ(NextFrame(dec_), 16000u);
@@ -223,7 +226,8 @@ TEST_F(DecWAVFile, FormatRecordHoldsTheWholeChunk) {
     std::copy(head, head + 16, fmt.begin());
     if (c.cbChunk >= 17) fmt[16] = static_cast<uint8_t>(c.cbSizeStored);
     if (c.cbChunk >= 18) fmt[17] = static_cast<uint8_t>(c.cbSizeStored >> 8);
-    for (size_t i = 18; i < fmt.size(); ++i) fmt[i] = static_cast<uint8_t>(i);
+    for (size_t i = 18; i < fmt.size(); ++i)
+      fmt[i] = static_cast<uint8_t>(i);
     ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Chunk("fmt ", fmt).Data(data))), STRM_OK)
         << c.sWhat;
     const WAVEFORMATEX* wfx = dec_.WFXPointer();
@@ -234,14 +238,15 @@ TEST_F(DecWAVFile, FormatRecordHoldsTheWholeChunk) {
     EXPECT_EQ(dec_.BitsPerSample(), 4) << c.sWhat;
     ASSERT_EQ(wfx->cbSize, c.cbSizeSeen) << c.sWhat;
     const uint8_t* extra = reinterpret_cast<const uint8_t*>(wfx) + sizeof(WAVEFORMATEX);
-    for (size_t i = 0; i < wfx->cbSize; ++i) EXPECT_EQ(extra[i], 18 + i) << c.sWhat;
+    for (size_t i = 0; i < wfx->cbSize; ++i)
+      EXPECT_EQ(extra[i], 18 + i) << c.sWhat;
     EXPECT_EQ(ReadToEnd(dec_), data) << c.sWhat;
   }
 }
 
 TEST_F(DecWAVFile, BitsPerSampleZeroReadsAsSixteen) {
-  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Fmt(0x31, 1, 8000, 0).FmtFields(1625, 65).Data(
-                Bytes(650, 1)))),
+  ASSERT_EQ(dec_.OpenSource(
+                Write(WavBuilder().Fmt(0x31, 1, 8000, 0).FmtFields(1625, 65).Data(Bytes(650, 1)))),
             STRM_OK);
   EXPECT_EQ(dec_.BitsPerSample(), 16);
   EXPECT_EQ(dec_.Duration(), 400);
@@ -270,9 +275,12 @@ TEST_F(DecWAVFile, BadInputIsRefused) {
       {"other form", [&] { return Write(avi); }},
       {"no fmt", [&] { return Write(WavBuilder().Data(data)); }},
       {"no data", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16)); }},
-      {"fmt of 14 bytes", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtSize(14).Data(data)); }},
-      {"nBlockAlign 0", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(32000, 0).Data(data)); }},
-      {"nAvgBytesPerSec 0", [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(0, 4).Data(data)); }},
+      {"fmt of 14 bytes",
+       [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtSize(14).Data(data)); }},
+      {"nBlockAlign 0",
+       [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(32000, 0).Data(data)); }},
+      {"nAvgBytesPerSec 0",
+       [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(0, 4).Data(data)); }},
       {"fmt cut by the file end", [&] { return Write(cutFmt); }},
   };
   const std::string sGood = Write(WavBuilder().Fmt(1, 2, 8000, 16).Data(data), "good.wav");
@@ -330,8 +338,8 @@ TEST_F(DecWAVFile, DataPastTwoGiB) {
   PutLE32(&head[4], cbData + 36);
   PutLE32(&head[40], cbData);
   const int64_t lData = static_cast<int64_t>(head.size());
-  const uint32_t cbHalf = cbData / 2;                   // 50 %: frame aligned already
-  const uint32_t cbLastSecond = 22826u * 176400u;       // Duration 22826144 ms
+  const uint32_t cbHalf = cbData / 2;             // 50 %: frame aligned already
+  const uint32_t cbLastSecond = 22826u * 176400u; // Duration 22826144 ms
   const uint32_t lMagic = 0x12345678;
   Bytes markHalf(4), markLast = {9, 8, 7, 6};
   PutLE32(markHalf.data(), lMagic);

@@ -30,7 +30,8 @@ std::string Sox(uint32_t nRate, uint16_t nChannels, uint16_t nBits, const std::s
                 bool bPipe = false) {
   std::ostringstream cmd;
   cmd << "sox -q -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << sExtra
-      << (bPipe ? " -t wav - synth 0.7 sine 440 gain -3 | cat > %s" : " %s synth 0.7 sine 440 gain -3");
+      << (bPipe ? " -t wav - synth 0.7 sine 440 gain -3 | cat > %s"
+                : " %s synth 0.7 sine 440 gain -3");
   return cmd.str();
 }
 
@@ -125,8 +126,7 @@ const ToolFile kToolFiles[] = {
     {"ffmpeg_44k_stereo_s16", Ffmpeg(44100, 2, "pcm_s16le"), 1, 1, "s16le"},
     {"ffmpeg_48k_stereo_s24", Ffmpeg(48000, 2, "pcm_s24le"), WAVE_FORMAT_EXTENSIBLE, 1, "s24le"},
     {"ffmpeg_32k_mono_s32", Ffmpeg(32000, 1, "pcm_s32le"), WAVE_FORMAT_EXTENSIBLE, 1, "s32le"},
-    {"ffmpeg_22k_stereo_float", Ffmpeg(22050, 2, "pcm_f32le"), WAVE_FORMAT_EXTENSIBLE, 3,
-     "f32le"},
+    {"ffmpeg_22k_stereo_float", Ffmpeg(22050, 2, "pcm_f32le"), WAVE_FORMAT_EXTENSIBLE, 3, "f32le"},
     {"ffmpeg_pipe_44k_mono_s16", Ffmpeg(44100, 1, "pcm_s16le", true), 1, 1, "s16le"},
     {"ffmpeg_8k_mono_mulaw", Ffmpeg(8000, 1, "pcm_mulaw"), WAVE_FORMAT_MULAW, 7, nullptr},
     {"ffmpeg_44k_stereo_ima_adpcm", Ffmpeg(44100, 2, "adpcm_ima_wav"), WAVE_FORMAT_IMA_ADPCM, 0x11,

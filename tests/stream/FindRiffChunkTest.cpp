@@ -18,7 +18,8 @@ using test::TempDir;
 void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
 
 void AppendLE32(Bytes& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 // A chunk header with any declared size, then the contents actually stored
@@ -38,7 +39,8 @@ constexpr uint32_t kSizeFromBody = 1; // never a real form size here: 1 < 4
 Bytes Form(const std::string& riffId, const std::string& type, const Bytes& body,
            uint32_t cbDeclared = kSizeFromBody) {
   Bytes out(riffId.begin(), riffId.end());
-  AppendLE32(out, cbDeclared == kSizeFromBody ? static_cast<uint32_t>(body.size() + 4) : cbDeclared);
+  AppendLE32(out,
+             cbDeclared == kSizeFromBody ? static_cast<uint32_t>(body.size() + 4) : cbDeclared);
   out.insert(out.end(), type.begin(), type.end());
   Append(out, body);
   return out;
@@ -46,7 +48,8 @@ Bytes Form(const std::string& riffId, const std::string& type, const Bytes& body
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (const Bytes& p : parts) Append(out, p);
+  for (const Bytes& p : parts)
+    Append(out, p);
   return out;
 }
 
@@ -66,7 +69,8 @@ TEST(FindRiffChunk, OddLayouts) {
   const Bytes oddFirst = Concat({Chunk("junk", Bytes(3, 1)), Chunk("data", kTen)});
   const Bytes dataFirstOdd = Concat({Chunk("data", Bytes(5, 2)), Chunk("fmt ", kFmt16)});
   const Bytes listInfo = Chunk("LIST", Concat({Bytes{'I', 'N', 'F', 'O'}, Chunk("ISFT", {'x'})}));
-  const Bytes dataInsideList = Chunk("LIST", Concat({Bytes{'a', 'd', 't', 'l'}, Chunk("data", kTen)}));
+  const Bytes dataInsideList =
+      Chunk("LIST", Concat({Bytes{'a', 'd', 't', 'l'}, Chunk("data", kTen)}));
   const LayoutCase cases[] = {
       {"fmt then data", Form("RIFF", "WAVE", fmtThenData), "data", 44, 10},
       {"fmt itself", Form("RIFF", "WAVE", fmtThenData), "fmt ", 20, 16},
@@ -74,18 +78,18 @@ TEST(FindRiffChunk, OddLayouts) {
       {"after odd data", Form("RIFF", "WAVE", dataFirstOdd), "fmt ", 34, 16},
       {"LIST before data", Form("RIFF", "WAVE", Concat({listInfo, fmtThenData})), "data",
        static_cast<uint32_t>(12 + listInfo.size() + 8 + 16 + 8), 10},
-      {"only direct children", Form("RIFF", "WAVE", Concat({Chunk("fmt ", kFmt16), dataInsideList})),
-       "data", 0, 0},
+      {"only direct children",
+       Form("RIFF", "WAVE", Concat({Chunk("fmt ", kFmt16), dataInsideList})), "data", 0, 0},
       {"ids are case-sensitive", Form("RIFF", "WAVE", fmtThenData), "DATA", 0, 0},
-      {"data runs past the end", Form("RIFF", "WAVE", Concat({Chunk("fmt ", kFmt16),
-                                                              Chunk("data", 1000, kTen)})),
-       "data", 44, 1000},
+      {"data runs past the end",
+       Form("RIFF", "WAVE", Concat({Chunk("fmt ", kFmt16), Chunk("data", 1000, kTen)})), "data", 44,
+       1000},
       {"streamed form size 0", Form("RIFF", "WAVE", fmtThenData, 0), "data", 44, 10},
       {"streamed form size FFFFFFFF", Form("RIFF", "WAVE", fmtThenData, 0xFFFFFFFF), "data", 44,
        10},
-      {"chunk runs past its form", Form("RIFF", "WAVE", Concat({Chunk("junk", 0xFFFFFFF0, kTen),
-                                                                Chunk("data", kTen)})),
-       "data", 0, 0},
+      {"chunk runs past its form",
+       Form("RIFF", "WAVE", Concat({Chunk("junk", 0xFFFFFFF0, kTen), Chunk("data", kTen)})), "data",
+       0, 0},
       {"header cut short", Concat({Form("RIFF", "WAVE", Chunk("fmt ", kFmt16)), Bytes{'d', 'a'}}),
        "data", 0, 0},
       {"form cut inside its type", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'}, "data", 0, 0},

@@ -84,7 +84,8 @@ TEST(mdlFunctions, BitHelpersAndConversions) {
       {"RoundHalfEven(NaN)", RoundHalfEven(std::nan("")), 0},
       {"RoundHalfEven(1e300)", RoundHalfEven(1e300), std::numeric_limits<int64_t>::max()},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.lActual, c.lExpected) << c.sWhat;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.lActual, c.lExpected) << c.sWhat;
 }
 
 TEST(mdlFunctions, TextHelpers) {
@@ -110,7 +111,8 @@ TEST(mdlFunctions, TextHelpers) {
       {"TextFromAddress(nullptr)", TextFromAddress(nullptr), ""},
       {"TextFromAddress(hi)", TextFromAddress("hi"), "hi"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.sActual, c.sExpected) << c.sWhat;
+  for (const auto& c : cases)
+    EXPECT_EQ(c.sActual, c.sExpected) << c.sWhat;
 }
 
 TEST(mdlFunctions, PadZerosBelowTheLengthIsAnInvalidCall) {
@@ -129,7 +131,8 @@ TEST(mdlFunctions, AllocBlockIsZeroFilledAndFreeBlockEmptiesIt) {
   MemBlock block = AllocBlock(64);
   ASSERT_TRUE(block.Address);
   EXPECT_EQ(block.Size, 64);
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(block.Address[i], 0) << i;
+  for (int i = 0; i < 64; ++i)
+    EXPECT_EQ(block.Address[i], 0) << i;
   FreeBlock(block);
   EXPECT_FALSE(block.Address);
   EXPECT_EQ(block.Size, 0);
