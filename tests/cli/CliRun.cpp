@@ -14,10 +14,7 @@ CliResult RunCli(const std::string& sArgs) {
 
 void MakeTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
               double seconds, int hz) {
-  std::ostringstream cmd;
-  cmd << "sox -q -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << Quote(sPath)
-      << " synth " << seconds << " sine " << hz << " gain -3";
-  RunOrFail(cmd.str());
+  SoxTone(sPath, nRate, nChannels, nBits, seconds, "", hz);
 }
 
 std::string QuoteAll(std::initializer_list<std::string> paths) {

@@ -10,12 +10,6 @@ namespace {
 
 constexpr size_t kBytesPerSecond44k16Stereo = 44100 * 4;
 
-Bytes Concat(const Bytes& a, const Bytes& b) {
-  Bytes out = a;
-  out.insert(out.end(), b.begin(), b.end());
-  return out;
-}
-
 class JoinCommand : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -37,7 +31,7 @@ TEST_F(JoinCommand, JoinsTwoInputsBackToBackAndStaysQuietWithoutATerminal) {
   CliResult r = RunCli("join -o " + QuoteAll({out, a, b}));
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.stderrText, "") << "no progress line when stderr is not a terminal";
-  EXPECT_EQ(WavDataChunk(out), Concat(WavDataChunk(a), WavDataChunk(b)));
+  EXPECT_EQ(WavDataChunk(out), Concat({WavDataChunk(a), WavDataChunk(b)}));
   ProbedStream s = Ffprobe(out);
   EXPECT_EQ(s.codec, "pcm_s16le");
   EXPECT_EQ(s.sampleRate, 44100u);
@@ -49,7 +43,7 @@ TEST_F(JoinCommand, MissingInputInTheMiddleFailsButTheOthersAreJoined) {
   CliResult r = RunCli("join -q -o " + QuoteAll({out, a, dir.File("missing.wav"), c}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find("trackfuse: error 1: "), std::string::npos) << r.stderrText;
-  EXPECT_EQ(WavDataChunk(out), Concat(WavDataChunk(a), WavDataChunk(c)));
+  EXPECT_EQ(WavDataChunk(out), Concat({WavDataChunk(a), WavDataChunk(c)}));
 }
 
 TEST_F(JoinCommand, AJoinThatCannotStartFailsAndWritesNothing) {
@@ -99,12 +93,12 @@ TEST_F(JoinCommand, StartAndLengthApplyToTheNextInputOnly) {
   // A start offset is exact: the output begins one second into a.
   ASSERT_EQ(RunCli("join -o " + Quote(out) + " --start 1 " + QuoteAll({a, b})).exitCode, 0);
   Bytes expected(dataA.begin() + kBytesPerSecond44k16Stereo, dataA.end());
-  EXPECT_EQ(WavDataChunk(out), Concat(expected, dataB));
+  EXPECT_EQ(WavDataChunk(out), Concat({expected, dataB}));
 
   ASSERT_EQ(RunCli("join -o " + Quote(out) + " " + Quote(a) + " --start 1 " + Quote(b)).exitCode,
             0);
   expected.assign(dataB.begin() + kBytesPerSecond44k16Stereo, dataB.end());
-  EXPECT_EQ(WavDataChunk(out), Concat(dataA, expected));
+  EXPECT_EQ(WavDataChunk(out), Concat({dataA, expected}));
 
   // A length window ends on a block boundary after the decoder passes its
   // end, so the cut is only about where it was asked.
@@ -157,7 +151,7 @@ TEST_F(JoinCommand, WavFormatFollowsTheOptionsOrElseTheFirstInput) {
 TEST_F(JoinCommand, NoHeaderWritesTheSamplesOnly) {
   std::string a = Tone("a.wav", 1, 440), b = Tone("b.wav", 1, 660);
   ASSERT_EQ(RunCli("join --no-header -o " + QuoteAll({out, a, b})).exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(out), Concat(WavDataChunk(a), WavDataChunk(b)));
+  EXPECT_EQ(ReadFileBytes(out), Concat({WavDataChunk(a), WavDataChunk(b)}));
 }
 
 } // namespace

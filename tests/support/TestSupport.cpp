@@ -173,11 +173,19 @@ Bytes WavDataChunk(const std::string& sPath) {
 }
 
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
-             double seconds, const std::string& sExtra) {
+             double seconds, const std::string& sExtra, double hz) {
   std::ostringstream cmd;
   cmd << "sox -q -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << sExtra << " "
-      << Quote(sPath) << " synth " << seconds << " sine 440 sine 660 gain -3";
+      << Quote(sPath) << " synth " << seconds << " sine " << hz << " sine " << hz * 1.5
+      << " gain -3";
   RunOrFail(cmd.str());
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts)
+    out.insert(out.end(), p.begin(), p.end());
+  return out;
 }
 
 Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat, uint32_t nRate,

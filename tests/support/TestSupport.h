@@ -4,6 +4,7 @@
 // outputs back.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -71,9 +72,13 @@ Bytes SinePcm16(uint32_t nSampleRate, uint16_t nChannels, uint32_t nFrames, doub
 // The data chunk of a WAV file, read with an independent little parser.
 Bytes WavDataChunk(const std::string& sPath);
 
-// Makes a WAV with sox from a synthesized tone: sox -n -r RATE -c CH -b BITS.
+// Makes a WAV with sox from a synthesized tone (hz and a fifth above it):
+// sox -n -r RATE -c CH -b BITS EXTRA.
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
-             double seconds, const std::string& sExtra = "");
+             double seconds, const std::string& sExtra = "", double hz = 440);
+
+// The parts one after the other.
+Bytes Concat(std::initializer_list<Bytes> parts);
 
 // Decodes any file with ffmpeg to raw little-endian PCM of the given sample
 // format ("s16le", "u8", ...), keeping rate and channels unless given.
