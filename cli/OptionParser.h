@@ -17,7 +17,7 @@ struct OptionSpec {
 
 struct ParsedArg {
   static constexpr int kOperand = -1;
-  int iOption = kOperand; // index into the spec table, or kOperand
+  int iOption = kOperand; // index into the option table, or kOperand
   std::string sValue;     // the option's argument or the operand
 };
 
