@@ -25,17 +25,6 @@ double ToneHz(const std::vector<int16_t>& samples, uint32_t nRate) {
   return nCrossings < 2 ? 0 : (nCrossings - 1) * double(nRate) / double(last - first);
 }
 
-double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  const size_t n = std::min(a.size(), b.size());
-  double ab = 0, aa = 0, bb = 0;
-  for (size_t i = n / 20; i < n - n / 20; ++i) {
-    ab += double(a[i]) * b[i];
-    aa += double(a[i]) * a[i];
-    bb += double(b[i]) * b[i];
-  }
-  return ab / std::sqrt(aa * bb);
-}
-
 struct RateCase {
   uint32_t nSrcRate;
   uint32_t nDstRate;

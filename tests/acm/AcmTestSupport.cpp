@@ -166,11 +166,4 @@ ConvertRun ConvertLikeWriter(const FormatRecord& src, const FormatRecord& dst, c
   return run;
 }
 
-std::vector<int16_t> Samples16(const Bytes& bytes) {
-  std::vector<int16_t> samples(bytes.size() / 2);
-  for (size_t i = 0; i < samples.size(); ++i)
-    samples[i] = static_cast<int16_t>(endian::GetLE16(&bytes[2 * i]));
-  return samples;
-}
-
 } // namespace trackfuse::test

@@ -49,7 +49,4 @@ ConvertRun ConvertLikeReader(const FormatRecord& src, const FormatRecord& dst, c
 ConvertRun ConvertLikeWriter(const FormatRecord& src, const FormatRecord& dst, const Bytes& data,
                              uint32_t cbSourceBlock);
 
-// Interleaved little-endian 16-bit samples.
-std::vector<int16_t> Samples16(const Bytes& bytes);
-
 } // namespace trackfuse::test

@@ -107,10 +107,18 @@ TEST_F(JoinPipeline, MixedFormatsReachTheEncoderInTheFirstEntrysFormat) {
   EXPECT_EQ(s.bits, 16);
   const auto frames = static_cast<double>(WavDataChunk(Out()).size() / 4);
   EXPECT_NEAR(frames, 3.0 * 44100, 8);
-  // The first entry passes untouched.
-  Bytes data = WavDataChunk(Out());
-  Bytes first = WavDataChunk(a);
+  // The first entry passes untouched; the others sound as ffmpeg converts
+  // them (each compared on its own: ffmpeg lowers a mono source by 3 dB
+  // when it makes stereo of it, we copy it to both channels).
+  const Bytes data = WavDataChunk(Out()), first = WavDataChunk(a);
+  const Bytes second = FfmpegDecode(b, "s16le", 44100, 2),
+              third = FfmpegDecode(c, "s16le", 44100, 2);
+  ASSERT_GE(data.size(), first.size() + second.size());
   EXPECT_TRUE(std::equal(first.begin(), first.end(), data.begin()));
+  const auto secondStart = data.begin() + static_cast<long>(first.size());
+  const auto thirdStart = secondStart + static_cast<long>(second.size());
+  EXPECT_GT(Correlation(Samples16(Bytes(secondStart, thirdStart)), Samples16(second)), 0.999);
+  EXPECT_GT(Correlation(Samples16(Bytes(thirdStart, data.end())), Samples16(third)), 0.999);
 }
 
 TEST_F(JoinPipeline, PcmTargetsConvertRateChannelsAndWidth) {
@@ -126,6 +134,10 @@ TEST_F(JoinPipeline, PcmTargetsConvertRateChannelsAndWidth) {
   EXPECT_EQ(s.sampleRate, 22050u);
   EXPECT_EQ(s.channels, 1);
   EXPECT_NEAR(static_cast<double>(WavDataChunk(Out()).size()), 2 * 22050.0, 4);
+  const auto ours = Samples16(FfmpegDecode(Out(), "s16le"));
+  const auto theirs =
+      Samples16(Concat({FfmpegDecode(a, "s16le", 22050, 1), FfmpegDecode(b, "s16le", 22050, 1)}));
+  EXPECT_GT(Correlation(ours, theirs), 0.999);
   EXPECT_EQ(FileSizeOf(Out()), 46 + static_cast<int64_t>(WavDataChunk(Out()).size()));
 }
 

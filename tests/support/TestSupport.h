@@ -77,6 +77,12 @@ Bytes WavDataChunk(const std::string& sPath);
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
              double seconds, const std::string& sExtra = "", double hz = 440);
 
+// Interleaved little-endian 16-bit samples.
+std::vector<int16_t> Samples16(const Bytes& bytes);
+// Normalised correlation of two signals over their common length, leaving
+// out the first and last twentieth (resampler edges).
+double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b);
+
 // The parts one after the other.
 Bytes Concat(std::initializer_list<Bytes> parts);
 
