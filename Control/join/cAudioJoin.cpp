@@ -66,6 +66,7 @@ void cAudioJoin::Release() {
 }
 
 void cAudioJoin::SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) {
+  RefuseWhileJoining();
   site_ = pSite;
   events_ = pEvents;
 }

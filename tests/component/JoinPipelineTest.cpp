@@ -307,9 +307,10 @@ TEST_F(JoinPipeline, CallsThatWouldDisturbARunningJoinAreRefused) {
     refuses([&] { Join().AudioFilesClear(); });
     refuses([&] { Join().OpenFile(a); });
     refuses([&] { Join().SetWAV(props); });
+    refuses([&] { Join().SetHost(nullptr, nullptr); });
   };
   h.RunJoin();
-  EXPECT_EQ(refused, 8);
+  EXPECT_EQ(refused, 9);
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
   EXPECT_EQ(WavDataChunk(Out()), Concat({WavDataChunk(a), WavDataChunk(b)}));
 }
