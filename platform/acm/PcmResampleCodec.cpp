@@ -23,7 +23,7 @@ std::unique_ptr<PcmResampleCodec> PcmResampleCodec::Create(const PcmFormat& src,
   // Widths beyond 16 bits get the resampler's 28-bit quality.
   const unsigned long recipe = dst.nValidBits > 16 ? SOXR_VHQ : SOXR_HQ;
   auto resampler =
-      SoxrResampler::Create(src.nSamplesPerSec, dst.nSamplesPerSec, dst.nChannels, recipe);
+      SoxrResampler::Create(src.nSamplesPerSec, dst.nSamplesPerSec, samples.RealChannels(), recipe);
   if (!resampler) return nullptr;
   return std::unique_ptr<PcmResampleCodec>(
       new PcmResampleCodec(src, dst, samples, std::move(resampler)));
@@ -33,7 +33,7 @@ PcmResampleCodec::PcmResampleCodec(const PcmFormat& src, const PcmFormat& dst,
                                    const PcmSampleConverter& samples,
                                    std::unique_ptr<SoxrResampler> resampler)
     : nSrcRate_(src.nSamplesPerSec), nDstRate_(dst.nSamplesPerSec), cbSrcFrame_(src.CbFrame()),
-      cbDstFrame_(dst.CbFrame()), nChannels_(dst.nChannels),
+      cbDstFrame_(dst.CbFrame()), nChannels_(samples.RealChannels()),
       nTailFrames_(nDstRate_ / kTailDivisor + kTailSlackFrames), samples_(samples),
       resampler_(std::move(resampler)) {
   const uint64_t nChunkOut = (kChunkFrames * nDstRate_ + nSrcRate_ - 1) / nSrcRate_;

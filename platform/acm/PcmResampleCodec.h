@@ -49,7 +49,7 @@ private:
   uint64_t nDstRate_;
   uint32_t cbSrcFrame_;
   uint32_t cbDstFrame_;
-  uint16_t nChannels_; // after mapping: the destination's
+  uint16_t nChannels_; // of the reals the resampler works on
   uint64_t nTailFrames_;
   PcmSampleConverter samples_;
   std::unique_ptr<SoxrResampler> resampler_;

@@ -73,6 +73,17 @@ void ConvertFrames(const uint8_t* pbSrc, uint8_t* pbDst, size_t nFrames, const P
 
 template <class Src>
 void FramesToReal(const uint8_t* pbSrc, double* pReal, size_t nFrames, const Params& k) {
+  if (k.map == ChannelMap::Duplicate) {
+    const size_t cbFrame = size_t{Src::kBytes} * k.nSrcChannels;
+    for (size_t f = 0; f < nFrames; ++f) {
+      const auto v = LoadSample<Src>(pbSrc + f * cbFrame, k);
+      if constexpr (Src::kFloat)
+        pReal[f] = v;
+      else
+        pReal[f] = pcm::IntToReal(v);
+    }
+    return;
+  }
   ForEachSample<Src>(pbSrc, nFrames, k, [&](size_t f, unsigned c, auto v) {
     if constexpr (Src::kFloat)
       pReal[f * k.nDstChannels + c] = v;
@@ -83,6 +94,13 @@ void FramesToReal(const uint8_t* pbSrc, double* pReal, size_t nFrames, const Par
 
 template <class Dst>
 void RealToFrames(const double* pReal, uint8_t* pbDst, size_t nFrames, const Params& k) {
+  if (k.map == ChannelMap::Duplicate) {
+    const size_t cbFrame = size_t{Dst::kBytes} * k.nDstChannels;
+    for (size_t f = 0; f < nFrames; ++f)
+      for (unsigned c = 0; c < k.nDstChannels; ++c)
+        StoreReal<Dst>(pbDst + f * cbFrame + c * Dst::kBytes, pReal[f], k);
+    return;
+  }
   const size_t nSamples = nFrames * k.nDstChannels;
   for (size_t i = 0; i < nSamples; ++i)
     StoreReal<Dst>(pbDst + i * Dst::kBytes, pReal[i], k);

@@ -30,12 +30,17 @@ public:
   void Convert(const uint8_t* pbSrc, uint8_t* pbDst, size_t nFrames) const {
     convert_(pbSrc, pbDst, nFrames, params_);
   }
-  // nFrames source frames to interleaved reals with the destination's
-  // channel count.
+  // Channels of the reals between ToReal and FromReal: a mono source that
+  // becomes several channels stays mono until FromReal, so a resampler in
+  // between works on one channel only.
+  uint16_t RealChannels() const {
+    return params_.map == ChannelMap::Duplicate ? uint16_t{1} : params_.nDstChannels;
+  }
+  // nFrames source frames to interleaved reals with RealChannels() channels.
   void ToReal(const uint8_t* pbSrc, double* pReal, size_t nFrames) const {
     toReal_(pbSrc, pReal, nFrames, params_);
   }
-  // nFrames interleaved reals (destination channel count) to destination
+  // nFrames interleaved reals (RealChannels() channels) to destination
   // frames, rounded and clipped.
   void FromReal(const double* pReal, uint8_t* pbDst, size_t nFrames) const {
     fromReal_(pReal, pbDst, nFrames, params_);
