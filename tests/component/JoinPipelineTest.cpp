@@ -157,18 +157,48 @@ TEST_F(JoinPipeline, HeaderSwitchReachesTheEncoderAtTheNextSetting) {
 
 TEST_F(JoinPipeline, SkippedEntriesAreReportedAndTheJoinGoesOn) {
   const std::string a = Tone("a.wav", 44100, 2, 16, 0.5), c = Tone("c.wav", 44100, 2, 16, 0.5);
-  WriteFileBytes(h.File("bad.wav"), {'R', 'I', 'F', 'F'});
+  const Bytes pcm = SinePcm16(44100, 2, 100);
+  const std::pair<const char*, Bytes> broken[] = {
+      {"zero-byte.wav", {}},
+      {"riff-only.wav", {'R', 'I', 'F', 'F'}},
+      {"no-fmt.wav", WavBuilder().Data(pcm).Build()},
+      {"no-data.wav", WavBuilder().Fmt(1, 2, 44100, 16).Build()},
+      {"short-fmt.wav", WavBuilder().Fmt(1, 2, 44100, 16).FmtSize(14).Data(pcm).Build()},
+      {"zero-align.wav", WavBuilder().Fmt(1, 2, 44100, 16).FmtFields(176400, 0).Data(pcm).Build()},
+      {"zero-rate.wav", WavBuilder().Fmt(1, 2, 44100, 16).FmtFields(0, 4).Data(pcm).Build()},
+  };
+  std::vector<std::string> expected{"Error 1: File doen't exist",
+                                    "Error 1: Can't open source file"};
   Join().AudioFilesAdd(a, -1, -1);
   Join().AudioFilesAdd(h.File("missing.wav"), -1, -1);
-  Join().AudioFilesAdd(h.File("bad.wav"), -1, -1);
+  for (const auto& [name, bytes] : broken) {
+    WriteFileBytes(h.File(name), bytes);
+    Join().AudioFilesAdd(h.File(name), -1, -1);
+    expected.push_back("Error 1: Can't open source file");
+  }
   Join().AudioFilesAdd(c, -1, -1);
+  expected.push_back("Done");
+  const Bytes before = ReadFileBytes(h.File("no-fmt.wav"));
   h.RunJoin();
 
-  EXPECT_EQ(
-      h.recorder.Outcomes(),
-      (std::vector<std::string>{"Error 1: File doen't exist", "Error 1: Can't open source file",
-                                "Error 1: Can't open source file", "Done"}));
+  EXPECT_EQ(h.recorder.Outcomes(), expected);
   EXPECT_EQ(WavDataChunk(Out()), Concat({WavDataChunk(a), WavDataChunk(c)}));
+  EXPECT_EQ(ReadFileBytes(h.File("no-fmt.wav")), before);
+}
+
+TEST_F(JoinPipeline, ATruncatedSourceJoinsWhatItHolds) {
+  const std::string a = Tone("a.wav", 44100, 2, 16, 0.5), b = Tone("b.wav", 44100, 2, 16, 0.5);
+  Bytes cut = ReadFileBytes(b);
+  cut.resize(cut.size() / 2 + 1); // ends inside a frame
+  WriteFileBytes(h.File("cut.wav"), cut);
+  Join().AudioFilesAdd(a, -1, -1);
+  Join().AudioFilesAdd(h.File("cut.wav"), -1, -1);
+  h.RunJoin();
+
+  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  const Bytes held = WavDataChunk(h.File("cut.wav"));
+  const Bytes whole = Concat({WavDataChunk(a), Bytes(held.begin(), held.end() - held.size() % 4)});
+  EXPECT_EQ(WavDataChunk(Out()), whole);
 }
 
 TEST_F(JoinPipeline, JoinsThatCannotStartEndWithOneErrorAndWriteNothing) {
