@@ -69,22 +69,18 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   return 0;
 }
 
-bool EncWAV::EnsureCapacity(uint32_t cbSource) {
-  if (sourceBuffer_.size() < cbSource) sourceBuffer_.resize(cbSource);
-  return true;
-}
-
 int32_t EncWAV::Encode(const void* ptr, int32_t bytes) {
   if (!bRunning_) return kErrNotStarted;
   if (bytes < 0 || bytes > kMaxBlockBytes) return kErrBlockTooLarge;
   if (bytes == 0) return 0;
   const uint32_t cbSource = cbCarry_ + static_cast<uint32_t>(bytes);
-  EnsureCapacity(cbSource);
+  if (sourceBuffer_.size() < cbSource) sourceBuffer_.resize(cbSource);
   std::memcpy(sourceBuffer_.data() + cbCarry_, ptr, static_cast<size_t>(bytes));
   return ConvertAndWrite(cbSource, ACM_STREAMCONVERTF_BLOCKALIGN);
 }
 
-int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert) {
+int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pbBufferFilled) {
+  if (pbBufferFilled) *pbBufferFilled = false;
   uint32_t cbOutput = 0;
   if (acmStreamSize(conversion_.get(), std::max<uint32_t>(cbSource, 1), &cbOutput,
                     ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR)
@@ -112,6 +108,7 @@ int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert) {
   if (cbCarry_) std::memmove(sourceBuffer_.data(), sourceBuffer_.data() + used, cbCarry_);
 
   const uint32_t produced = std::min(header.cbDstLengthUsed, header.cbDstLength);
+  if (pbBufferFilled) *pbBufferFilled = produced == header.cbDstLength;
   if (produced == 0) return 0;
   if (bRunHeader_ && cbFile_ + produced > WavHeader::kMaxFileSize) return kErrRiffLimit;
   const int32_t written =
@@ -128,13 +125,14 @@ int32_t EncWAV::DeInit() {
   int32_t result = 0;
   // Drain what the conversion still holds (a resampler's tail, a partial
   // codec block); a full buffer means there may be more.
-  for (int round = 0; round < 64; ++round) {
-    const size_t cbRoom = destinationBuffer_.size();
-    const double before = dBytesProcessed_;
-    const int32_t r =
-        ConvertAndWrite(cbCarry_, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END);
-    if (r != 0 && r != kErrConvertFailed) result = r;
-    if (r != 0 || cbRoom == 0 || dBytesProcessed_ - before < static_cast<double>(cbRoom)) break;
+  bool bBufferFilled = true;
+  for (int round = 0; bBufferFilled && round < 64; ++round) {
+    const int32_t r = ConvertAndWrite(
+        cbCarry_, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END, &bBufferFilled);
+    if (r != 0) {
+      if (r != kErrConvertFailed) result = r;
+      break;
+    }
   }
   cbCarry_ = 0;
   if (bRunHeader_) {

@@ -47,9 +47,9 @@ public:
 
 private:
   // Converts the first cbSource bytes of the source buffer and appends the
-  // result; keeps what the conversion did not take.
-  int32_t ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert);
-  bool EnsureCapacity(uint32_t cbSource);
+  // result; keeps what the conversion did not take. *pbBufferFilled tells
+  // whether the output filled the destination buffer.
+  int32_t ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pbBufferFilled = nullptr);
   void EndRun();
 
   std::vector<uint8_t> targetFormat_;
