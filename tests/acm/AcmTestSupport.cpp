@@ -40,21 +40,9 @@ FormatRecord MakeExtensible(uint16_t wSubFormat, uint16_t nChannels, uint32_t nS
   return f;
 }
 
-Bytes WavChunk(const std::string& sPath, const std::string& id) {
-  const Bytes file = ReadFileBytes(sPath);
-  size_t pos = 12;
-  while (pos + 8 <= file.size()) {
-    const uint32_t cb = endian::GetLE32(&file[pos + 4]);
-    const size_t end = std::min(file.size(), pos + 8 + size_t{cb});
-    if (endian::IsFourCC(&file[pos], id)) return Bytes(file.begin() + pos + 8, file.begin() + end);
-    pos += 8 + size_t{cb} + (cb & 1);
-  }
-  ADD_FAILURE() << "no " << id << " chunk in " << sPath;
-  return {};
-}
-
 FormatRecord WavFormat(const std::string& sPath) {
   FormatRecord f{WavChunk(sPath, "fmt ")};
+  if (f.bytes.empty()) ADD_FAILURE() << "no fmt chunk in " << sPath;
   if (f.bytes.size() < sizeof(WAVEFORMATEX)) f.bytes.resize(sizeof(WAVEFORMATEX), 0);
   return f;
 }

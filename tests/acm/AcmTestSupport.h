@@ -22,8 +22,6 @@ FormatRecord MakeFormat(uint16_t wFormatTag, uint16_t nChannels, uint32_t nSampl
 FormatRecord MakeExtensible(uint16_t wSubFormat, uint16_t nChannels, uint32_t nSamplesPerSec,
                             uint16_t wBitsPerSample, uint16_t wValidBits);
 
-// The contents of the first chunk called id in a RIFF/WAVE file.
-Bytes WavChunk(const std::string& sPath, const std::string& id);
 FormatRecord WavFormat(const std::string& sPath);
 
 // What one conversion run gave back.

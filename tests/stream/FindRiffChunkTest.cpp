@@ -13,6 +13,7 @@ namespace trackfuse {
 namespace {
 
 using test::Bytes;
+using test::Concat;
 using test::TempDir;
 
 void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
@@ -43,13 +44,6 @@ Bytes Form(const std::string& riffId, const std::string& type, const Bytes& body
              cbDeclared == kSizeFromBody ? static_cast<uint32_t>(body.size() + 4) : cbDeclared);
   out.insert(out.end(), type.begin(), type.end());
   Append(out, body);
-  return out;
-}
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts)
-    Append(out, p);
   return out;
 }
 

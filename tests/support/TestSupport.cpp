@@ -157,17 +157,18 @@ Bytes SinePcm16(uint32_t nSampleRate, uint16_t nChannels, uint32_t nFrames, doub
   return out;
 }
 
-Bytes WavDataChunk(const std::string& sPath) {
+Bytes WavChunk(const std::string& sPath, const std::string& id) {
   Bytes file = ReadFileBytes(sPath);
-  if (file.size() < 12) return {};
+  if (file.size() < 12 || id.size() != 4) return {};
   size_t pos = 12;
   while (pos + 8 <= file.size()) {
     uint32_t size = GetLE32(&file[pos + 4]);
-    if (std::equal(file.begin() + pos, file.begin() + pos + 4, "data")) {
+    if (std::equal(id.begin(), id.end(), file.begin() + static_cast<long>(pos))) {
       size_t end = std::min(file.size(), pos + 8 + size_t{size});
-      return Bytes(file.begin() + pos + 8, file.begin() + end);
+      return Bytes(file.begin() + static_cast<long>(pos + 8),
+                   file.begin() + static_cast<long>(end));
     }
-    pos += 8 + size + (size & 1);
+    pos += 8 + size_t{size} + (size & 1);
   }
   return {};
 }

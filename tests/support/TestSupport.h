@@ -69,8 +69,10 @@ private:
 // (channel c at hz * (c + 1)), amplitude 0.5.
 Bytes SinePcm16(uint32_t nSampleRate, uint16_t nChannels, uint32_t nFrames, double hz = 440.0);
 
-// The data chunk of a WAV file, read with an independent little parser.
-Bytes WavDataChunk(const std::string& sPath);
+// The contents of the first chunk called id in a RIFF/WAVE file, read with an
+// independent little parser (cut at the end of the file); empty when absent.
+Bytes WavChunk(const std::string& sPath, const std::string& id);
+inline Bytes WavDataChunk(const std::string& sPath) { return WavChunk(sPath, "data"); }
 
 // Makes a WAV with sox from a synthesized tone (hz and a fifth above it):
 // sox -n -r RATE -c CH -b BITS EXTRA.
