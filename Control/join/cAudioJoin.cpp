@@ -262,6 +262,7 @@ void cAudioJoin::RaiseProgress(int32_t lTrack, int32_t lPercent) {
 }
 
 void cAudioJoin::RaiseError(int32_t lErrNum, const std::string& sText) {
+  lastErrorDetail_ = {};
   if (events_) events_->Error(lErrNum, sText);
 }
 

@@ -95,6 +95,10 @@ public:
   VBOOL SetWMAVals(int32_t lCodec, int32_t lFormat) override;
   void SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) override;
 
+  VBOOL ExactWindows() const override { return ToVBool(bExactWindows_); }
+  void ExactWindows(VBOOL b) override { bExactWindows_ = IsTrue(b); }
+  ErrorDetail LastErrorDetail() const override { return lastErrorDetail_; }
+
   // The converter's sample hook; the component leaves the samples as they are.
   void Samples(int16_t* intSamples, int32_t datalength, int16_t channels) override;
 
@@ -125,6 +129,8 @@ private:
   eJoinTo JoinTo_ = static_cast<eJoinTo>(0);
   bool WriteWAVHeader_ = false;
   std::string Destination_;
+  bool bExactWindows_ = false;
+  ErrorDetail lastErrorDetail_;
 
   std::unique_ptr<EncWAV> encWAV_;
   cDecoderRegistry Decoders_;

@@ -104,6 +104,18 @@ public:
   // Strings of the tags the file opened last carries (name, value), in order.
   virtual std::vector<std::pair<std::string, std::string>> Info_Tags() const = 0;
 
+  // Off by default: an entry's window ends on the first block after the
+  // decoder's read position passes lFromSecs + lLenSecs. On: every entry
+  // delivers exactly lLenSecs seconds of frames from exactly lFromSecs (or
+  // up to its end), with the same events.
+  virtual VBOOL ExactWindows() const = 0;
+  virtual void ExactWindows(VBOOL b) = 0;
+
+  // What lies behind the Error event raised last, for hosts that show more
+  // than its number and text; both fields empty when nothing more is known.
+  // Read it inside the Error event or before the next join.
+  virtual ErrorDetail LastErrorDetail() const = 0;
+
 protected:
   ~IAudioJoin() = default;
 };

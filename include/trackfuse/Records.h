@@ -2,6 +2,7 @@
 // Setting records and enumerations of the component.
 
 #include <cstdint>
+#include <string>
 
 #include "trackfuse/Types.h"
 
@@ -91,6 +92,14 @@ struct WMA_Properties {
 
 struct APE_Properties {
   int32_t lCompressionLevel = 0;
+};
+
+// Behind an Error event: the input it is about (empty for the output and for
+// the join as a whole) and the system's reason, e.g. "Permission denied" or
+// "cannot create /music/x.wav: No such file or directory".
+struct ErrorDetail {
+  std::string sSource;
+  std::string sReason;
 };
 
 } // namespace trackfuse
