@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/acm/PcmFormat.h"
 #include "platform/common/Endian.h"
 
 namespace trackfuse {
@@ -56,6 +57,23 @@ WAVEFORMATEX ParseFormat(const std::vector<uint8_t>& bytes) {
   return wfx;
 }
 
+// Bytes per second that time and seeks count with. For PCM and float the
+// frame size and rate say it exactly, whatever the average field claims;
+// coded formats have only the average field.
+uint64_t BytesPerSecond(const WAVEFORMATEX& wfx) {
+  if (PcmFormat::IsUncompressed(wfx)) return uint64_t{wfx.nSamplesPerSec} * wfx.nBlockAlign;
+  return wfx.nAvgBytesPerSec;
+}
+
+// Headers that would size buffers and converters after hostile numbers are
+// refused like unreadable files. Uncompressed records must also be ones the
+// PCM converter reads; coded ones are left to their codecs.
+bool Acceptable(const WAVEFORMATEX& wfx) {
+  if (!SaneRateAndChannels(wfx) || wfx.nBlockAlign == 0) return false;
+  if (PcmFormat::IsUncompressed(wfx)) return PcmFormat::From(wfx).has_value();
+  return wfx.nAvgBytesPerSec != 0;
+}
+
 } // namespace
 
 DecWAV::DecWAV() : formatBytes_(kWaveFormatExSize, 0) {}
@@ -79,8 +97,7 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
   std::vector<uint8_t> formatBytes;
   if (!ReadFormatChunk(file, fmt, formatBytes)) return DECWAV_FAILED;
   const WAVEFORMATEX wfx = ParseFormat(formatBytes);
-  // Without them seek alignment and every time value are undefined.
-  if (wfx.nBlockAlign == 0 || wfx.nAvgBytesPerSec == 0) return DECWAV_FAILED;
+  if (!Acceptable(*reinterpret_cast<const WAVEFORMATEX*>(formatBytes.data()))) return DECWAV_FAILED;
   if (FileSeek(file, data.lOffset, FILE_BEGIN) != int64_t{data.lOffset}) return DECWAV_FAILED;
 
   file_ = std::move(file);
@@ -91,6 +108,7 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
   lFilePosition_ = data.lOffset;
   formatBytes_ = std::move(formatBytes);
   format_ = wfx;
+  cbPerSecond_ = BytesPerSecond(*WFXPointer());
   tags_.ClearTags();
   return STRM_OK;
 }
@@ -129,7 +147,7 @@ int32_t DecWAV::SeekTo(int32_t Value, int32_t Mode) {
     cbTarget = RoundHalfEven(Value / 100.0 * cbData_);
   } else if (Mode == SEEK_SECONDS) {
     if (Value < 0 || Value > Duration() / 1000.0) return DECWAV_OUT_OF_RANGE;
-    cbTarget = int64_t{Value} * format_.nAvgBytesPerSec;
+    cbTarget = int64_t{Value} * static_cast<int64_t>(cbPerSecond_);
   }
   cbTarget = std::min<int64_t>(cbTarget, cbData_);
   cbTarget -= cbTarget % format_.nBlockAlign;
@@ -146,7 +164,7 @@ int16_t DecWAV::BitsPerSample() const {
   return format_.wBitsPerSample == 0 ? 16 : static_cast<int16_t>(format_.wBitsPerSample);
 }
 
-int32_t DecWAV::Bitrate() const { return ClampToInt32(int64_t{format_.nAvgBytesPerSec} * 8); }
+int32_t DecWAV::Bitrate() const { return ClampToInt32(static_cast<int64_t>(cbPerSecond_) * 8); }
 
 int32_t DecWAV::Position() const {
   if (!file_.IsOpen()) return 0;
@@ -156,8 +174,8 @@ int32_t DecWAV::Position() const {
 int32_t DecWAV::Duration() const { return MsOfBytes(cbData_); }
 
 int32_t DecWAV::MsOfBytes(double cbBytes) const {
-  if (format_.nAvgBytesPerSec == 0) return 0;
-  return ClampToInt32(RoundHalfEven(cbBytes / format_.nAvgBytesPerSec * 1000));
+  if (cbPerSecond_ == 0) return 0;
+  return ClampToInt32(RoundHalfEven(cbBytes / static_cast<double>(cbPerSecond_) * 1000));
 }
 
 } // namespace trackfuse

@@ -56,6 +56,8 @@ private:
   // cbSize cut to the bytes held; WFXPointer points here.
   std::vector<uint8_t> formatBytes_;
   WAVEFORMATEX format_{};
+  // What Duration, Position, seeks and Bitrate count with.
+  uint64_t cbPerSecond_ = 0;
   StrmTags tags_;
 };
 

@@ -17,18 +17,39 @@ uint16_t SubFormatCode(const WAVEFORMATEXTENSIBLE& wfxe) {
   return static_cast<uint16_t>(wfxe.SubFormat[0] | (wfxe.SubFormat[1] << 8));
 }
 
+bool HasExtensibleRecord(const WAVEFORMATEX& wfx) {
+  return wfx.wFormatTag == WAVE_FORMAT_EXTENSIBLE &&
+         wfx.cbSize >= sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX);
+}
+
+// The plain format code the record stands for, or 0 for an extensible
+// record too short to name one.
+uint16_t SampleCode(const WAVEFORMATEX& wfx) {
+  if (wfx.wFormatTag != WAVE_FORMAT_EXTENSIBLE) return wfx.wFormatTag;
+  if (!HasExtensibleRecord(wfx)) return 0;
+  WAVEFORMATEXTENSIBLE wfxe;
+  std::memcpy(&wfxe, &wfx, sizeof wfxe);
+  return SubFormatCode(wfxe);
+}
+
 } // namespace
 
+bool PcmFormat::IsUncompressed(const WAVEFORMATEX& wfx) {
+  const uint16_t wCode = SampleCode(wfx);
+  return wCode == WAVE_FORMAT_PCM || wCode == WAVE_FORMAT_IEEE_FLOAT;
+}
+
 std::optional<PcmFormat> PcmFormat::From(const WAVEFORMATEX& wfx) {
-  uint16_t wCode = wfx.wFormatTag;
+  if (!SaneRateAndChannels(wfx)) return std::nullopt;
+  const uint16_t wCode = SampleCode(wfx);
   uint16_t nValidBits = wfx.wBitsPerSample;
-  if (wCode == WAVE_FORMAT_EXTENSIBLE) {
-    if (wfx.cbSize < sizeof(WAVEFORMATEXTENSIBLE) - sizeof(WAVEFORMATEX)) return std::nullopt;
+  uint32_t dwChannelMask = 0;
+  if (HasExtensibleRecord(wfx)) {
     WAVEFORMATEXTENSIBLE wfxe;
     std::memcpy(&wfxe, &wfx, sizeof wfxe);
-    wCode = SubFormatCode(wfxe);
     // Some writers leave it 0, meaning every bit of the container.
     if (wfxe.wValidBitsPerSample != 0) nValidBits = wfxe.wValidBitsPerSample;
+    dwChannelMask = wfxe.dwChannelMask;
   }
 
   PcmFormat f;
@@ -36,6 +57,7 @@ std::optional<PcmFormat> PcmFormat::From(const WAVEFORMATEX& wfx) {
   f.nValidBits = nValidBits;
   f.nChannels = wfx.nChannels;
   f.nSamplesPerSec = wfx.nSamplesPerSec;
+  f.dwChannelMask = dwChannelMask;
   if (wCode == WAVE_FORMAT_PCM && IsIntegerWidth(wfx.wBitsPerSample)) {
     f.encoding = PcmEncoding::Integer;
     if (nValidBits == 0 || nValidBits > wfx.wBitsPerSample) return std::nullopt;
@@ -45,7 +67,6 @@ std::optional<PcmFormat> PcmFormat::From(const WAVEFORMATEX& wfx) {
   } else {
     return std::nullopt;
   }
-  if (f.nChannels == 0 || f.nChannels > kMaxChannels || f.nSamplesPerSec == 0) return std::nullopt;
   if (wfx.nBlockAlign != f.CbFrame()) return std::nullopt;
   return f;
 }

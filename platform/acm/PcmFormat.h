@@ -17,14 +17,17 @@ struct PcmFormat {
   uint16_t nValidBits = 0; // significant bits, left-justified in the container
   uint16_t nChannels = 0;
   uint32_t nSamplesPerSec = 0;
-
-  static constexpr uint16_t kMaxChannels = 256;
+  // The extensible record's speaker positions; 0 when the record has none.
+  uint32_t dwChannelMask = 0;
 
   // Null for records that are not uncompressed audio this driver can read
-  // sample by sample: unknown codes, 0 channels or rate, widths other than
-  // 8/16/24/32-bit integer or 32/64-bit float, a block align that is not
-  // the frame size.
+  // sample by sample: unknown codes, a rate or channel count out of bounds,
+  // widths other than 8/16/24/32-bit integer or 32/64-bit float, a block
+  // align that is not the frame size.
   static std::optional<PcmFormat> From(const WAVEFORMATEX& wfx);
+  // The record names integer PCM or float samples, plain or extensible,
+  // whether or not its other fields make sense.
+  static bool IsUncompressed(const WAVEFORMATEX& wfx);
 
   uint32_t CbFrame() const { return uint32_t{cbSample} * nChannels; }
   // Same bytes for the same audio: a conversion between them is a copy.

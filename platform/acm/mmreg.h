@@ -43,6 +43,16 @@ static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40);
 
 inline constexpr size_t kWaveFormatExSize = sizeof(WAVEFORMATEX);
 
+// Bounds of a format record worth reading: beyond them a header is hostile
+// or broken, and obeying it would size buffers and resamplers after it.
+inline constexpr uint32_t kMinSamplesPerSec = 1;
+inline constexpr uint32_t kMaxSamplesPerSec = 1000000;
+inline constexpr uint16_t kMaxFormatChannels = 256;
+inline bool SaneRateAndChannels(const WAVEFORMATEX& wfx) {
+  return wfx.nSamplesPerSec >= kMinSamplesPerSec && wfx.nSamplesPerSec <= kMaxSamplesPerSec &&
+         wfx.nChannels >= 1 && wfx.nChannels <= kMaxFormatChannels;
+}
+
 // The first two bytes of an extensible format's SubFormat GUID carry the plain
 // format code; the remaining fourteen are this fixed tail.
 inline constexpr uint8_t kKsDataFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,

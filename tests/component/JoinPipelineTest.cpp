@@ -165,7 +165,7 @@ TEST_F(JoinPipeline, SkippedEntriesAreReportedAndTheJoinGoesOn) {
       {"no-data.wav", WavBuilder().Fmt(1, 2, 44100, 16).Build()},
       {"short-fmt.wav", WavBuilder().Fmt(1, 2, 44100, 16).FmtSize(14).Data(pcm).Build()},
       {"zero-align.wav", WavBuilder().Fmt(1, 2, 44100, 16).FmtFields(176400, 0).Data(pcm).Build()},
-      {"zero-rate.wav", WavBuilder().Fmt(1, 2, 44100, 16).FmtFields(0, 4).Data(pcm).Build()},
+      {"zero-rate.wav", WavBuilder().Fmt(1, 2, 0, 16).Data(pcm).Build()},
   };
   std::vector<std::string> expected{"Error 1: File doen't exist",
                                     "Error 1: Can't open source file"};

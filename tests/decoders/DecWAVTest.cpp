@@ -279,12 +279,42 @@ TEST_F(DecWAVFile, BadInputIsRefused) {
        [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtSize(14).Data(data)); }},
       {"nBlockAlign 0",
        [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(32000, 0).Data(data)); }},
-      {"nAvgBytesPerSec 0",
-       [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(0, 4).Data(data)); }},
+      {"coded with nAvgBytesPerSec 0",
+       [&] { return Write(WavBuilder().Fmt(0x11, 2, 8000, 4).FmtFields(0, 512).Data(data)); }},
       {"fmt cut by the file end", [&] { return Write(cutFmt); }},
   };
+  std::vector<BadCase> hostile;
+  // Fields no converter should size itself after, in PCM and in a coded record.
+  struct HostileFmt {
+    const char* sWhat;
+    uint16_t wFormatTag;
+    uint16_t nChannels;
+    uint32_t nSamplesPerSec;
+    uint16_t wBitsPerSample;
+  };
+  for (const HostileFmt& f :
+       {HostileFmt{"rate 0", 1, 2, 0, 16}, HostileFmt{"rate 2^31", 1, 2, 0x80000000u, 16},
+        HostileFmt{"rate 2^32-1", 1, 2, 0xFFFFFFFFu, 16},
+        HostileFmt{"rate 1000001", 1, 1, 1000001, 8},
+        HostileFmt{"coded at rate 2^31", 0x11, 2, 0x80000000u, 4},
+        HostileFmt{"0 channels", 1, 0, 44100, 16}, HostileFmt{"257 channels", 1, 257, 8000, 8},
+        HostileFmt{"65535 channels", 1, 65535, 44100, 8},
+        HostileFmt{"coded with 65535 channels", 0x11, 65535, 44100, 4},
+        HostileFmt{"PCM of 0 bits", 1, 2, 44100, 0},
+        HostileFmt{"PCM of 65535 bits", 1, 2, 44100, 65535},
+        HostileFmt{"float of 16 bits", 3, 2, 44100, 16}}) {
+    WavBuilder wav;
+    wav.Fmt(f.wFormatTag, f.nChannels, f.nSamplesPerSec, f.wBitsPerSample);
+    // Keep the derived fields non-zero so that only the named field is wrong.
+    if (f.wBitsPerSample == 0) wav.FmtFields(176400, 4);
+    if (f.wFormatTag == 0x11) wav.FmtFields(44100, 1024);
+    wav.Data(data);
+    hostile.push_back({f.sWhat, [&, wav] { return Write(wav); }});
+  }
   const std::string sGood = Write(WavBuilder().Fmt(1, 2, 8000, 16).Data(data), "good.wav");
-  for (const auto& c : cases) {
+  std::vector<BadCase> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), hostile.begin(), hostile.end());
+  for (const auto& c : all) {
     // Open a good file first: a refused open must not leave it readable.
     ASSERT_EQ(dec_.OpenSource(sGood), STRM_OK);
     EXPECT_EQ(dec_.OpenSource(c.make()), DECWAV_FAILED) << c.sWhat;
@@ -293,6 +323,61 @@ TEST_F(DecWAVFile, BadInputIsRefused) {
     EXPECT_EQ(dec_.Read(b, 4, cbRead), DECWAV_FAILED) << c.sWhat;
     EXPECT_EQ(cbRead, 0) << c.sWhat;
   }
+}
+
+// For PCM and float the rate and frame size fix the byte rate; an average
+// field that disagrees is not believed. Coded formats have only that field.
+TEST_F(DecWAVFile, UncompressedTimesFollowTheFrameSizeNotTheAverageField) {
+  const Bytes data = CountingFrames(44100);
+  struct AverageCase {
+    const char* sWhat;
+    uint16_t wFormatTag;
+    uint16_t wBitsPerSample;
+    uint32_t nAvgBytesPerSec;
+  };
+  for (const AverageCase& c :
+       {AverageCase{"16-bit, average 1", 1, 16, 1}, AverageCase{"16-bit, average 0", 1, 16, 0},
+        AverageCase{"16-bit, average 2^32-1", 1, 16, 0xFFFFFFFFu},
+        AverageCase{"8-bit, average 3", 1, 8, 3}, AverageCase{"float, average 7", 3, 32, 7}}) {
+    SCOPED_TRACE(c.sWhat);
+    const uint32_t cbFrame = c.wBitsPerSample / 8 * 2;
+    const Bytes audio(44100 * cbFrame, 0);
+    ASSERT_EQ(
+        dec_.OpenSource(Write(WavBuilder()
+                                  .Fmt(c.wFormatTag, 2, 44100, c.wBitsPerSample)
+                                  .FmtFields(c.nAvgBytesPerSec, static_cast<uint16_t>(cbFrame))
+                                  .Data(audio))),
+        STRM_OK);
+    EXPECT_EQ(dec_.Duration(), 1000);
+    EXPECT_EQ(dec_.Bitrate(), static_cast<int32_t>(44100 * cbFrame * 8));
+    Bytes quarter(audio.size() / 4);
+    int32_t cbRead = 0;
+    EXPECT_EQ(dec_.Read(quarter.data(), static_cast<int32_t>(quarter.size()), cbRead), STRM_OK);
+    EXPECT_EQ(dec_.Position(), 250);
+    EXPECT_EQ(dec_.SeekTo(1, SEEK_SECONDS), STRM_OK);
+    EXPECT_TRUE(dec_.EndOfStream());
+    EXPECT_EQ(dec_.SeekTo(2, SEEK_SECONDS), DECWAV_OUT_OF_RANGE);
+  }
+
+  // An extensible record counts as what its SubFormat names.
+  const Bytes built = WavBuilder().Fmt(0xFFFE, 2, 44100, 16).FmtFields(5, 4).FmtSize(40).Build();
+  Bytes fmt(built.begin() + 20, built.begin() + 60);
+  fmt[16] = 22; // cbSize
+  fmt[18] = 16; // valid bits
+  fmt[20] = 3;  // front left and right
+  const uint8_t kPcmGuid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+  std::copy(kPcmGuid, kPcmGuid + 16, fmt.begin() + 24);
+  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Chunk("fmt ", fmt).Data(data))), STRM_OK);
+  EXPECT_EQ(dec_.Duration(), 1000);
+
+  // A coded record keeps its own average, and a width the PCM converter
+  // cannot read does not stop it from opening: its codec decodes it.
+  ASSERT_EQ(dec_.OpenSource(
+                Write(WavBuilder().Fmt(0x11, 2, 44100, 65535).FmtFields(44100, 1024).Data(data))),
+            STRM_OK);
+  EXPECT_EQ(dec_.Duration(), 4000);
+  EXPECT_EQ(dec_.Bitrate(), 352800);
+  EXPECT_EQ(static_cast<uint16_t>(dec_.BitsPerSample()), 65535);
 }
 
 TEST_F(DecWAVFile, TruncatedFileDeliversWhatItHolds) {
