@@ -11,6 +11,7 @@ cd "$(dirname "$0")"
 # Debian packages the build, the tests (oracles and fixture makers) and the
 # demo need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
+          libswresample-dev
           sox ffmpeg time python3)
 
 JOBS=$(nproc 2>/dev/null || echo 2)

@@ -34,10 +34,11 @@ PcmDriver::PcmDriver() {
   details_.sShortName = "MS-PCM";
   details_.sLongName = "Microsoft PCM Converter";
   details_.sCopyright = "Copyright (C) Trackfuse developers";
-  details_.sLicensing = "Rate conversion by libsoxr, under the GNU LGPL 2.1.";
+  details_.sLicensing = "Rate conversion by libsoxr, channel mixing coefficients by "
+                        "libswresample, both under the GNU LGPL 2.1.";
   details_.sFeatures = "Converts uncompressed audio between sample widths (8, 16, 24 and 32-bit "
-                       "integer; 32 and 64-bit float input), channel counts (equal, one to many, "
-                       "many to one) and sample rates.";
+                       "integer; 32 and 64-bit float input), channel counts (any to any, with "
+                       "the standard speaker down- and upmixes) and sample rates.";
   details_.fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CONVERTER;
   tags_.push_back({WAVE_FORMAT_PCM, sizeof(WAVEFORMATEX), "PCM"});
 }

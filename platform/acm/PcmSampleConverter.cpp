@@ -1,7 +1,9 @@
 #include "platform/acm/PcmSampleConverter.h"
 
 #include <cmath>
+#include <type_traits>
 
+#include "platform/acm/ChannelMixMatrix.h"
 #include "platform/acm/PcmSampleTypes.h"
 
 namespace trackfuse {
@@ -11,11 +13,22 @@ namespace {
 using Params = PcmSampleConverter::Params;
 using ChannelMap = PcmSampleConverter::ChannelMap;
 
+// Samples travel as left-justified int32 or as reals (doubles in [-1, 1)).
+template <class V> constexpr bool kIsReal = std::is_floating_point_v<V>;
+
 template <class Src> auto LoadSample(const uint8_t* p, const Params& k) {
   if constexpr (Src::kFloat)
     return Src::Load(p);
   else
     return static_cast<int32_t>(Src::Load(p) & k.srcMask);
+}
+
+template <class Src> double LoadReal(const uint8_t* p, const Params& k) {
+  const auto v = LoadSample<Src>(p, k);
+  if constexpr (kIsReal<decltype(v)>)
+    return v;
+  else
+    return pcm::IntToReal(v);
 }
 
 inline int32_t Mean(int64_t sum, unsigned n) {
@@ -48,6 +61,15 @@ void ForEachSample(const uint8_t* pbSrc, size_t nFrames, const Params& k, Sink&&
       sink(f, 0u, Mean(sum, k.nSrcChannels));
       break;
     }
+    case ChannelMap::Matrix:
+      for (unsigned o = 0; o < k.nDstChannels; ++o) {
+        const double* w = k.weights.data() + size_t{o} * k.nSrcChannels;
+        double sum = 0;
+        for (unsigned c = 0; c < k.nSrcChannels; ++c)
+          if (w[c] != 0) sum += w[c] * LoadReal<Src>(frame + c * Src::kBytes, k);
+        sink(f, o, sum);
+      }
+      break;
     }
   }
 }
@@ -64,7 +86,7 @@ void ConvertFrames(const uint8_t* pbSrc, uint8_t* pbDst, size_t nFrames, const P
   const size_t cbFrame = size_t{Dst::kBytes} * k.nDstChannels;
   ForEachSample<Src>(pbSrc, nFrames, k, [&](size_t f, unsigned c, auto v) {
     uint8_t* p = pbDst + f * cbFrame + c * Dst::kBytes;
-    if constexpr (Src::kFloat)
+    if constexpr (kIsReal<decltype(v)>)
       StoreReal<Dst>(p, v, k);
     else
       StoreInt<Dst>(p, v, k);
@@ -85,7 +107,7 @@ void FramesToReal(const uint8_t* pbSrc, double* pReal, size_t nFrames, const Par
     return;
   }
   ForEachSample<Src>(pbSrc, nFrames, k, [&](size_t f, unsigned c, auto v) {
-    if constexpr (Src::kFloat)
+    if constexpr (kIsReal<decltype(v)>)
       pReal[f * k.nDstChannels + c] = v;
     else
       pReal[f * k.nDstChannels + c] = pcm::IntToReal(v);
@@ -140,8 +162,12 @@ std::optional<PcmSampleConverter> PcmSampleConverter::Create(const PcmFormat& sr
     k.map = ChannelMap::Duplicate;
   else if (dst.nChannels == 1)
     k.map = ChannelMap::Average;
-  else
-    return std::nullopt;
+  else {
+    k.map = ChannelMap::Matrix;
+    k.weights = ChannelMixMatrix::Between({src.nChannels, src.dwChannelMask},
+                                          {dst.nChannels, dst.dwChannelMask})
+                    .Weights();
+  }
   if (src.encoding == PcmEncoding::Integer) k.srcMask = TopBitsMask(src.nValidBits);
   k.dstMask = TopBitsMask(dst.nValidBits);
   k.nDstValidBits = dst.nValidBits;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/acm/PcmFormat.h"
 
@@ -13,7 +14,9 @@ namespace trackfuse {
 
 class PcmSampleConverter {
 public:
-  enum class ChannelMap { Same, Duplicate, Average };
+  // Equal counts pass through, one channel is copied to all, many are
+  // averaged into one; any other pair is mixed by a speaker matrix.
+  enum class ChannelMap { Same, Duplicate, Average, Matrix };
   struct Params {
     uint16_t nSrcChannels = 0;
     uint16_t nDstChannels = 0;
@@ -21,10 +24,12 @@ public:
     int32_t srcMask = -1; // clears the padding bits below the valid ones
     int32_t dstMask = -1;
     unsigned nDstValidBits = 0;
+    // Matrix only: a row of source weights per destination channel. The mix
+    // is taken in reals and rounded once, into the destination width.
+    std::vector<double> weights;
   };
 
-  // Null when the channel counts cannot be mapped (only N to N, 1 to N and N
-  // to 1 can) or the destination is not integer.
+  // Null when the destination is not integer.
   static std::optional<PcmSampleConverter> Create(const PcmFormat& src, const PcmFormat& dst);
 
   void Convert(const uint8_t* pbSrc, uint8_t* pbDst, size_t nFrames) const {

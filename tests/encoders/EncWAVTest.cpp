@@ -96,7 +96,7 @@ TEST(EncWAV, Refusals) {
 
   int32_t cbWanted = 0;
   EXPECT_EQ(enc.Init(dir.File("missing/out.wav"), 44100, 2, 16, cbWanted), EncWAV::kErrCreateFile);
-  EXPECT_EQ(enc.Init(dir.File("out.wav"), 44100, 3, 16, cbWanted), EncWAV::kErrConversion);
+  EXPECT_EQ(enc.Init(dir.File("out.wav"), 44100, 0, 16, cbWanted), EncWAV::kErrConversion);
 
   ASSERT_EQ(enc.Init(dir.File("out.wav"), 44100, 2, 16, cbWanted), 0);
   Bytes huge(EncWAV::kMaxBlockBytes + 1);
