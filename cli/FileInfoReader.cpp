@@ -1,5 +1,6 @@
 #include "FileInfoReader.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace trackfuse::cli {
@@ -16,8 +17,10 @@ std::optional<FileInfo> FileInfoReader::Read(const std::string& sPath) {
   FileInfo info;
   info.sPath = sPath;
   info.lSampleRate = join_->Info_Samplerate();
-  info.nChannels = join_->Info_Channels();
-  info.nBitsPerSample = join_->Info_BitsPerSample();
+  // Both are 16-bit fields of the format record: unsigned, whatever the
+  // component's signed properties make of the top bit.
+  info.nChannels = static_cast<uint16_t>(join_->Info_Channels());
+  info.nBitsPerSample = static_cast<uint16_t>(join_->Info_BitsPerSample());
   info.lBitrate = join_->Info_Bitrate();
   info.msDuration = join_->Info_Duration();
   info.sDuration = join_->SecondsAsTimeString(info.msDuration / 1000);

@@ -65,5 +65,48 @@ TEST_F(InfoCommand, TextShowsTheDurationAsTimeAndMilliseconds) {
     EXPECT_NE(r.stdoutText.find(shown), std::string::npos) << shown << " in " << r.stdoutText;
 }
 
+// Format records that lie or overflow: the true values, never a sign-flipped
+// 16-bit field, or a clean refusal.
+TEST_F(InfoCommand, HostileFormatFieldsShowTrueValuesOrAreRefused) {
+  const Bytes second(176400, 0);
+  struct Shown {
+    const char* sName;
+    WavBuilder wav;
+    const char* sJson; // what the line holds after the path
+  };
+  const Shown shown[] = {
+      {"avg.wav", WavBuilder().Fmt(1, 2, 44100, 16).FmtFields(1, 4).Data(second),
+       R"("samplerate":44100,"channels":2,"bits":16,"bitrate":1411200,"duration_ms":1000)"},
+      {"wide.wav", WavBuilder().Fmt(0x11, 2, 44100, 65535).FmtFields(44100, 1024).Data(second),
+       R"("samplerate":44100,"channels":2,"bits":65535,"bitrate":352800,"duration_ms":4000)"},
+  };
+  for (const Shown& c : shown) {
+    c.wav.Write(dir.File(c.sName));
+    CliResult r = RunCli("info --json " + Quote(dir.File(c.sName)));
+    EXPECT_EQ(r.exitCode, 0) << c.sName << ": " << r.stderrText;
+    EXPECT_NE(r.stdoutText.find(c.sJson), std::string::npos) << r.stdoutText;
+  }
+
+  std::vector<std::string> refused;
+  auto refuse = [&](const char* sName, WavBuilder wav) {
+    wav.Data(second).Write(dir.File(sName));
+    refused.push_back(dir.File(sName));
+  };
+  refuse("rate0.wav", WavBuilder().Fmt(1, 2, 0, 16));
+  refuse("rate2p31.wav", WavBuilder().Fmt(1, 2, 0x80000000u, 16));
+  refuse("rate2p32.wav", WavBuilder().Fmt(1, 2, 0xFFFFFFFFu, 16));
+  refuse("ch0.wav", WavBuilder().Fmt(1, 0, 44100, 16).FmtFields(176400, 4));
+  refuse("ch65535.wav", WavBuilder().Fmt(1, 65535, 44100, 8));
+  refuse("bits0.wav", WavBuilder().Fmt(1, 2, 44100, 0).FmtFields(176400, 4));
+  refuse("bits65535.wav", WavBuilder().Fmt(1, 2, 44100, 65535));
+  for (const std::string& sPath : refused) {
+    CliResult r = RunCli("info " + Quote(sPath));
+    EXPECT_EQ(r.exitCode, 1) << sPath;
+    EXPECT_EQ(r.stdoutText, "") << sPath;
+    EXPECT_NE(r.stderrText.find("not a file this program can read"), std::string::npos)
+        << r.stderrText;
+  }
+}
+
 } // namespace
 } // namespace trackfuse::test
