@@ -8,13 +8,6 @@
 namespace trackfuse::test {
 namespace {
 
-Bytes Slice(const Bytes& bytes, size_t cbFrom, size_t cbLength) {
-  cbFrom = std::min(cbFrom, bytes.size());
-  cbLength = std::min(cbLength, bytes.size() - cbFrom);
-  return Bytes(bytes.begin() + static_cast<long>(cbFrom),
-               bytes.begin() + static_cast<long>(cbFrom + cbLength));
-}
-
 void ExpectPercentsInRangeEndingOn100(const std::vector<int32_t>& percents) {
   ASSERT_FALSE(percents.empty());
   EXPECT_EQ(percents.back(), 100);
