@@ -62,6 +62,8 @@ public:
   virtual int16_t Info_Channels() const = 0;
 
   virtual void Cancel() = 0;
+  // A join whose destination is one of its sources, by any name (links
+  // too), ends with Error 6 before it writes anything.
   virtual void Destination(const std::string& s) = 0;
 
   // Target settings.
@@ -107,7 +109,9 @@ public:
   // Off by default: an entry's window ends on the first block after the
   // decoder's read position passes lFromSecs + lLenSecs. On: every entry
   // delivers exactly lLenSecs seconds of frames from exactly lFromSecs (or
-  // up to its end), with the same events.
+  // up to its end), with the same events; its percentages count the frames
+  // delivered. Either way a start at or past the end is ignored and the
+  // whole file joined.
   virtual VBOOL ExactWindows() const = 0;
   virtual void ExactWindows(VBOOL b) = 0;
 
