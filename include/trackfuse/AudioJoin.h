@@ -24,6 +24,7 @@ public:
 
   // Where the component finds its timer, yield and event receiver. Both stay
   // owned by the host and must outlive the component or be replaced first.
+  // Refused (error 5) from JoinAudioFiles until that join has ended.
   virtual void SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) = 0;
 
   // List of sources; positions are 1-based.
@@ -83,6 +84,8 @@ public:
   virtual int32_t Init() = 0;
   virtual void CloseFile() = 0;
   virtual int32_t OpenFile(const std::string& strFile) = 0;
+  // Arms the timer the join starts from and returns. Called again before
+  // the timer fires it does nothing; during the join it is refused (error 5).
   virtual void JoinAudioFiles() = 0;
   virtual int32_t DeInit() = 0;
   virtual std::string SecondsAsTimeString(int32_t lSeconds) const = 0;
