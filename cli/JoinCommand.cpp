@@ -28,6 +28,9 @@ int RunJoinCommand(int argc, char** argv) {
   try {
     JoinSession session(*request, interrupt, bShowProgress);
     return session.Run();
+  } catch (const UsageError& e) {
+    ReportUsageError("join", e.what());
+    return kExitUsage;
   } catch (const ComponentError& e) {
     ReportComponentError(e.Number(), e.what());
     return kExitFailed;

@@ -153,7 +153,8 @@ std::optional<JoinRequest> JoinOptions::Parse(int argc, char** argv) {
 std::string JoinOptions::Help() {
   return "Usage: trackfuse join [options] -o OUT [--start S] [--length S] IN ...\n"
          "Join the inputs, in order, into one file.\n"
-         "--start and --length apply to the input that follows them only.\n\n"
+         "--start and --length apply to the input that follows them only; both are\n"
+         "exact to the frame, and the start must lie inside that input.\n\n"
          "Options:\n" +
          MakeParser().Help() +
          "\nExit status: 0 joined, 1 an error was reported (the output holds the inputs\n"

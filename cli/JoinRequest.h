@@ -12,8 +12,7 @@ namespace trackfuse::cli {
 
 struct JoinEntry {
   std::string sPath;
-  // 0: from the beginning, to the end. Not -1: the component measures the
-  // length window from the start value as given, so -1 would cut a second short.
+  // 0: from the beginning, to the end.
   int32_t lFromSecs = 0;
   int32_t lLenSecs = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "Diagnostics.h"
 #include "ExitStatus.h"
+#include "JoinPreflight.h"
+#include "OpenedInput.h"
 
 namespace trackfuse::cli {
 
@@ -15,6 +17,9 @@ int JoinSession::Run() {
   join_ = CreateAudioJoin();
   join_->SetHost(&loop_, &events_);
   if (join_->Init() != 0) return kExitFailed; // the Error event has said why
+  JoinPreflight preflight(*join_, events_);
+  preflight.CheckStarts(request_);
+  if (!preflight.DestinationIsFree(request_)) return kExitFailed;
   Configure();
 
   // The signal handler only sets a flag; the join sees it at its next yield.
@@ -43,6 +48,8 @@ void JoinSession::Configure() {
   join_->Tag_TrackNumber(tags.sTrack);
   join_->Destination(request_.sDestination);
   join_->JoinTo(request_.eTarget);
+  // A window is what the user asked for to the frame, not to the block.
+  join_->ExactWindows(VB_TRUE);
   if (request_.eTarget == JOIN_TO_WAV) ConfigureWav();
 }
 
@@ -59,19 +66,14 @@ void JoinSession::ConfigureWav() {
 }
 
 void JoinSession::TakeFormatOfFirstInput(WAV_Properties& format) {
-  // A first input that does not open keeps the component's defaults (0); the
-  // join itself then reports the failure, so it is not reported twice.
-  ReportingEvents::Muted muted(events_);
-  try {
-    if (join_->OpenFile(request_.entries.front().sPath) != 0) return;
-    if (!format.lSampleRate) format.lSampleRate = join_->Info_Samplerate();
-    if (!format.nChannels) format.nChannels = join_->Info_Channels();
-    // 8-bit sources stay 8 bits, wider ones become 16. Coded sources report
-    // fewer bits (4 for ADPCM, 0 for GSM) but decode to 16, so they get 16.
-    if (!format.nBitsPerSample) format.nBitsPerSample = join_->Info_BitsPerSample() == 8 ? 8 : 16;
-    join_->CloseFile();
-  } catch (const ComponentError&) {
-  }
+  // A first input that does not open keeps the component's defaults (0).
+  OpenedInput input(*join_, events_, request_.entries.front().sPath);
+  if (!input.IsOpen()) return;
+  if (!format.lSampleRate) format.lSampleRate = join_->Info_Samplerate();
+  if (!format.nChannels) format.nChannels = join_->Info_Channels();
+  // 8-bit sources stay 8 bits, wider ones become 16. Coded sources report
+  // fewer bits (4 for ADPCM, 0 for GSM) but decode to 16, so they get 16.
+  if (!format.nBitsPerSample) format.nBitsPerSample = join_->Info_BitsPerSample() == 8 ? 8 : 16;
 }
 
 int JoinSession::ExitStatus() const {

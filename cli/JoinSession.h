@@ -15,7 +15,8 @@ class JoinSession {
 public:
   JoinSession(const JoinRequest& request, const InterruptFlag& interrupt, bool bShowProgress);
 
-  // Throws ComponentError when a call to the component fails.
+  // Throws ComponentError when a call to the component fails, UsageError
+  // when the request does not fit its inputs.
   int Run();
 
 private:

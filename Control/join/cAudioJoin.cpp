@@ -1,7 +1,10 @@
 #include "Control/join/cAudioJoin.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <new>
+#include <optional>
 
 #include "Control/cd/DecCDA.h"
 #include "Control/decoders/DecAPE.h"
@@ -10,8 +13,10 @@
 #include "Control/decoders/DecWAV.h"
 #include "Control/decoders/DecWMAMP3.h"
 #include "Control/encoders/EncWAV.h"
+#include "Control/join/cExactWindow.h"
 #include "Control/stream/cPCM.h"
 #include "Control/stream/mdlFunctions.h"
+#include "platform/common/FileIdentity.h"
 #include "platform/host/ComponentRuntime.h"
 #include "trackfuse/Component.h"
 
@@ -34,10 +39,15 @@ constexpr const char* kTextCantOpenSource = "Can't open source file";
 constexpr const char* kTextUnsupportedTarget = "Doesn't support file format";
 constexpr const char* kTextCantInitConversion = "Can't init conversion";
 constexpr const char* kTextCantInitEncoder = "Can't init formats conversion";
+constexpr const char* kTextDestinationIsSource = "Destination is one of the source files";
 constexpr const char* kTextCantEncode = "Can't encode audio";
 constexpr const char* kTextCantFinish = "Can't finish output file";
 
-int32_t ClampPercent(int64_t p) { return p > 100 ? 100 : static_cast<int32_t>(p); }
+// Clamped while still 64 bits wide: a window far past the read position
+// gives percentages beyond 32 bits, which must not wrap.
+int32_t ClampPercent(int64_t p) {
+  return static_cast<int32_t>(std::clamp<int64_t>(p, std::numeric_limits<int32_t>::min(), 100));
+}
 
 IAudioJoin* CreateComponent() { return new cAudioJoin(); }
 const bool g_registered = RegisterComponentClass(kAudioJoinIdentifier, CreateComponent);
@@ -66,6 +76,8 @@ void cAudioJoin::Release() {
 }
 
 void cAudioJoin::SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) {
+  // An armed timer starts the join on whatever site is set when it fires.
+  if (bTimerArmed_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
   RefuseWhileJoining();
   site_ = pSite;
   events_ = pEvents;
@@ -269,7 +281,8 @@ void cAudioJoin::RaiseError(int32_t lErrNum, const std::string& sText) {
 // ---- the join ----
 
 void cAudioJoin::JoinAudioFiles() {
-  if (bJoining_ || bTimerArmed_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
+  RefuseWhileJoining();
+  if (bTimerArmed_) return; // the join asked for is about to start
   if (!site_) throw ComponentError(kErrNoObject, "No host site: call SetHost first");
   bTimerArmed_ = true;
   std::weak_ptr<cAudioJoin*> target = timerTarget_;
@@ -334,6 +347,10 @@ void cAudioJoin::RunJoin() {
       RaiseError(kJoinErrConversion, kTextCantInitConversion);
       return;
     }
+    if (DestinationIsASource()) {
+      RaiseError(kJoinErrEncoderInit, kTextDestinationIsSource);
+      return;
+    }
     if (encoder_->Init(Destination_, converter_->OutputSamplerate(), converter_->OutputChannels(),
                        converter_->OutputBitsPerSample(), BlockSize_) != 0) {
       RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder);
@@ -382,6 +399,13 @@ void cAudioJoin::RunJoin() {
   encoder_ = nullptr;
 }
 
+bool cAudioJoin::DestinationIsASource() const {
+  // The encoder truncates its destination, so a source it names would be lost.
+  const FileIdentity destination = FileIdentity::Of(Destination_);
+  return std::any_of(FileList_.begin(), FileList_.end(),
+                     [&](const FileEntry& e) { return FileIdentity::Of(e.sPath) == destination; });
+}
+
 int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
   const FileEntry entry = FileList_[static_cast<size_t>(lTrack - 1)];
   if (OpenSourceFile(entry.sPath) != 0) {
@@ -393,14 +417,25 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     return 5;
   }
   const cSoundInf& info = CurrentSource_->Info();
-  if (entry.lFromSecs > 0 && entry.lFromSecs < info.Duration() / 1000.0)
-    CurrentSource_->SeekTo(entry.lFromSecs, SEEK_SECONDS);
+  const bool bStartInFile = entry.lFromSecs > 0 && entry.lFromSecs < info.Duration() / 1000.0;
+  if (bStartInFile) CurrentSource_->SeekTo(entry.lFromSecs, SEEK_SECONDS);
+  // A start past the end is ignored and the whole file joined in either mode.
+  std::optional<cExactWindow> exact;
+  if (bExactWindows_ && entry.lLenSecs > 0 && (entry.lFromSecs <= 0 || bStartInFile))
+    exact.emplace(entry.lLenSecs, converter_->OutputFormat());
+  // Otherwise the window ends on the first block after the read position,
+  // which runs ahead of the frames delivered, passes its end.
+  auto readPastWindow = [&] {
+    return entry.lLenSecs > 0 &&
+           info.Position() / 1000.0 > static_cast<double>(entry.lFromSecs) + entry.lLenSecs;
+  };
 
   int32_t lResult = 0;
   for (;;) {
     site_->YieldToHost();
     int32_t cbReturned = 0;
     converter_->GetSamples(block_.data(), BlockSize_, cbReturned);
+    if (exact) cbReturned = exact->Take(cbReturned);
     if (converter_->EndOfStream()) {
       if (cbReturned > 0) lResult = encoder_->Encode(block_.data(), cbReturned);
       if (lResult != 0) RaiseError(lResult, kTextCantEncode);
@@ -412,8 +447,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
       RaiseError(lResult, kTextCantEncode);
       break;
     }
-    if (entry.lLenSecs > 0 &&
-        info.Position() / 1000.0 > static_cast<double>(entry.lFromSecs) + entry.lLenSecs) {
+    if (exact ? exact->Complete() : readPastWindow()) {
       RaiseProgress(lTrack, 100);
       break;
     }
@@ -422,7 +456,9 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
       break;
     }
     double dPercent = 0;
-    if (entry.lLenSecs > 0)
+    if (exact)
+      dPercent = exact->Percent();
+    else if (entry.lLenSecs > 0)
       dPercent = (info.Position() / 1000.0 - entry.lFromSecs) / entry.lLenSecs * 100.0;
     else if (info.Duration() > 0)
       dPercent = static_cast<double>(info.Position()) / info.Duration() * 100.0;

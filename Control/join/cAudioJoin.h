@@ -113,6 +113,7 @@ private:
   void OnTimer();
   void RunJoin();
   int32_t JoinOneFile(int32_t lTrack);
+  bool DestinationIsASource() const;
   IEncoder* EncoderFor(eJoinTo eTarget) const;
   const cSoundInf& CurrentInfo() const;
   const FileEntry& Entry(int32_t lItem) const;

@@ -24,6 +24,7 @@ public:
 
   // Where the component finds its timer, yield and event receiver. Both stay
   // owned by the host and must outlive the component or be replaced first.
+  // Refused (error 5) from JoinAudioFiles until that join has ended.
   virtual void SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) = 0;
 
   // List of sources; positions are 1-based.
@@ -62,6 +63,8 @@ public:
   virtual int16_t Info_Channels() const = 0;
 
   virtual void Cancel() = 0;
+  // A join whose destination is one of its sources, by any name (links
+  // too), ends with Error 6 before it writes anything.
   virtual void Destination(const std::string& s) = 0;
 
   // Target settings.
@@ -81,6 +84,8 @@ public:
   virtual int32_t Init() = 0;
   virtual void CloseFile() = 0;
   virtual int32_t OpenFile(const std::string& strFile) = 0;
+  // Arms the timer the join starts from and returns. Called again before
+  // the timer fires it does nothing; during the join it is refused (error 5).
   virtual void JoinAudioFiles() = 0;
   virtual int32_t DeInit() = 0;
   virtual std::string SecondsAsTimeString(int32_t lSeconds) const = 0;
@@ -107,7 +112,9 @@ public:
   // Off by default: an entry's window ends on the first block after the
   // decoder's read position passes lFromSecs + lLenSecs. On: every entry
   // delivers exactly lLenSecs seconds of frames from exactly lFromSecs (or
-  // up to its end), with the same events.
+  // up to its end), with the same events; its percentages count the frames
+  // delivered. Either way a start at or past the end is ignored and the
+  // whole file joined.
   virtual VBOOL ExactWindows() const = 0;
   virtual void ExactWindows(VBOOL b) = 0;
 

@@ -100,19 +100,20 @@ TEST_F(JoinCommand, StartAndLengthApplyToTheNextInputOnly) {
   expected.assign(dataB.begin() + kBytesPerSecond44k16Stereo, dataB.end());
   EXPECT_EQ(WavDataChunk(out), Concat({dataA, expected}));
 
-  // A length window ends on a block boundary after the decoder passes its
-  // end, so the cut is only about where it was asked.
+  // So is a length window.
+  const size_t cbSecond = kBytesPerSecond44k16Stereo;
   struct Case {
     std::string sArgs;
-    double secondsExpected;
+    Bytes expected;
   } cases[] = {
-      {"--length 1 " + QuoteAll({a, b}), 1 + 6},
-      {Quote(a) + " --length 1 " + Quote(b), 3 + 1},
-      {"--start 1 --length 1 " + QuoteAll({a, b}), 1 + 6},
+      {"--length 1 " + QuoteAll({a, b}), Concat({Slice(dataA, 0, cbSecond), dataB})},
+      {Quote(a) + " --length 1 " + Quote(b), Concat({dataA, Slice(dataB, 0, cbSecond)})},
+      {"--start 1 --length 1 " + QuoteAll({a, b}),
+       Concat({Slice(dataA, cbSecond, cbSecond), dataB})},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(RunCli("join -o " + Quote(out) + " " + c.sArgs).exitCode, 0) << c.sArgs;
-    EXPECT_NEAR(Ffprobe(out).durationSeconds, c.secondsExpected, 0.6) << c.sArgs;
+    EXPECT_EQ(WavDataChunk(out), c.expected) << c.sArgs;
   }
 }
 

@@ -25,6 +25,13 @@ JoinHarness::JoinHarness() : join_(CreateAudioJoin()) {
   EXPECT_EQ(join_->Init(), 0);
 }
 
+std::string JoinHarness::Tone(const std::string& name, uint32_t nRate, uint16_t nChannels,
+                              uint16_t nBits, double seconds) const {
+  const std::string path = File(name);
+  SoxTone(path, nRate, nChannels, nBits, seconds);
+  return path;
+}
+
 void JoinHarness::RunJoin() {
   join_->JoinAudioFiles();
   loop.Run();

@@ -48,6 +48,9 @@ public:
   // Starts the join and runs the loop until it has ended.
   void RunJoin();
   std::string File(const std::string& name) const { return dir_.File(name); }
+  // A sox tone in the harness's folder; returns its path.
+  std::string Tone(const std::string& name, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
+                   double seconds) const;
 
   TempDir dir_;
   RunLoop loop;

@@ -29,9 +29,7 @@ protected:
   std::string Out() const { return h.File("out.wav"); }
   std::string Tone(const std::string& name, uint32_t rate, uint16_t ch, uint16_t bits,
                    double secs) {
-    std::string path = h.File(name);
-    SoxTone(path, rate, ch, bits, secs);
-    return path;
+    return h.Tone(name, rate, ch, bits, secs);
   }
   JoinHarness h;
 };

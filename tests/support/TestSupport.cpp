@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +206,13 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   for (const Bytes& p : parts)
     out.insert(out.end(), p.begin(), p.end());
   return out;
+}
+
+Bytes Slice(const Bytes& bytes, size_t cbFrom, size_t cbLength) {
+  cbFrom = std::min(cbFrom, bytes.size());
+  cbLength = std::min(cbLength, bytes.size() - cbFrom);
+  const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(cbFrom);
+  return Bytes(first, first + static_cast<std::ptrdiff_t>(cbLength));
 }
 
 Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat, uint32_t nRate,

@@ -87,6 +87,8 @@ double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
 
 // The parts one after the other.
 Bytes Concat(std::initializer_list<Bytes> parts);
+// cbLength bytes from cbFrom on, cut at the end of bytes.
+Bytes Slice(const Bytes& bytes, size_t cbFrom, size_t cbLength);
 
 // Decodes any file with ffmpeg to raw little-endian PCM of the given sample
 // format ("s16le", "u8", ...), keeping rate and channels unless given.
