@@ -4,8 +4,15 @@
 
 namespace trackfuse::cli {
 
-void ReportComponentError(int32_t lNumber, const std::string& sText) {
-  std::fprintf(stderr, "trackfuse: error %d: %s\n", static_cast<int>(lNumber), sText.c_str());
+void ReportComponentError(int32_t lNumber, const std::string& sText, const ErrorDetail& detail) {
+  std::string sLine = sText;
+  if (!detail.sSource.empty()) sLine += ": " + detail.sSource;
+  if (!detail.sReason.empty()) sLine += " (" + detail.sReason + ")";
+  std::fprintf(stderr, "trackfuse: error %d: %s\n", static_cast<int>(lNumber), sLine.c_str());
+}
+
+void ReportWarning(const std::string& sText) {
+  std::fprintf(stderr, "trackfuse: warning: %s\n", sText.c_str());
 }
 
 void ReportFailure(const std::string& sText) {

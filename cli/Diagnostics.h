@@ -4,10 +4,17 @@
 #include <cstdint>
 #include <string>
 
+#include "trackfuse/Records.h"
+
 namespace trackfuse::cli {
 
-// "trackfuse: error N: TEXT": an Error event or a ComponentError.
-void ReportComponentError(int32_t lNumber, const std::string& sText);
+// "trackfuse: error N: TEXT": an Error event or a ComponentError; what the
+// component knows behind it follows on the same line as ": SOURCE (REASON)".
+void ReportComponentError(int32_t lNumber, const std::string& sText,
+                          const ErrorDetail& detail = {});
+
+// "trackfuse: warning: TEXT": something the user asked for will not happen.
+void ReportWarning(const std::string& sText);
 
 // "trackfuse: TEXT": a failure of the command itself.
 void ReportFailure(const std::string& sText);

@@ -7,6 +7,7 @@ namespace trackfuse::cli {
 
 FileInfoReader::FileInfoReader() : join_(CreateAudioJoin()) {
   join_->SetHost(&loop_, &events_);
+  events_.ExplainWith(join_.get());
   int32_t lResult = join_->Init();
   // The Error event has given the reason.
   if (lResult != 0) throw std::runtime_error("the component could not be set up");

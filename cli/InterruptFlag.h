@@ -1,7 +1,9 @@
 #pragma once
-// Catches the first SIGINT as a request to stop; a second one takes the
-// default action and ends the process at once. Restores the previous
-// handler when it goes.
+// Catches the first SIGINT, SIGTERM or SIGHUP as a request to stop and
+// remembers which it was; any second one takes the default action and ends
+// the process at once. A signal that was ignored when the program started
+// (a background job, nohup) stays ignored. Restores the previous handlers
+// when it goes.
 
 #include <signal.h>
 
@@ -15,9 +17,8 @@ public:
   InterruptFlag& operator=(const InterruptFlag&) = delete;
 
   bool Raised() const;
-
-private:
-  struct sigaction previous_;
+  // The signal that asked to stop; 0 when none came.
+  int Signal() const;
 };
 
 } // namespace trackfuse::cli

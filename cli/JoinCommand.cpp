@@ -24,6 +24,8 @@ int RunJoinCommand(int argc, char** argv) {
     return kExitUsage;
   }
   if (!request) return kExitOk; // --help
+  if ((request->eTarget == JOIN_TO_WAV || request->eTarget == JOIN_TO_ACM) && request->tags.Any())
+    ReportWarning("a WAV file carries no tags; the tag options are ignored");
   bool bShowProgress = !request->bQuiet && isatty(STDERR_FILENO);
   try {
     JoinSession session(*request, interrupt, bShowProgress);

@@ -158,8 +158,8 @@ std::string JoinOptions::Help() {
          "Options:\n" +
          MakeParser().Help() +
          "\nExit status: 0 joined, 1 an error was reported (the output holds the inputs\n"
-         "that could be read), 2 bad command line, 130 interrupted (the output is\n"
-         "finished with what was joined so far).\n";
+         "that could be read), 2 bad command line, 130, 143 or 129 stopped by SIGINT,\n"
+         "SIGTERM or SIGHUP (the output is finished with what was joined so far).\n";
 }
 
 } // namespace trackfuse::cli

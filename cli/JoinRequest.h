@@ -19,6 +19,10 @@ struct JoinEntry {
 
 struct JoinTags {
   std::string sTitle, sArtist, sAlbum, sYear, sGenre, sComment, sTrack;
+
+  bool Any() const {
+    return !(sTitle + sArtist + sAlbum + sYear + sGenre + sComment + sTrack).empty();
+  }
 };
 
 struct JoinRequest {

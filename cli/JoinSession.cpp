@@ -16,6 +16,7 @@ JoinSession::JoinSession(const JoinRequest& request, const InterruptFlag& interr
 int JoinSession::Run() {
   join_ = CreateAudioJoin();
   join_->SetHost(&loop_, &events_);
+  events_.ExplainWith(join_.get());
   if (join_->Init() != 0) return kExitFailed; // the Error event has said why
   JoinPreflight preflight(*join_, events_);
   preflight.CheckStarts(request_);
@@ -77,7 +78,7 @@ void JoinSession::TakeFormatOfFirstInput(WAV_Properties& format) {
 }
 
 int JoinSession::ExitStatus() const {
-  if (events_.WasAborted()) return kExitInterrupted;
+  if (events_.WasAborted()) return ExitStatusForSignal(interrupt_.Signal());
   if (events_.WasDone() && events_.ErrorCount() == 0) return kExitOk;
   if (!events_.WasDone() && events_.ErrorCount() == 0)
     ReportFailure("the join ended without reporting a result");

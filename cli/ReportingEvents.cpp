@@ -8,7 +8,8 @@ void ReportingEvents::Error(int32_t lErrNum, const std::string& sErrDescription)
   if (nMuted_ > 0) return;
   ++nErrors_;
   BeforeReport();
-  ReportComponentError(lErrNum, sErrDescription);
+  ReportComponentError(lErrNum, sErrDescription,
+                       pJoin_ ? pJoin_->LastErrorDetail() : ErrorDetail{});
 }
 
 } // namespace trackfuse::cli

@@ -1,10 +1,12 @@
 #pragma once
-// Event receiver that prints every Error event and counts them; can be muted
+// Event receiver that prints every Error event, with the component's detail
+// behind it, and counts them; can be muted
 // while the host asks the component something whose failure it handles itself.
 
 #include <cstdint>
 #include <string>
 
+#include "trackfuse/AudioJoin.h"
 #include "trackfuse/Events.h"
 
 namespace trackfuse::cli {
@@ -12,6 +14,10 @@ namespace trackfuse::cli {
 class ReportingEvents : public IAudioJoinEvents {
 public:
   void Error(int32_t lErrNum, const std::string& sErrDescription) override;
+
+  // The component whose errors these are; each line then carries what it
+  // knows behind the error (the file and the system's reason).
+  void ExplainWith(const IAudioJoin* pJoin) { pJoin_ = pJoin; }
 
   int32_t ErrorCount() const { return nErrors_; }
 
@@ -32,6 +38,7 @@ protected:
   virtual void BeforeReport() {}
 
 private:
+  const IAudioJoin* pJoin_ = nullptr;
   int32_t nErrors_ = 0;
   int nMuted_ = 0;
 };

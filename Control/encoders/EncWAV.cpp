@@ -54,15 +54,16 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   bRunHeader_ = bWriteWAVHeader_;
   cbFile_ = 0;
   if (bRunHeader_) {
-    // Room for the header, written when the sizes are known.
-    const std::vector<uint8_t> room(
-        WavHeader::SizeFor(static_cast<uint32_t>(targetFormat_.size())));
-    if (FileWrite(file_, room.data(), static_cast<int32_t>(room.size())) !=
-        static_cast<int32_t>(room.size())) {
+    // A provisional header, sizes unknown as a streaming writer leaves them,
+    // on disk at once: a join cut off at any moment still reads as WAV.
+    const std::vector<uint8_t> header = WavHeader::RenderProvisional(targetFormat_);
+    if (FileWrite(file_, header.data(), static_cast<int32_t>(header.size())) !=
+            static_cast<int32_t>(header.size()) ||
+        FileFlush(file_) != 0) {
       EndRun();
       return kErrCreateFile;
     }
-    cbFile_ = room.size();
+    cbFile_ = header.size();
   }
   dBytesProcessed_ = 0;
   bRunning_ = true;
@@ -111,13 +112,24 @@ int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pb
   if (pbBufferFilled) *pbBufferFilled = produced == header.cbDstLength;
   if (produced == 0) return 0;
   if (bRunHeader_ && cbFile_ + produced > WavHeader::kMaxFileSize) return kErrRiffLimit;
-  const int32_t written =
-      FileWrite(file_, destinationBuffer_.data(), static_cast<int32_t>(produced));
-  if (written > 0) {
-    cbFile_ += static_cast<uint64_t>(written);
-    dBytesProcessed_ += written;
+  if (FileWrite(file_, destinationBuffer_.data(), static_cast<int32_t>(produced)) !=
+      static_cast<int32_t>(produced)) {
+    CountWhatTheFileHolds();
+    return kErrWriteFailed;
   }
-  return written == static_cast<int32_t>(produced) ? 0 : kErrWriteFailed;
+  cbFile_ += produced;
+  dBytesProcessed_ += produced;
+  return 0;
+}
+
+void EncWAV::CountWhatTheFileHolds() {
+  // Writes are buffered: a failure may take earlier blocks with it.
+  const uint64_t cbHeader =
+      bRunHeader_ ? WavHeader::SizeFor(static_cast<uint32_t>(targetFormat_.size())) : 0;
+  const int64_t cbHeld = FileSize(file_);
+  if (cbHeld < 0) return;
+  cbFile_ = std::max<uint64_t>(static_cast<uint64_t>(cbHeld), cbHeader);
+  dBytesProcessed_ = static_cast<double>(cbFile_ - cbHeader);
 }
 
 int32_t EncWAV::DeInit() {
@@ -142,17 +154,19 @@ int32_t EncWAV::DeInit() {
             static_cast<int32_t>(header.size()))
       result = kErrWriteFailed;
   }
-  EndRun();
+  // Buffered writes may fail only now.
+  if (!EndRun() && result == 0) result = kErrWriteFailed;
   return result;
 }
 
-void EncWAV::EndRun() {
-  FileClose(file_);
+bool EncWAV::EndRun() {
+  const bool bClosed = FileClose(file_) == 0;
   conversion_.reset();
   sourceBuffer_ = {};
   destinationBuffer_ = {};
   cbCarry_ = 0;
   bRunning_ = false;
+  return bClosed;
 }
 
 } // namespace trackfuse

@@ -50,7 +50,10 @@ private:
   // result; keeps what the conversion did not take. *pbBufferFilled tells
   // whether the output filled the destination buffer.
   int32_t ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pbBufferFilled = nullptr);
-  void EndRun();
+  // After a failed write: the counts follow the bytes that reached the file.
+  void CountWhatTheFileHolds();
+  // Closes the file and the conversion; false when the file's last writes failed.
+  bool EndRun();
 
   std::vector<uint8_t> targetFormat_;
   std::string sFormatId_;

@@ -16,6 +16,9 @@ public:
 
   // The header of a file of cbFile bytes whose data follows the header.
   static std::vector<uint8_t> Render(const std::vector<uint8_t>& formatRecord, uint64_t cbFile);
+  // The header to write before the sizes are known: the RIFF and data sizes
+  // are 0xFFFFFFFF, which readers take as "to the end of the file".
+  static std::vector<uint8_t> RenderProvisional(const std::vector<uint8_t>& formatRecord);
 };
 
 } // namespace trackfuse

@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "Control/cd/DecCDA.h"
 #include "Control/decoders/DecAPE.h"
@@ -48,6 +49,18 @@ constexpr const char* kTextCantFinish = "Can't finish output file";
 int32_t ClampPercent(int64_t p) {
   return static_cast<int32_t>(std::clamp<int64_t>(p, std::numeric_limits<int32_t>::min(), 100));
 }
+
+// A failure of the output: every later block would fail too, so the join
+// ends at once (the encoder still closes the file).
+class OutputFailure : public ComponentError {
+public:
+  OutputFailure(int32_t lNumber, const std::string& sText, ErrorDetail detail)
+      : ComponentError(lNumber, sText), detail_(std::move(detail)) {}
+  const ErrorDetail& Detail() const { return detail_; }
+
+private:
+  ErrorDetail detail_;
+};
 
 IAudioJoin* CreateComponent() { return new cAudioJoin(); }
 const bool g_registered = RegisterComponentClass(kAudioJoinIdentifier, CreateComponent);
@@ -232,7 +245,7 @@ int32_t cAudioJoin::OpenFile(const std::string& strFile) {
 
 int32_t cAudioJoin::OpenSourceFile(const std::string& strFile) {
   if (!FileExists(strFile)) {
-    RaiseError(kJoinErrSource, kTextFileMissing);
+    RaiseError(kJoinErrSource, kTextFileMissing, SourceDetail(strFile));
     return 1;
   }
   if (CurrentSource_) CurrentSource_->CloseSource();
@@ -273,9 +286,21 @@ void cAudioJoin::RaiseProgress(int32_t lTrack, int32_t lPercent) {
   if (events_) events_->Progress(lTrack, lPercent);
 }
 
-void cAudioJoin::RaiseError(int32_t lErrNum, const std::string& sText) {
-  lastErrorDetail_ = {};
+void cAudioJoin::RaiseError(int32_t lErrNum, const std::string& sText, const ErrorDetail& detail) {
+  lastErrorDetail_ = detail;
   if (events_) events_->Error(lErrNum, sText);
+}
+
+ErrorDetail cAudioJoin::OutputDetail() { return {"", FileErrorText(LastFileError())}; }
+
+ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
+  return {sPath, FileErrorReason(LastFileError())};
+}
+
+void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
+  const ErrorDetail detail = OutputDetail();
+  if (!detail.sReason.empty()) throw OutputFailure(lResult, kTextCantEncode, detail);
+  RaiseError(lResult, kTextCantEncode);
 }
 
 // ---- the join ----
@@ -317,7 +342,7 @@ void cAudioJoin::RunJoin() {
       return;
     }
     if (OpenSourceFile(FileList_.front().sPath) != 0) {
-      RaiseError(kJoinErrSource, kTextCantOpenSource);
+      RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(FileList_.front().sPath));
       return;
     }
     CancelRequested_ = false;
@@ -344,7 +369,7 @@ void cAudioJoin::RunJoin() {
     encoder_->Comment(Tag_Comment_);
 
     if (!converter_->InitConversion(CurrentSource_, this, false)) {
-      RaiseError(kJoinErrConversion, kTextCantInitConversion);
+      RaiseError(kJoinErrConversion, kTextCantInitConversion, {FileList_.front().sPath, ""});
       return;
     }
     if (DestinationIsASource()) {
@@ -353,7 +378,7 @@ void cAudioJoin::RunJoin() {
     }
     if (encoder_->Init(Destination_, converter_->OutputSamplerate(), converter_->OutputChannels(),
                        converter_->OutputBitsPerSample(), BlockSize_) != 0) {
-      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder);
+      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, OutputDetail());
       return;
     }
     bEncoderStarted = true;
@@ -375,11 +400,12 @@ void cAudioJoin::RunJoin() {
     converter_->CloseConverter();
     bEncoderStarted = false;
     const int32_t lFinish = encoder_->DeInit();
+    const ErrorDetail finishDetail = OutputDetail(); // before the rewind below reads
     converter_.reset();
     block_ = {};
     if (CurrentSource_) CurrentSource_->SeekTo(0, SEEK_PERCENT);
     if (lFinish != 0) {
-      RaiseError(lFinish, kTextCantFinish);
+      RaiseError(lFinish, kTextCantFinish, finishDetail);
       return;
     }
     if (WasCancelled_) {
@@ -387,6 +413,9 @@ void cAudioJoin::RunJoin() {
     } else if (events_) {
       events_->Done();
     }
+  } catch (const OutputFailure& e) {
+    if (bEncoderStarted) encoder_->DeInit();
+    RaiseError(e.Number(), e.what(), e.Detail());
   } catch (const ComponentError& e) {
     if (bEncoderStarted) encoder_->DeInit();
     RaiseError(e.Number(), e.what());
@@ -409,11 +438,11 @@ bool cAudioJoin::DestinationIsASource() const {
 int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
   const FileEntry entry = FileList_[static_cast<size_t>(lTrack - 1)];
   if (OpenSourceFile(entry.sPath) != 0) {
-    RaiseError(kJoinErrSource, kTextCantOpenSource);
+    RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(entry.sPath));
     return 1;
   }
   if (!converter_->InitConversion(CurrentSource_, this, false)) {
-    RaiseError(kJoinErrConversion, kTextCantInitConversion);
+    RaiseError(kJoinErrConversion, kTextCantInitConversion, {entry.sPath, ""});
     return 5;
   }
   const cSoundInf& info = CurrentSource_->Info();
@@ -438,13 +467,13 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     if (exact) cbReturned = exact->Take(cbReturned);
     if (converter_->EndOfStream()) {
       if (cbReturned > 0) lResult = encoder_->Encode(block_.data(), cbReturned);
-      if (lResult != 0) RaiseError(lResult, kTextCantEncode);
+      if (lResult != 0) ReportEncodeFailure(lResult);
       break;
     }
     lResult = encoder_->Encode(block_.data(), cbReturned);
     if (lResult != 0) {
       // The rest of this entry is lost; say so rather than end quietly.
-      RaiseError(lResult, kTextCantEncode);
+      ReportEncodeFailure(lResult);
       break;
     }
     if (exact ? exact->Complete() : readPastWindow()) {

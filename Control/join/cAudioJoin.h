@@ -122,7 +122,12 @@ private:
   [[noreturn]] void NotAvailable(const char* sWhat) const;
 
   void RaiseProgress(int32_t lTrack, int32_t lPercent);
-  void RaiseError(int32_t lErrNum, const std::string& sText);
+  void RaiseError(int32_t lErrNum, const std::string& sText, const ErrorDetail& detail = {});
+  // The file layer's reason behind a failure of the output or of a source.
+  static ErrorDetail OutputDetail();
+  static ErrorDetail SourceDetail(const std::string& sPath);
+  // An encoder failure ends the entry; one of the output itself ends the join.
+  void ReportEncodeFailure(int32_t lResult);
 
   std::vector<FileEntry> FileList_;
   std::string Tag_Title_, Tag_Album_, Tag_Artist_, Tag_SongYear_, Tag_Genre_, Tag_Comment_,

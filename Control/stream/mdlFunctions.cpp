@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "platform/mmio/mmio.h"
@@ -19,10 +20,20 @@ namespace trackfuse {
 
 namespace {
 
-void CloseHandleOf(FileRecord& file) {
-  if (file.Handle != -1) ::close(file.Handle);
-  file.Handle = -1;
-  file.Path.clear();
+thread_local FileError t_lastError;
+
+void NoteSuccess() {
+  t_lastError.iErrno = 0;
+  t_lastError.sOperation.clear();
+  t_lastError.sPath.clear();
+}
+
+// Records the failure and gives the failing result.
+int32_t NoteFailure(const char* sOperation, const std::string& sPath, int iErrno) {
+  t_lastError.sOperation = sOperation;
+  t_lastError.sPath = sPath;
+  t_lastError.iErrno = iErrno;
+  return -1;
 }
 
 int OpenFlagsFor(uint32_t dwAccess, uint32_t dwCreationDisposition, bool& bValid) {
@@ -53,17 +64,74 @@ int OpenFlagsFor(uint32_t dwAccess, uint32_t dwCreationDisposition, bool& bValid
 }
 
 // Runs a read or write call until cbTotal bytes are done, the call reports
-// the end (0), or it fails; retries interrupted calls.
-template <typename Transfer> int32_t TransferAll(int32_t cbTotal, Transfer transfer) {
-  int32_t cbDone = 0;
+// the end (0), or it fails; retries interrupted calls. -1 on failure, with
+// errno set.
+template <typename Transfer> int64_t TransferAll(size_t cbTotal, Transfer transfer) {
+  size_t cbDone = 0;
   while (cbDone < cbTotal) {
-    ssize_t n = transfer(cbDone, static_cast<size_t>(cbTotal - cbDone));
+    ssize_t n = transfer(cbDone, cbTotal - cbDone);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
-    cbDone += static_cast<int32_t>(n);
+    cbDone += static_cast<size_t>(n);
   }
-  return cbDone;
+  return static_cast<int64_t>(cbDone);
+}
+
+// One read call, retried when interrupted: what is there now, up to cb.
+ssize_t ReadSome(int fd, uint8_t* p, size_t cb) {
+  ssize_t n;
+  do {
+    n = ::read(fd, p, cb);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+// Writes every byte or fails; a write that stops short (disk full) has failed.
+bool WriteAll(FileRecord& file, const uint8_t* p, size_t cb) {
+  const int64_t cbWritten = TransferAll(
+      cb, [&](size_t cbDone, size_t cbLeft) { return ::write(file.Handle, p + cbDone, cbLeft); });
+  if (cbWritten == static_cast<int64_t>(cb)) return true;
+  NoteFailure("write", file.Path, cbWritten < 0 ? errno : ENOSPC);
+  return false;
+}
+
+// Writes what the buffer holds; what could not be written is dropped, as a
+// later attempt could only land at the wrong offset.
+bool WritePending(FileRecord& file) {
+  const size_t cbPending = file.Buffer.PendingWrites();
+  if (cbPending == 0) return true;
+  const bool bWritten = WriteAll(file, file.Buffer.PendingData(), cbPending);
+  file.Buffer.Clear();
+  return bWritten;
+}
+
+// Gives the handle back the bytes read ahead but not taken, so that it
+// stands where the caller believes it is.
+bool ReturnUnread(FileRecord& file) {
+  const size_t cbUnread = file.Buffer.UnreadBytes();
+  if (cbUnread == 0) return true;
+  file.Buffer.Clear();
+  if (::lseek(file.Handle, -static_cast<off_t>(cbUnread), SEEK_CUR) >= 0) return true;
+  NoteFailure("seek", file.Path, errno);
+  return false;
+}
+
+// Closes the handle; false, with the reason recorded, when pending writes or
+// the close failed.
+bool CloseHandleOf(FileRecord& file) {
+  if (file.Handle == -1) return true;
+  bool bClosed = WritePending(file);
+  // Not retried on EINTR: the handle is gone either way on this platform.
+  if (::close(file.Handle) != 0 && bClosed) {
+    NoteFailure("close", file.Path, errno);
+    bClosed = false;
+  }
+  file.Handle = -1;
+  file.Path.clear();
+  file.CanRead = file.CanWrite = false;
+  file.Buffer.Release();
+  return bClosed;
 }
 
 // A double that is a whole number in 0 .. 2^64, as hexadecimal digits. Halving
@@ -86,7 +154,9 @@ uint32_t HexToU32(const std::string& sHex) {
 } // namespace
 
 FileRecord::FileRecord(FileRecord&& other) noexcept
-    : Handle(std::exchange(other.Handle, -1)), Path(std::move(other.Path)) {
+    : Handle(std::exchange(other.Handle, -1)), Path(std::move(other.Path)),
+      CanRead(std::exchange(other.CanRead, false)), CanWrite(std::exchange(other.CanWrite, false)),
+      Buffer(std::move(other.Buffer)) {
   other.Path.clear();
 }
 
@@ -96,6 +166,9 @@ FileRecord& FileRecord::operator=(FileRecord&& other) noexcept {
     Handle = std::exchange(other.Handle, -1);
     Path = std::move(other.Path);
     other.Path.clear();
+    CanRead = std::exchange(other.CanRead, false);
+    CanWrite = std::exchange(other.CanWrite, false);
+    Buffer = std::move(other.Buffer);
   }
   return *this;
 }
@@ -106,55 +179,108 @@ FileRecord FileOpen(const std::string& sPath, uint32_t dwAccess, uint32_t /*dwSh
                     uint32_t dwCreationDisposition) {
   FileRecord file;
   bool bValid = false;
-  int flags = OpenFlagsFor(dwAccess, dwCreationDisposition, bValid);
-  if (!bValid) return file;
+  const int flags = OpenFlagsFor(dwAccess, dwCreationDisposition, bValid);
+  const char* sOperation = flags & O_CREAT ? "create" : "open";
+  if (!bValid) {
+    NoteFailure(sOperation, sPath, EINVAL);
+    return file;
+  }
   int fd;
   do {
     fd = ::open(sPath.c_str(), flags, 0666);
   } while (fd == -1 && errno == EINTR);
-  if (fd == -1) return file;
+  if (fd == -1) {
+    NoteFailure(sOperation, sPath, errno);
+    return file;
+  }
   struct stat st;
   // A folder is not a file to read or write.
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    NoteFailure(sOperation, sPath, S_ISDIR(st.st_mode) ? EISDIR : errno);
     ::close(fd);
     return file;
   }
   file.Handle = fd;
   file.Path = sPath;
+  file.CanRead = (flags & O_ACCMODE) != O_WRONLY;
+  file.CanWrite = (flags & O_ACCMODE) != O_RDONLY;
+  NoteSuccess();
   return file;
 }
 
-int32_t FileClose(FileRecord& file) {
-  CloseHandleOf(file);
-  return 0;
-}
+int32_t FileClose(FileRecord& file) { return CloseHandleOf(file) ? 0 : -1; }
 
 bool FileExists(const std::string& sPath) {
   struct stat st;
   // Checked before opening: opening a pipe for reading would wait for a writer.
-  if (::stat(sPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::stat(sPath.c_str(), &st) != 0) {
+    NoteFailure("open", sPath, errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    // A folder has a system reason; pipes and devices are simply not files.
+    if (S_ISDIR(st.st_mode))
+      NoteFailure("open", sPath, EISDIR);
+    else
+      NoteSuccess();
+    return false;
+  }
   FileRecord file = FileOpen(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
   return file.IsOpen();
 }
 
 int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes) {
   if (!file.IsOpen()) return 0;
-  if (cBytes < 0 || (cBytes > 0 && !pAddress)) return -1;
+  if (cBytes < 0 || (cBytes > 0 && !pAddress)) return NoteFailure("read", file.Path, EINVAL);
+  if (!file.CanRead) return NoteFailure("read", file.Path, EBADF);
+  if (!WritePending(file)) return -1;
   auto* p = static_cast<uint8_t*>(pAddress);
-  return TransferAll(cBytes, [&](int32_t cbDone, size_t cbLeft) {
-    return ::read(file.Handle, p + cbDone, cbLeft);
-  });
+  const auto cbWanted = static_cast<size_t>(cBytes);
+  size_t cbDone = file.Buffer.TakeUnread(p, cbWanted);
+  while (cbDone < cbWanted) {
+    const size_t cbLeft = cbWanted - cbDone;
+    // Large requests go straight to the caller; small ones read ahead.
+    if (cbLeft >= FileBuffer::kCapacity) {
+      const ssize_t n = ReadSome(file.Handle, p + cbDone, cbLeft);
+      if (n < 0) return NoteFailure("read", file.Path, errno);
+      if (n == 0) break;
+      cbDone += static_cast<size_t>(n);
+      continue;
+    }
+    uint8_t* pArea = file.Buffer.ReadArea();
+    if (!pArea) return NoteFailure("read", file.Path, ENOMEM);
+    const ssize_t n = ReadSome(file.Handle, pArea, FileBuffer::kCapacity);
+    if (n < 0) return NoteFailure("read", file.Path, errno);
+    if (n == 0) break;
+    file.Buffer.Filled(static_cast<size_t>(n));
+    cbDone += file.Buffer.TakeUnread(p + cbDone, cbLeft);
+  }
+  NoteSuccess();
+  return static_cast<int32_t>(cbDone);
 }
 
 int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes) {
   if (!file.IsOpen()) return 0;
-  if (cBytes < 0 || (cBytes > 0 && !pAddress)) return -1;
+  if (cBytes < 0 || (cBytes > 0 && !pAddress)) return NoteFailure("write", file.Path, EINVAL);
+  if (!file.CanWrite) return NoteFailure("write", file.Path, EBADF);
+  if (!ReturnUnread(file)) return -1;
   const auto* p = static_cast<const uint8_t*>(pAddress);
-  int32_t cbWritten = TransferAll(cBytes, [&](int32_t cbDone, size_t cbLeft) {
-    return ::write(file.Handle, p + cbDone, cbLeft);
-  });
-  // A write that stops short (disk full) has failed.
-  return cbWritten == cBytes ? cbWritten : -1;
+  const auto cb = static_cast<size_t>(cBytes);
+  // A write that does not fit goes after what is pending, never split, so
+  // the file always ends on a whole write of the caller's.
+  if (!file.Buffer.HoldWrite(p, cb)) {
+    if (!WritePending(file)) return -1;
+    if (!file.Buffer.HoldWrite(p, cb) && !WriteAll(file, p, cb)) return -1;
+  }
+  NoteSuccess();
+  return cBytes;
+}
+
+int32_t FileFlush(FileRecord& file) {
+  if (!file.IsOpen()) return 0;
+  if (!WritePending(file)) return -1;
+  NoteSuccess();
+  return 0;
 }
 
 int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod) {
@@ -171,18 +297,43 @@ int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod) {
     whence = SEEK_END;
     break;
   default:
-    return -1;
+    return NoteFailure("seek", file.Path, EINVAL);
   }
-  off_t lPos = ::lseek(file.Handle, static_cast<off_t>(lDistance), whence);
-  return lPos < 0 ? -1 : static_cast<int64_t>(lPos);
+  if (!WritePending(file)) return -1;
+  // The handle stands past the read-ahead; the caller counts from before it.
+  if (whence == SEEK_CUR) lDistance -= static_cast<int64_t>(file.Buffer.UnreadBytes());
+  file.Buffer.Clear();
+  const off_t lPos = ::lseek(file.Handle, static_cast<off_t>(lDistance), whence);
+  if (lPos < 0) return NoteFailure("seek", file.Path, errno);
+  NoteSuccess();
+  return static_cast<int64_t>(lPos);
 }
 
-int64_t FileTell(FileRecord& file) { return FileSeek(file, 0, FILE_CURRENT); }
+int64_t FileTell(FileRecord& file) {
+  if (!file.IsOpen()) return -1;
+  const off_t lPos = ::lseek(file.Handle, 0, SEEK_CUR);
+  if (lPos < 0) return NoteFailure("seek", file.Path, errno);
+  return static_cast<int64_t>(lPos) + static_cast<int64_t>(file.Buffer.PendingWrites()) -
+         static_cast<int64_t>(file.Buffer.UnreadBytes());
+}
 
 int64_t FileSize(FileRecord& file) {
+  if (!file.IsOpen()) return -1;
+  if (!WritePending(file)) return -1;
   struct stat st;
-  if (!file.IsOpen() || ::fstat(file.Handle, &st) != 0) return -1;
+  if (::fstat(file.Handle, &st) != 0) return NoteFailure("read", file.Path, errno);
   return static_cast<int64_t>(st.st_size);
+}
+
+const FileError& LastFileError() { return t_lastError; }
+
+std::string FileErrorReason(const FileError& error) {
+  return error.iErrno ? std::generic_category().message(error.iErrno) : "";
+}
+
+std::string FileErrorText(const FileError& error) {
+  if (!error.iErrno) return "";
+  return "cannot " + error.sOperation + " " + error.sPath + ": " + FileErrorReason(error);
 }
 
 MemBlock AllocBlock(int32_t lSize) {

@@ -1,5 +1,5 @@
 #pragma once
-// Small operations the decoders, encoders and CD classes share: unbuffered
+// Small operations the decoders, encoders and CD classes share: buffered
 // file access by handle, zero-filled memory blocks, text and bit helpers, the
 // PCM format builder and the RIFF chunk finder.
 
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Control/stream/FileBuffer.h"
 #include "platform/acm/mmreg.h"
 
 namespace trackfuse {
@@ -24,10 +25,14 @@ inline constexpr int FILE_BEGIN = 0;
 inline constexpr int FILE_CURRENT = 1;
 inline constexpr int FILE_END = 2;
 
-// An open file; closes itself when it goes out of scope.
+// An open file; flushes and closes itself when it goes out of scope (a
+// failure then goes unreported: call FileClose to learn of it).
 struct FileRecord {
   int Handle = -1;
   std::string Path;
+  bool CanRead = false;
+  bool CanWrite = false;
+  FileBuffer Buffer;
 
   FileRecord() = default;
   FileRecord(FileRecord&& other) noexcept;
@@ -43,17 +48,39 @@ struct FileRecord {
 // accepted so that callers state their intent as everywhere else.
 FileRecord FileOpen(const std::string& sPath, uint32_t dwAccess, uint32_t dwShareMode,
                     uint32_t dwCreationDisposition);
+// Writes what is pending and closes; -1 when that write or the close failed.
 int32_t FileClose(FileRecord& file);
 // True when sPath names an ordinary file that can be opened for reading.
 bool FileExists(const std::string& sPath);
 // Bytes read (short only at the end of the file); -1 on failure; 0 when closed.
+// Reads ahead in pieces of FileBuffer::kCapacity.
 int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes);
-// Bytes written (all of them unless the call failed); -1 on failure; 0 when closed.
+// Bytes written (all of them unless the call failed); -1 on failure; 0 when
+// closed. Writes are held back until the buffer is full, the file seeks,
+// flushes or closes; a failure is reported by the call that meets it.
 int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes);
+// Writes what is pending; 0, or -1 on failure.
+int32_t FileFlush(FileRecord& file);
 // Offsets are 64-bit here so that files past 2 GiB keep positive positions.
 int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod);
 int64_t FileTell(FileRecord& file);
 int64_t FileSize(FileRecord& file);
+
+// What the system said when a file call on this thread last failed: the
+// operation ("create", "open", "read", "write", "seek", "close"), the path
+// and errno. Opening, reading, writing, flushing and seeking clear it when
+// they succeed; queries and closing only ever record a failure, so that
+// clean-up after a failure keeps its reason.
+struct FileError {
+  std::string sOperation;
+  std::string sPath;
+  int iErrno = 0;
+};
+const FileError& LastFileError();
+// "cannot create /x/y.wav: No such file or directory"; empty when none.
+std::string FileErrorText(const FileError& error);
+// The system's text alone, "Permission denied"; empty when none.
+std::string FileErrorReason(const FileError& error);
 
 // A zero-filled block of memory; frees itself.
 struct MemBlock {

@@ -20,7 +20,15 @@ std::vector<int32_t> EventRecorder::PercentsOf(int32_t lTrack) const {
   return out;
 }
 
+std::vector<ErrorDetail> EventRecorder::ErrorDetails() const {
+  std::vector<ErrorDetail> out;
+  for (const auto& e : events)
+    if (e.name == "Error") out.push_back(e.detail);
+  return out;
+}
+
 JoinHarness::JoinHarness() : join_(CreateAudioJoin()) {
+  recorder.join = join_.get();
   join_->SetHost(&loop, &recorder);
   EXPECT_EQ(join_->Init(), 0);
 }

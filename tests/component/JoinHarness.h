@@ -17,26 +17,31 @@ struct RecordedEvent {
   int32_t a = 0;    // lTrack or lErrNum
   int32_t b = 0;    // lPercent
   std::string text;
+  ErrorDetail detail; // of an Error: the component's LastErrorDetail() as it was raised
 };
 
 class EventRecorder : public IAudioJoinEvents {
 public:
   void Progress(int32_t lTrack, int32_t lPercent) override {
-    events.push_back({"Progress", lTrack, lPercent, {}});
+    events.push_back({"Progress", lTrack, lPercent, {}, {}});
     if (onProgress) onProgress(lTrack, lPercent);
   }
-  void Done() override { events.push_back({"Done", 0, 0, {}}); }
-  void Aborted() override { events.push_back({"Aborted", 0, 0, {}}); }
+  void Done() override { events.push_back({"Done", 0, 0, {}, {}}); }
+  void Aborted() override { events.push_back({"Aborted", 0, 0, {}, {}}); }
   void Error(int32_t lErrNum, const std::string& s) override {
-    events.push_back({"Error", lErrNum, 0, s});
+    events.push_back({"Error", lErrNum, 0, s, join ? join->LastErrorDetail() : ErrorDetail{}});
   }
 
   // Everything but Progress, as "Error 1: text", "Done", "Aborted".
   std::vector<std::string> Outcomes() const;
   std::vector<int32_t> PercentsOf(int32_t lTrack) const;
 
+  // The details of the Error events, in order.
+  std::vector<ErrorDetail> ErrorDetails() const;
+
   std::vector<RecordedEvent> events;
   std::function<void(int32_t, int32_t)> onProgress;
+  const IAudioJoin* join = nullptr; // set by JoinHarness
 };
 
 class JoinHarness {

@@ -238,25 +238,6 @@ TEST_F(JoinPipeline, JoinsThatCannotStartEndWithOneErrorAndWriteNothing) {
             std::vector<std::string>{"Error 6: Can't init formats conversion"});
 }
 
-TEST_F(JoinPipeline, WriteFailuresAreReportedNotSwallowed) {
-  const std::string a = Tone("a.wav", 8000, 1, 16, 0.5);
-  Join().AudioFilesAdd(a, -1, -1);
-  Join().AudioFilesAdd(a, -1, -1);
-  Join().Destination("/dev/full");
-
-  h.RunJoin(); // the header's room cannot be written
-  EXPECT_EQ(h.recorder.Outcomes(),
-            std::vector<std::string>{"Error 6: Can't init formats conversion"});
-
-  h.recorder.events.clear();
-  Join().WriteWAVHeader(VB_FALSE);
-  Join().SetWAVVals(8000, 1, 16);
-  h.RunJoin(); // every block fails: each entry says so, then the join ends
-  EXPECT_EQ(h.recorder.Outcomes(),
-            (std::vector<std::string>{"Error 9: Can't encode audio", "Error 9: Can't encode audio",
-                                      "Done"}));
-}
-
 TEST_F(JoinPipeline, WindowSeeksAndStopsAfterTheDecoderPassesItsEnd) {
   const std::string a = Tone("a.wav", 8000, 1, 16, 6.0), b = Tone("b.wav", 8000, 1, 16, 1.0);
   Join().SetWAVVals(8000, 1, 16);

@@ -1,0 +1,58 @@
+#include "Control/stream/FileBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace trackfuse {
+
+FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
+  if (this != &other) {
+    storage_ = std::move(other.storage_);
+    cbBegin_ = std::exchange(other.cbBegin_, 0);
+    cbEnd_ = std::exchange(other.cbEnd_, 0);
+    bWriting_ = std::exchange(other.bWriting_, false);
+  }
+  return *this;
+}
+
+bool FileBuffer::Allocate() {
+  if (!storage_) storage_.reset(new (std::nothrow) uint8_t[kCapacity]);
+  return storage_ != nullptr;
+}
+
+bool FileBuffer::HoldWrite(const uint8_t* p, size_t cb) {
+  if (!bWriting_) Clear();
+  if (cb > kCapacity - cbEnd_ || !Allocate()) return false;
+  bWriting_ = true;
+  std::memcpy(storage_.get() + cbEnd_, p, cb);
+  cbEnd_ += cb;
+  return true;
+}
+
+size_t FileBuffer::TakeUnread(uint8_t* p, size_t cb) {
+  const size_t cbTaken = std::min(cb, UnreadBytes());
+  if (cbTaken == 0) return 0;
+  std::memcpy(p, storage_.get() + cbBegin_, cbTaken);
+  cbBegin_ += cbTaken;
+  return cbTaken;
+}
+
+uint8_t* FileBuffer::ReadArea() {
+  Clear();
+  return Allocate() ? storage_.get() : nullptr;
+}
+
+void FileBuffer::Filled(size_t cb) { cbEnd_ = std::min(cb, kCapacity); }
+
+void FileBuffer::Clear() {
+  cbBegin_ = cbEnd_ = 0;
+  bWriting_ = false;
+}
+
+void FileBuffer::Release() {
+  Clear();
+  storage_.reset();
+}
+
+} // namespace trackfuse
