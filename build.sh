@@ -12,6 +12,8 @@ cd "$(dirname "$0")"
 # demo need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
           sox ffmpeg time python3)
+# The install suite reads ELF headers (readelf) and formats the manual page.
+PACKAGES+=(binutils groff-base)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 
