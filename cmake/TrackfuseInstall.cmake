@@ -63,9 +63,9 @@ else()
   set(TRACKFUSE_PC_DIR "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 endif()
 install(CODE "
-  set(pc \"\$ENV{DESTDIR}${TRACKFUSE_PC_DIR}/trackfuse.pc\")
-  message(STATUS \"Installing: \${pc}\")
-  configure_file(\"${TRACKFUSE_PC_TEMPLATE}\" \"\${pc}\" @ONLY)
+  set(pc \"${TRACKFUSE_PC_DIR}/trackfuse.pc\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${pc}\")
+  configure_file(\"${TRACKFUSE_PC_TEMPLATE}\" \"\$ENV{DESTDIR}\${pc}\" @ONLY)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc}\")
 ")
 

@@ -80,7 +80,8 @@ protected:
 };
 
 TEST_F(ReadmeExample, BuildsWithPkgConfigAndJoins) {
-  const std::string sEnv = "export PKG_CONFIG_PATH=" + Quote(prefix_.LibDir() + "/pkgconfig") + "; ";
+  const std::string sEnv =
+      "export PKG_CONFIG_PATH=" + Quote(prefix_.LibDir() + "/pkgconfig") + "; ";
   EXPECT_EQ(RunOrFail(sEnv + "pkg-config --cflags --libs trackfuse"),
             "-I" + prefix_.IncludeDir() + " -L" + prefix_.LibDir() + " -ltrackfuse \n");
   EXPECT_EQ(RunOrFail(sEnv + "pkg-config --modversion trackfuse"),
