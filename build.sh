@@ -13,6 +13,8 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
           libswresample-dev
           sox ffmpeg time python3)
+# The install suite reads ELF headers (readelf) and formats the manual page.
+PACKAGES+=(binutils groff-base)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 

@@ -20,16 +20,11 @@ namespace {
 
 enum InfoOption { kJson, kHelp };
 
-OptionParser MakeParser() {
-  return OptionParser({
-      {"json", 0, nullptr, "one JSON object per file and line"},
-      {"help", 'h', nullptr, "show this help and exit"},
-  });
-}
+OptionParser MakeParser() { return OptionParser(InfoOptionSpecs()); }
 
 std::string Help() {
-  return "Usage: trackfuse info [--json] FILE ...\n"
-         "Show each file's format, duration and tags.\n\n"
+  return std::string("Usage: trackfuse info ") + kInfoSynopsis +
+         "\nShow each file's format, duration and tags.\n\n"
          "Options:\n" +
          MakeParser().Help() +
          "\nExit status: 0 all files read, 1 a file could not be read, 2 bad "
@@ -73,6 +68,14 @@ bool ShowFile(FileInfoReader& reader, const std::string& sPath, bool bJson, bool
 }
 
 } // namespace
+
+std::vector<OptionSpec> InfoOptionSpecs() {
+  // In the order of InfoOption.
+  return {
+      {"json", 0, nullptr, "one JSON object per file and line"},
+      {"help", 'h', nullptr, "show this help and exit"},
+  };
+}
 
 int RunInfoCommand(int argc, char** argv) {
   InfoRequest request;

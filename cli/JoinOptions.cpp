@@ -100,12 +100,7 @@ const std::vector<JoinOption>& Table() {
   return table;
 }
 
-OptionParser MakeParser() {
-  std::vector<OptionSpec> specs;
-  for (const JoinOption& option : Table())
-    specs.push_back(option.spec);
-  return OptionParser(std::move(specs));
-}
+OptionParser MakeParser() { return OptionParser(JoinOptions::Specs()); }
 
 void AddInput(ParseState& state, const std::string& sPath) {
   JoinEntry entry{sPath};
@@ -150,11 +145,23 @@ std::optional<JoinRequest> JoinOptions::Parse(int argc, char** argv) {
   return std::move(state.request);
 }
 
+std::vector<OptionSpec> JoinOptions::Specs() {
+  std::vector<OptionSpec> specs;
+  for (const JoinOption& option : Table())
+    specs.push_back(option.spec);
+  return specs;
+}
+
 std::string JoinOptions::Help() {
-  return "Usage: trackfuse join [options] -o OUT [--start S] [--length S] IN ...\n"
-         "Join the inputs, in order, into one file.\n"
-         "--start and --length apply to the input that follows them only; both are\n"
-         "exact to the frame, and the start must lie inside that input.\n\n"
+  return std::string("Usage: trackfuse join ") + kSynopsis +
+         "
+Join the inputs, in order, into one file.
+"
+         "--start and --length apply to the input that follows them only; both are
+"
+         "exact to the frame, and the start must lie inside that input.
+
+"
          "Options:\n" +
          MakeParser().Help() +
          "\nExit status: 0 joined, 1 an error was reported (the output holds the inputs\n"

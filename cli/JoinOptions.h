@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "JoinRequest.h"
+#include "OptionParser.h"
 
 namespace trackfuse::cli {
 
@@ -15,6 +17,10 @@ public:
   // Throws UsageError for a command line that cannot be run.
   static std::optional<JoinRequest> Parse(int argc, char** argv);
   static std::string Help();
+  // The option table --help and the manual page are written from.
+  static std::vector<OptionSpec> Specs();
+
+  static constexpr const char* kSynopsis = "[options] -o OUT [--start S] [--length S] IN ...";
 };
 
 } // namespace trackfuse::cli

@@ -11,6 +11,8 @@
 #include "ExitStatus.h"
 #include "InfoCommand.h"
 #include "JoinCommand.h"
+#include "JoinOptions.h"
+#include "ManualPage.h"
 #include "Subcommand.h"
 #include "Version.h"
 
@@ -19,8 +21,10 @@ namespace trackfuse::cli {
 namespace {
 
 constexpr std::array<Subcommand, 2> kSubcommands{{
-    {"join", "join audio files into one", RunJoinCommand},
-    {"info", "show the format, duration and tags of files", RunInfoCommand},
+    {"join", "join audio files into one", RunJoinCommand, JoinOptions::kSynopsis,
+     JoinOptions::Specs},
+    {"info", "show the format, duration and tags of files", RunInfoCommand, kInfoSynopsis,
+     InfoOptionSpecs},
 }};
 
 void PrintHelp() {
@@ -43,6 +47,11 @@ int Dispatch(int argc, char** argv) {
   }
   if (!std::strcmp(szCommand, "--version")) {
     std::printf("trackfuse %s\n", kVersion);
+    return kExitOk;
+  }
+  // Not in --help: the build writes trackfuse.1 with it.
+  if (!std::strcmp(szCommand, "--man-page")) {
+    std::fputs(ManualPage::Render(kSubcommands).c_str(), stdout);
     return kExitOk;
   }
   for (const Subcommand& command : kSubcommands)

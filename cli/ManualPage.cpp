@@ -1,0 +1,135 @@
+#include "ManualPage.h"
+
+#include <cctype>
+
+#include "ExitStatus.h"
+#include "Version.h"
+
+namespace trackfuse::cli {
+
+namespace {
+
+// Plain text as roff input: backslashes and dashes kept literal, and no line
+// taken for a request.
+std::string Roff(const std::string& sText) {
+  std::string sOut;
+  bool bLineStart = true;
+  for (char ch : sText) {
+    if (bLineStart && (ch == '.' || ch == '\'')) sOut += "\\&";
+    if (ch == '\\')
+      sOut += "\\e";
+    else if (ch == '-')
+      sOut += "\\-";
+    else
+      sOut += ch;
+    bLineStart = ch == '\n';
+  }
+  return sOut;
+}
+
+std::string Bold(const std::string& sText) { return "\\fB" + Roff(sText) + "\\fR"; }
+std::string Italic(const std::string& sText) { return "\\fI" + Roff(sText) + "\\fR"; }
+
+// "-o, --output OUT" as --help shows it, with the names bold and the
+// argument italic.
+std::string OptionHead(const OptionSpec& spec) {
+  std::string sHead;
+  if (spec.chShort) sHead += Bold(std::string("-") + spec.chShort) + ", ";
+  sHead += Bold(std::string("--") + spec.szLong);
+  if (spec.szArgName) sHead += " " + Italic(spec.szArgName);
+  return sHead;
+}
+
+std::string Synopsis(std::span<const Subcommand> commands) {
+  std::string s = ".SH SYNOPSIS\n";
+  for (const Subcommand& command : commands)
+    s += Bold(std::string("trackfuse ") + command.szName) + " " + Roff(command.szSynopsis) +
+         "\n.br\n";
+  s += Bold("trackfuse") + " " + Bold("--help") + " | " + Bold("--version") + "\n";
+  return s;
+}
+
+std::string CommandSection(const Subcommand& command) {
+  std::string s = ".SS " + Bold(command.szName) + "\n";
+  std::string sSummary = command.szSummary;
+  if (!sSummary.empty()) sSummary[0] = static_cast<char>(std::toupper(sSummary[0]));
+  s += Roff(sSummary) + ".\n";
+  for (const OptionSpec& spec : command.pfnOptions())
+    s += ".TP\n" + OptionHead(spec) + "\n" + Roff(spec.szHelp) + "\n";
+  return s;
+}
+
+struct ExitStatusRow {
+  int iStatus;
+  const char* szMeaning;
+};
+
+constexpr ExitStatusRow kExitStatusRows[] = {
+    {kExitOk, "The command did what was asked: every file was read, the join ended and no "
+              "error was reported."},
+    {kExitFailed, "An error was reported. A join goes on past an input it cannot read, so the "
+                  "output holds the others; info goes on with the next file."},
+    {kExitUsage, "The command line cannot be run as given."},
+    {kExitInterrupted, "The join was interrupted with Ctrl-C: the output is finished with what "
+                       "was joined so far. A second Ctrl-C ends at once."},
+};
+
+std::string ExitStatusSection() {
+  std::string s = ".SH EXIT STATUS\n";
+  for (const ExitStatusRow& row : kExitStatusRows)
+    s += ".TP\n" + Bold(std::to_string(row.iStatus)) + "\n" + Roff(row.szMeaning) + "\n";
+  return s;
+}
+
+constexpr const char* kDescription[] = {
+    "trackfuse is a command-line host of the Trackfuse audio-join component.",
+    "join decodes its inputs in order and writes one file. The first input fixes the sample "
+    "rate and channel count; later inputs are converted to it. --start and --length apply to "
+    "the input that follows them only.",
+    "info shows each file's sample rate, channels, bits, bitrate, duration and tags.",
+    "Errors are printed on standard error as \"trackfuse: error N: TEXT\".",
+};
+
+std::string DescriptionSection() {
+  std::string s = ".SH DESCRIPTION\n";
+  const char* szBefore = "";
+  for (const char* szParagraph : kDescription) {
+    s += szBefore + Roff(szParagraph) + "\n";
+    szBefore = ".PP\n";
+  }
+  return s;
+}
+
+constexpr const char* kExamples[] = {
+    "trackfuse join -o side-a.wav 01.wav 02.wav 03.wav",
+    "trackfuse join -o intro.wav --start 30 --length 10 long.wav short.wav",
+    "trackfuse join -o phone.wav --rate 8000 --channels 1 --bits 8 a.wav b.wav",
+    "trackfuse info --json side-a.wav",
+};
+
+std::string ExamplesSection() {
+  std::string s = ".SH EXAMPLES\n.nf\n";
+  for (const char* szExample : kExamples)
+    s += Roff(szExample) + "\n";
+  return s + ".fi\n";
+}
+
+} // namespace
+
+std::string ManualPage::Render(std::span<const Subcommand> commands) {
+  std::string s = std::string(".TH TRACKFUSE 1 \"\" \"trackfuse ") + kVersion +
+                  "\" \"User Commands\"\n"
+                  ".SH NAME\ntrackfuse \\- join audio files into one\n";
+  s += Synopsis(commands);
+  s += DescriptionSection();
+  s += ".SH COMMANDS\n";
+  for (const Subcommand& command : commands)
+    s += CommandSection(command);
+  s += ExitStatusSection();
+  s += ExamplesSection();
+  s += ".SH SEE ALSO\n" + Bold("sox") + "(1), " + Bold("ffmpeg") + "(1), " + Bold("ffprobe") +
+       "(1)\n";
+  return s;
+}
+
+} // namespace trackfuse::cli
