@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 # One input may take a second under the sanitizers; a hostile header must
 # not make the component take much more, in time or memory.
-FUZZ_FLAGS=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=512 -print_final_stats=1)
+FUZZ_FLAGS=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=256 -print_final_stats=1)
 
 status=0
 for src in "$here"/fuzz_*.cpp; do
