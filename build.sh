@@ -5,6 +5,9 @@
 #   ./build.sh test    install what is missing, run every suite in a normal and
 #                      in an AddressSanitizer + UndefinedBehaviorSanitizer build
 #   ./build.sh bench   install what is missing, build, time the join beside sox and ffmpeg
+#   ./build.sh fuzz [SECONDS]
+#                      install what is missing, build the fuzz targets with clang
+#                      and libFuzzer into build-fuzz/, run each for SECONDS (60)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,6 +20,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
 PACKAGES+=(binutils groff-base)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
+
+# The fuzzing build: clang and its libFuzzer and sanitizer runtimes.
+PACKAGES+=(clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -35,6 +41,15 @@ build_into() {
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
+}
+
+# The core instrumented for libFuzzer, and the targets only: no tests.
+fuzz_targets() {
+  local seconds=$1
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTRACKFUSE_FUZZ=ON \
+    -DTRACKFUSE_TESTS=OFF >/dev/null
+  cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
+  bash fuzz/run_targets.sh build-fuzz/bin "$seconds"
 }
 
 run_suites() {
@@ -58,14 +73,20 @@ case "${1:-build}" in
     build_into build-asan -DTRACKFUSE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_suites build-asan
+    # A short run of every fuzz target beyond its seeds.
+    fuzz_targets 10
     ;;
   bench)
     install_missing
     build_into build -DCMAKE_BUILD_TYPE=Release
     bash bench/join_vs_tools.sh build/bin/trackfuse
     ;;
+  fuzz)
+    install_missing
+    fuzz_targets "${2:-60}"
+    ;;
   *)
-    echo "usage: ./build.sh build|demo|test|bench" >&2
+    echo "usage: ./build.sh build|demo|test|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

@@ -1,37 +1,14 @@
 // RIFF chunk lookup and the WAV decoder over arbitrary file contents.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Control/decoders/DecWAV.h"
 #include "Control/stream/mdlFunctions.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-
-// One file per process, rewritten for every input.
-const std::string& InputPath() {
-  static const std::string sPath = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_riff-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd == -1) std::abort();
-    ::close(fd);
-    std::atexit([] { std::remove(InputPath().c_str()); });
-    return pattern;
-  }();
-  return sPath;
-}
-
-bool WriteInput(const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(InputPath().c_str(), "wb");
-  if (!f) return false;
-  bool bOk = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && bOk;
-}
 
 // Touches every byte the format record claims to have, so that a record
 // shorter than its cbSize shows up under the address sanitizer.
@@ -47,8 +24,8 @@ unsigned SumFormatBytes(const trackfuse::WAVEFORMATEX* wfx) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace trackfuse;
-  if (!WriteInput(data, size)) return 0;
-  const std::string& sPath = InputPath();
+  static const std::string sPath = fuzz::ScratchDir::Get().File("input.wav");
+  if (!fuzz::WriteWholeFile(sPath, data, size)) return 0;
   for (const char* sId : {"fmt ", "data", "LIST", "junk"})
     FindRiffChunk(sPath, sId);
 
