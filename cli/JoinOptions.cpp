@@ -154,14 +154,9 @@ std::vector<OptionSpec> JoinOptions::Specs() {
 
 std::string JoinOptions::Help() {
   return std::string("Usage: trackfuse join ") + kSynopsis +
-         "
-Join the inputs, in order, into one file.
-"
-         "--start and --length apply to the input that follows them only; both are
-"
-         "exact to the frame, and the start must lie inside that input.
-
-"
+         "\nJoin the inputs, in order, into one file.\n"
+         "--start and --length apply to the input that follows them only; both are\n"
+         "exact to the frame, and the start must lie inside that input.\n\n"
          "Options:\n" +
          MakeParser().Help() +
          "\nExit status: 0 joined, 1 an error was reported (the output holds the inputs\n"
