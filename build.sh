@@ -4,7 +4,8 @@
 #   ./build.sh demo    install what is missing, build, join sample clips into out/
 #   ./build.sh test    install what is missing, run every suite in a normal and
 #                      in an AddressSanitizer + UndefinedBehaviorSanitizer build
-#   ./build.sh bench   install what is missing, build, time the join beside sox and ffmpeg
+#   ./build.sh bench   install what is missing, build, time the join beside shntool, sox
+#                      and ffmpeg
 #   ./build.sh fuzz [SECONDS]
 #                      install what is missing, build the fuzz targets with clang
 #                      and libFuzzer into build-fuzz/, run each for SECONDS (60)
@@ -18,11 +19,12 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
           sox ffmpeg time python3)
 # The install suite reads ELF headers (readelf) and formats the manual page.
 PACKAGES+=(binutils groff-base)
-
-JOBS=$(nproc 2>/dev/null || echo 2)
-
 # The fuzzing build: clang and its libFuzzer and sanitizer runtimes.
 PACKAGES+=(clang libclang-rt-14-dev)
+# The bench times the join beside shntool too.
+PACKAGES+=(shntool)
+
+JOBS=$(nproc 2>/dev/null || echo 2)
 
 install_missing() {
   local missing=()

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Times `trackfuse join` beside sox and ffmpeg on the same inputs and shows
-# peak memory, also for an hour-long input.   usage: join_vs_tools.sh TRACKFUSE_BINARY
+# Times `trackfuse join` beside shntool, sox and ffmpeg on the same inputs and
+# shows peak memory, also for an hour-long input.   usage: join_vs_tools.sh TRACKFUSE_BINARY
 # Inputs are made once in bench/work/ and kept for the next run.
 set -euo pipefail
 BIN=$(realpath "${1:?usage: join_vs_tools.sh TRACKFUSE_BINARY}")
-RUNS=${RUNS:-3}
+RUNS=${RUNS:-7}
 WORK=$(dirname "$(realpath "$0")")/work
 mkdir -p "$WORK"
 cd "$WORK"
@@ -22,72 +22,94 @@ make_tone h-60min.wav 44100 2 3600
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 
-# best_of NAME CMD...: runs CMD $RUNS times; records the best wall time in
-# seconds and the largest peak RSS in KiB.
-declare -A WALL RSS
-best_of() {
-  local name=$1
+# The command called NAME is the array cmd_NAME.
+declare -A WALL RSS TIMES
+
+timed() { # NAME: one run of cmd_NAME; its wall time and peak RSS are kept
+  local name=$1 start end rss
+  local -n words=cmd_$name
+  # Every tool writes a new file: overwriting one costs ext4 a flush at close
+  # (its guard for files rewritten after truncation), which shntool escapes
+  # by unlinking first and the others do not.
+  rm -rf out-*.wav shntool-out/*
+  start=$EPOCHREALTIME
+  /usr/bin/time -f %M -o rss.txt "${words[@]}" >/dev/null 2>cmd.err || {
+    echo "  $name failed:" >&2
+    cat cmd.err >&2
+    return 1
+  }
+  end=$EPOCHREALTIME
+  rss=$(tail -n 1 rss.txt)
+  TIMES[$name]+="$(calc "$end - $start") "
+  [ "${RSS[$name]}" -gt "$rss" ] || RSS[$name]=$rss
+}
+
+median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# paired ROUNDS NAME...: runs every named command once per round, in turn, so
+# that all of them meet the same state of the disk cache and the machine;
+# shows each one's median wall time and peak RSS.
+paired() {
+  local rounds=$1 name
   shift
-  local best="" peak=0 start end rss
-  for ((i = 0; i < RUNS; i++)); do
-    start=$EPOCHREALTIME
-    /usr/bin/time -f %M -o rss.txt "$@" >/dev/null 2>cmd.err || {
-      echo "  $name failed:" >&2
-      cat cmd.err >&2
-      return 1
-    }
-    end=$EPOCHREALTIME
-    rss=$(tail -n 1 rss.txt)
-    local wall
-    wall=$(calc "$end - $start")
-    if [ -z "$best" ] || [ "$(calc "$wall < $best")" != 0.000000 ]; then best=$wall; fi
-    [ "$rss" -gt "$peak" ] && peak=$rss
+  for name in "$@"; do
+    TIMES[$name]=""
+    RSS[$name]=0
   done
-  WALL[$name]=$best
-  RSS[$name]=$peak
-  printf '  %-10s %8.3f s  %7.1f MiB\n' "$name" "$best" "$(calc "$peak / 1024")"
+  for ((i = 0; i < rounds; i++)); do
+    for name in "$@"; do timed "$name"; done
+  done
+  for name in "$@"; do
+    WALL[$name]=$(median "${TIMES[$name]}")
+    printf '  %-10s %8.3f s  %7.1f MiB\n' "$name" "${WALL[$name]}" "$(calc "${RSS[$name]} / 1024")"
+  done
 }
 
-ratio() { # OTHER NOTE: the "trackfuse / OTHER" wall-time ratio
-  printf '  trackfuse / %-6s %5.2f   %s\n' "$1" \
-    "$(calc "${WALL[trackfuse]} / ${WALL[$1]}")" "$2"
-}
-
-concat_list() { # files... -> list.txt for ffmpeg's concat demuxer
-  : >list.txt
-  for f in "$@"; do echo "file '$WORK/$f'" >>list.txt; done
+ratio() { # OTHER [GOAL]: the "trackfuse / OTHER" wall-time ratio, checked against GOAL
+  local r verdict=""
+  r=$(calc "${WALL[trackfuse]} / ${WALL[$1]}")
+  if [ -n "${2:-}" ]; then
+    if [ "$(calc "$r <= $2")" != 0.000000 ]; then verdict="(goal: <= $2) within the goal"; else verdict="(goal: <= $2) OVER THE GOAL"; fi
+  fi
+  printf '  trackfuse / %-7s %5.2f   %s\n' "$1" "$r" "$verdict"
 }
 
 echo
-echo "== two 5-minute WAVs, 44.1 kHz stereo 16-bit (best of $RUNS; wall time, peak RSS)"
-concat_list a-5min.wav b-5min.wav
-best_of trackfuse "$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav
-best_of sox sox a-5min.wav b-5min.wav out-sox.wav
-best_of ffmpeg ffmpeg -nostdin -v error -y -f concat -safe 0 -i list.txt -c copy out-ffmpeg.wav
-ratio sox "(goal: <= 1.00, no slower than sox)"
-ratio ffmpeg ""
+echo "== two 5-minute WAVs, 44.1 kHz stereo 16-bit (medians of $RUNS paired runs; wall time, peak RSS)"
+echo "file '$WORK/a-5min.wav'" >list.txt
+echo "file '$WORK/b-5min.wav'" >>list.txt
+mkdir -p shntool-out
+cmd_trackfuse=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
+cmd_shntool=(shntool join -q -O always -d shntool-out a-5min.wav b-5min.wav)
+cmd_sox=(sox a-5min.wav b-5min.wav out-sox.wav)
+cmd_ffmpeg=(ffmpeg -nostdin -v error -y -f concat -safe 0 -i list.txt -c copy out-ffmpeg.wav)
+paired "$RUNS" trackfuse shntool sox ffmpeg
+ratio shntool 1.5
+ratio sox 0.5
+ratio ffmpeg
 
 echo
-echo "== mixed pair: 44.1 kHz stereo + 22.05 kHz mono, to 44.1 kHz stereo"
-# sox and ffmpeg's concat demuxer need equal formats: both resample explicitly
-# (the concat demuxer alone would read the mono data as stereo).
-best_of trackfuse "$BIN" join -q -o out-trackfuse.wav a-5min.wav m-5min-22k-mono.wav
-best_of sox sox a-5min.wav "|sox m-5min-22k-mono.wav -p rate 44100 channels 2" out-sox.wav
-best_of ffmpeg ffmpeg -nostdin -v error -y -i a-5min.wav -i m-5min-22k-mono.wav \
-  -filter_complex "[1:a]aresample=44100,aformat=channel_layouts=stereo[m];[0:a][m]concat=n=2:v=0:a=1" \
-  out-ffmpeg.wav
-ratio sox "(resamplers differ; for comparison)"
-ratio ffmpeg ""
+echo "== mixed pair: 44.1 kHz stereo + 22.05 kHz mono, to 44.1 kHz stereo (resamplers differ; for comparison)"
+# sox resamples the second input in a pipe (one input format per join); shntool
+# joins equal formats only.
+cmd_trackfuse=("$BIN" join -q -o out-trackfuse.wav a-5min.wav m-5min-22k-mono.wav)
+cmd_sox=(sox a-5min.wav "|sox m-5min-22k-mono.wav -p rate 44100 channels 2" out-sox.wav)
+cmd_ffmpeg=(ffmpeg -nostdin -v error -y -i a-5min.wav -i m-5min-22k-mono.wav -filter_complex
+  "[1:a]aresample=44100,aformat=channel_layouts=stereo[m];[0:a][m]concat=n=2:v=0:a=1"
+  out-ffmpeg.wav)
+paired 3 trackfuse sox ffmpeg
+ratio sox
+ratio ffmpeg
 
 echo
 echo "== memory: peak RSS stays flat as the input grows (goal: < 48 MiB)"
-RUNS=1
-best_of "10 min" "$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav
-best_of "65 min" "$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav
+cmd_10min=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
+cmd_65min=("$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav)
+paired 1 10min 65min
 GOAL_KIB=$((48 * 1024))
-for n in "10 min" "65 min"; do
+for n in 10min 65min; do
   if [ "${RSS[$n]}" -lt "$GOAL_KIB" ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
   echo "  $n: $verdict"
 done
 
-rm -f out-trackfuse.wav out-sox.wav out-ffmpeg.wav list.txt rss.txt cmd.err
+rm -rf out-trackfuse.wav out-sox.wav out-ffmpeg.wav shntool-out list.txt rss.txt cmd.err

@@ -74,13 +74,18 @@ int32_t EncWAV::Encode(const void* ptr, int32_t bytes) {
   if (!bRunning_) return kErrNotStarted;
   if (bytes < 0 || bytes > kMaxBlockBytes) return kErrBlockTooLarge;
   if (bytes == 0) return 0;
+  const auto* pBlock = static_cast<const uint8_t*>(ptr);
+  // Without a carry the block converts where it lies: one copy less per block.
+  if (cbCarry_ == 0)
+    return ConvertAndWrite(pBlock, static_cast<uint32_t>(bytes), ACM_STREAMCONVERTF_BLOCKALIGN);
   const uint32_t cbSource = cbCarry_ + static_cast<uint32_t>(bytes);
   if (sourceBuffer_.size() < cbSource) sourceBuffer_.resize(cbSource);
-  std::memcpy(sourceBuffer_.data() + cbCarry_, ptr, static_cast<size_t>(bytes));
-  return ConvertAndWrite(cbSource, ACM_STREAMCONVERTF_BLOCKALIGN);
+  std::memcpy(sourceBuffer_.data() + cbCarry_, pBlock, static_cast<size_t>(bytes));
+  return ConvertAndWrite(sourceBuffer_.data(), cbSource, ACM_STREAMCONVERTF_BLOCKALIGN);
 }
 
-int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pbBufferFilled) {
+int32_t EncWAV::ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint32_t fdwConvert,
+                                bool* pbBufferFilled) {
   if (pbBufferFilled) *pbBufferFilled = false;
   uint32_t cbOutput = 0;
   if (acmStreamSize(conversion_.get(), std::max<uint32_t>(cbSource, 1), &cbOutput,
@@ -89,7 +94,7 @@ int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pb
   if (destinationBuffer_.size() < cbOutput) destinationBuffer_.resize(cbOutput);
 
   ACMSTREAMHEADER header;
-  header.pbSrc = sourceBuffer_.data();
+  header.pbSrc = const_cast<uint8_t*>(pSource); // read only
   header.cbSrcLength = cbSource;
   header.pbDst = destinationBuffer_.data();
   header.cbDstLength = static_cast<uint32_t>(destinationBuffer_.size());
@@ -106,7 +111,10 @@ int32_t EncWAV::ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pb
   // block; they are part of the audio, so they are kept.
   const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
   cbCarry_ = cbSource - used;
-  if (cbCarry_) std::memmove(sourceBuffer_.data(), sourceBuffer_.data() + used, cbCarry_);
+  if (cbCarry_) {
+    if (sourceBuffer_.size() < cbCarry_) sourceBuffer_.resize(cbCarry_);
+    std::memmove(sourceBuffer_.data(), pSource + used, cbCarry_);
+  }
 
   const uint32_t produced = std::min(header.cbDstLengthUsed, header.cbDstLength);
   if (pbBufferFilled) *pbBufferFilled = produced == header.cbDstLength;
@@ -139,8 +147,9 @@ int32_t EncWAV::DeInit() {
   // codec block); a full buffer means there may be more.
   bool bBufferFilled = true;
   for (int round = 0; bBufferFilled && round < 64; ++round) {
-    const int32_t r = ConvertAndWrite(
-        cbCarry_, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END, &bBufferFilled);
+    const int32_t r =
+        ConvertAndWrite(sourceBuffer_.data(), cbCarry_,
+                        ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END, &bBufferFilled);
     if (r != 0) {
       if (r != kErrConvertFailed) result = r;
       break;

@@ -46,10 +46,12 @@ public:
   int32_t Encode(const void* ptr, int32_t bytes) override;
 
 private:
-  // Converts the first cbSource bytes of the source buffer and appends the
-  // result; keeps what the conversion did not take. *pbBufferFilled tells
-  // whether the output filled the destination buffer.
-  int32_t ConvertAndWrite(uint32_t cbSource, uint32_t fdwConvert, bool* pbBufferFilled = nullptr);
+  // Converts cbSource bytes at pSource (the caller's block or the source
+  // buffer) and appends the result; keeps what the conversion did not take in
+  // the source buffer. *pbBufferFilled tells whether the output filled the
+  // destination buffer.
+  int32_t ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint32_t fdwConvert,
+                          bool* pbBufferFilled = nullptr);
   // After a failed write: the counts follow the bytes that reached the file.
   void CountWhatTheFileHolds();
   // Closes the file and the conversion; false when the file's last writes failed.
