@@ -29,11 +29,7 @@ TEST(AcmChannels, StereoIsAveragedIntoMono) {
   // Pairs whose mean is exact, halfway, and at the extremes.
   const std::vector<int16_t> stereo = {100,   300,    1,      2,     -1,     -2, 32767,
                                        32767, -32768, -32768, 32767, -32768, 3,  4};
-  Bytes data;
-  for (int16_t v : stereo) {
-    data.push_back(static_cast<uint8_t>(v));
-    data.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
-  }
+  const Bytes data = Pcm16Bytes(stereo);
   const ConvertRun run = ConvertLikeReader(MakeFormat(WAVE_FORMAT_PCM, 2, 8000, 16),
                                            MakeFormat(WAVE_FORMAT_PCM, 1, 8000, 16), data, 800);
   ASSERT_EQ(run.result, MMSYSERR_NOERROR);
@@ -161,12 +157,10 @@ TEST(AcmChannels, PlainSixChannelRecordMixesAsFiveOne) {
 // onto channel i modulo the smaller count, scaled so it cannot clip.
 TEST(AcmChannels, ChannelsWithoutKnownSpeakersFoldByIndex) {
   const int16_t kLevel[9] = {9000, -3000, 6000, 1200, -4500, 300, 2400, 900, 1500};
-  Bytes nine;
+  std::vector<int16_t> frames;
   for (int f = 0; f < 100; ++f)
-    for (int16_t v : kLevel) {
-      nine.push_back(static_cast<uint8_t>(v));
-      nine.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
-    }
+    frames.insert(frames.end(), std::begin(kLevel), std::end(kLevel));
+  const Bytes nine = Pcm16Bytes(frames);
   const ConvertRun down = ConvertLikeReader(MakeFormat(WAVE_FORMAT_PCM, 9, 8000, 16),
                                             MakeFormat(WAVE_FORMAT_PCM, 2, 8000, 16), nine, 1600);
   ASSERT_EQ(down.result, MMSYSERR_NOERROR);

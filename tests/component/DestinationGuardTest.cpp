@@ -23,14 +23,6 @@ protected:
     c = h.Tone("c.wav", 8000, 1, 16, 0.3);
   }
   IAudioJoin& Join() { return h.Join(); }
-  void JoinInto(const std::string& sDestination, const std::vector<std::string>& entries) {
-    h.recorder.events.clear();
-    Join().AudioFilesClear();
-    for (const std::string& e : entries)
-      Join().AudioFilesAdd(e, -1, -1);
-    Join().Destination(sDestination);
-    h.RunJoin();
-  }
   JoinHarness h;
   std::string a, b, c;
 };
@@ -59,7 +51,7 @@ TEST_F(DestinationGuard, ADestinationThatIsASourceEndsTheJoinAndChangesNothing) 
   const Bytes before[] = {ReadFileBytes(a), ReadFileBytes(b), ReadFileBytes(c)};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    JoinInto(k.destination, k.entries);
+    h.JoinInto(k.destination, k.entries);
     EXPECT_EQ(h.recorder.Outcomes(),
               std::vector<std::string>{"Error 6: Destination is one of the source files"});
     EXPECT_EQ(ReadFileBytes(a), before[0]);
@@ -76,7 +68,7 @@ TEST_F(DestinationGuard, FilesThatOnlyLookAlikeAreJoined) {
   fs::copy_file(b, h.File("sub/a.wav"));
   for (const std::string& destination : {h.File("copy-of-a.wav"), h.File("sub/a.wav")}) {
     SCOPED_TRACE(destination);
-    JoinInto(destination, {a, b});
+    h.JoinInto(destination, {a, b});
     EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
     EXPECT_EQ(WavDataChunk(destination), Concat({WavDataChunk(a), WavDataChunk(b)}));
   }

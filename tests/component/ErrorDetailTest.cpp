@@ -22,14 +22,6 @@ protected:
     SoxTone(path, 8000, 1, 16, secs);
     return path;
   }
-  void JoinInto(const std::string& sDestination, std::initializer_list<std::string> entries) {
-    h.recorder.events.clear();
-    Join().AudioFilesClear();
-    for (const std::string& e : entries)
-      Join().AudioFilesAdd(e, -1, -1);
-    Join().Destination(sDestination);
-    h.RunJoin();
-  }
   JoinHarness h;
 };
 
@@ -48,7 +40,7 @@ TEST_F(ErrorDetails, AnOutputThatCannotBeCreatedSaysWhyAndLeavesTheInputs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sDestination);
-    JoinInto(c.sDestination, {a, a});
+    h.JoinInto(c.sDestination, {a, a});
     EXPECT_EQ(h.recorder.Outcomes(),
               std::vector<std::string>{"Error 6: Can't init formats conversion"});
     ASSERT_EQ(h.recorder.ErrorDetails().size(), 1u);
@@ -58,7 +50,7 @@ TEST_F(ErrorDetails, AnOutputThatCannotBeCreatedSaysWhyAndLeavesTheInputs) {
   }
 
   // The next error that has nothing behind it clears what the last one said.
-  JoinInto(h.File("out.wav"), {a});
+  h.JoinInto(h.File("out.wav"), {a});
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 1: Nothing to join."});
   EXPECT_EQ(Join().LastErrorDetail().sReason, "");
 }
@@ -71,13 +63,13 @@ TEST_F(ErrorDetails, AnOutputThatFailsWhileWritingEndsTheJoinWithOneError) {
   const std::string shortTone = Tone("short.wav", 0.5), longTone = Tone("long.wav", 20);
   const std::string sReason = "cannot write /dev/full: No space left on device";
 
-  JoinInto("/dev/full", {shortTone, shortTone});
+  h.JoinInto("/dev/full", {shortTone, shortTone});
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 9: Can't finish output file"});
   ASSERT_EQ(h.recorder.ErrorDetails().size(), 1u);
   EXPECT_EQ(h.recorder.ErrorDetails()[0].sReason, sReason);
 
   // 20 s at 8 kHz outgrow the write buffer within the first entry.
-  JoinInto("/dev/full", {longTone, longTone, longTone});
+  h.JoinInto("/dev/full", {longTone, longTone, longTone});
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 9: Can't encode audio"});
   ASSERT_EQ(h.recorder.ErrorDetails().size(), 1u);
   EXPECT_EQ(h.recorder.ErrorDetails()[0].sReason, sReason);
@@ -92,7 +84,7 @@ TEST_F(ErrorDetails, EveryErrorAboutASourceNamesItWithTheSystemsReason) {
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
   WriteFileBytes(garbage, {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v'});
 
-  JoinInto(h.File("out.wav"), {a, missing, folder, garbage, a});
+  h.JoinInto(h.File("out.wav"), {a, missing, folder, garbage, a});
   EXPECT_EQ(
       h.recorder.Outcomes(),
       (std::vector<std::string>{"Error 1: File doen't exist", "Error 1: Can't open source file",
@@ -112,7 +104,7 @@ TEST_F(ErrorDetails, EveryErrorAboutASourceNamesItWithTheSystemsReason) {
 
   // The first entry fixes the output format: when it cannot be read, the
   // join ends there, still naming it.
-  JoinInto(h.File("out.wav"), {missing, a});
+  h.JoinInto(h.File("out.wav"), {missing, a});
   ASSERT_FALSE(h.recorder.ErrorDetails().empty());
   EXPECT_EQ(h.recorder.ErrorDetails().back().sSource, missing);
   EXPECT_EQ(h.recorder.Outcomes().back(), "Error 1: Can't open source file");
@@ -122,7 +114,7 @@ TEST_F(ErrorDetails, AnUnreadableSourceIsRefusedWithPermissionDenied) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   const std::string a = Tone("a.wav", 0.5), locked = Tone("locked.wav", 0.5);
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  JoinInto(h.File("out.wav"), {a, locked});
+  h.JoinInto(h.File("out.wav"), {a, locked});
   ASSERT_FALSE(h.recorder.ErrorDetails().empty());
   EXPECT_EQ(h.recorder.ErrorDetails().back().sSource, locked);
   EXPECT_EQ(h.recorder.ErrorDetails().back().sReason, "Permission denied");

@@ -45,4 +45,14 @@ void JoinHarness::RunJoin() {
   loop.Run();
 }
 
+void JoinHarness::JoinInto(const std::string& sDestination,
+                           const std::vector<std::string>& entries) {
+  recorder.events.clear();
+  join_->AudioFilesClear();
+  for (const std::string& e : entries)
+    join_->AudioFilesAdd(e, -1, -1);
+  join_->Destination(sDestination);
+  RunJoin();
+}
+
 } // namespace trackfuse::test

@@ -52,6 +52,8 @@ public:
   IAudioJoin& Join() { return *join_; }
   // Starts the join and runs the loop until it has ended.
   void RunJoin();
+  // A fresh list of whole entries joined into sDestination, events cleared first.
+  void JoinInto(const std::string& sDestination, const std::vector<std::string>& entries);
   std::string File(const std::string& name) const { return dir_.File(name); }
   // A sox tone in the harness's folder; returns its path.
   std::string Tone(const std::string& name, uint32_t nRate, uint16_t nChannels, uint16_t nBits,

@@ -190,6 +190,16 @@ std::vector<int16_t> Samples16(const Bytes& bytes) {
   return samples;
 }
 
+Bytes Pcm16Bytes(const std::vector<int16_t>& samples) {
+  Bytes bytes;
+  bytes.reserve(samples.size() * 2);
+  for (int16_t v : samples) {
+    bytes.push_back(static_cast<uint8_t>(v));
+    bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+  }
+  return bytes;
+}
+
 double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
   const size_t n = std::min(a.size(), b.size());
   double ab = 0, aa = 0, bb = 0;

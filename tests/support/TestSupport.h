@@ -79,8 +79,9 @@ inline Bytes WavDataChunk(const std::string& sPath) { return WavChunk(sPath, "da
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
              double seconds, const std::string& sExtra = "", double hz = 440);
 
-// Interleaved little-endian 16-bit samples.
+// Interleaved little-endian 16-bit samples, and back.
 std::vector<int16_t> Samples16(const Bytes& bytes);
+Bytes Pcm16Bytes(const std::vector<int16_t>& samples);
 // Normalised correlation of two signals over their common length, leaving
 // out the first and last twentieth (resampler edges).
 double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b);
