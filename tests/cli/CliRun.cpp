@@ -19,8 +19,10 @@ void MakeTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint
 
 std::string QuoteAll(std::initializer_list<std::string> paths) {
   std::string s;
-  for (const std::string& sPath : paths)
-    s += (s.empty() ? "" : " ") + Quote(sPath);
+  for (const std::string& sPath : paths) {
+    if (!s.empty()) s += ' ';
+    s += Quote(sPath);
+  }
   return s;
 }
 
