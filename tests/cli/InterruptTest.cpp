@@ -113,7 +113,7 @@ protected:
   // signal reached the join (false: the join had ended first; try longer).
   void WithJoinUnderWay(const std::function<bool(JoinProcess&, int nEntries)>& act,
                         int iIgnoredSignal = 0) {
-    for (int nEntries = 8; nEntries <= 512; nEntries *= 4) {
+    for (int nEntries = 2; nEntries <= 512; nEntries *= 4) {
       std::remove(out.c_str());
       std::vector<std::string> args{"-o", out};
       for (int i = 0; i < nEntries; ++i)
