@@ -1,5 +1,7 @@
-// SIGINT during a join: the join is cancelled at its next block, the output
-// is finished with what was joined, and the exit status says so.
+// Signals during a join: a stop signal cancels it at its next block and the
+// output is finished with what was joined; one that was ignored when the
+// program started stays ignored; a kill leaves a file readable as far as it
+// was written.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,8 +9,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,10 +25,37 @@ extern char** environ;
 namespace trackfuse::test {
 namespace {
 
+constexpr double kInputSeconds = 20;
+// Output that far in holds audio, whatever its header.
+constexpr int64_t kCbUnderWay = 64 * 1024;
+
+// Ignores a signal in this process for the scope, so a child spawned inside
+// it starts with the signal ignored, as under nohup or in a background job.
+class SignalIgnored {
+public:
+  explicit SignalIgnored(int iSignal) : iSignal_(iSignal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    bSet_ = sigaction(iSignal_, &ignore, &previous_) == 0;
+  }
+  ~SignalIgnored() {
+    if (bSet_) sigaction(iSignal_, &previous_, nullptr);
+  }
+  SignalIgnored(const SignalIgnored&) = delete;
+  SignalIgnored& operator=(const SignalIgnored&) = delete;
+
+private:
+  int iSignal_;
+  bool bSet_ = false;
+  struct sigaction previous_ {};
+};
+
 // A running `trackfuse join`, its output streams thrown away.
 class JoinProcess {
 public:
-  explicit JoinProcess(std::vector<std::string> args) {
+  // iIgnoredSignal, when not 0, is ignored from the program's start.
+  JoinProcess(std::vector<std::string> args, int iIgnoredSignal) {
     args.insert(args.begin(), {TRACKFUSE_CLI, "join", "-q"});
     std::vector<char*> argv;
     for (std::string& s : args)
@@ -32,6 +65,8 @@ public:
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::optional<SignalIgnored> ignored;
+    if (iIgnoredSignal != 0) ignored.emplace(iIgnoredSignal);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -41,6 +76,9 @@ public:
       waitpid(pid_, nullptr, 0);
     }
   }
+  JoinProcess(const JoinProcess&) = delete;
+  JoinProcess& operator=(const JoinProcess&) = delete;
+
   bool Started() const { return pid_ > 0; }
   // True while it runs; once it has ended, status_ holds how.
   bool Running() {
@@ -49,6 +87,7 @@ public:
     return !bReaped_;
   }
   void Signal(int sig) { kill(pid_, sig); }
+  // The exit status, or 128 + the signal that ended it, as shells report it.
   int Wait() {
     if (!bReaped_) waitpid(pid_, &status_, 0);
     bReaped_ = true;
@@ -61,44 +100,114 @@ private:
   int status_ = 0;
 };
 
-TEST(CliInterrupt, SigintFinishesTheOutputAndExits130) {
-  ASSERT_TRUE(HaveTool("sox"));
-  ASSERT_TRUE(HaveTool("ffprobe"));
+class CliInterrupt : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(HaveTool("sox"));
+    ASSERT_TRUE(HaveTool("ffprobe"));
+    MakeTone(in, 44100, 2, 16, kInputSeconds, 440);
+  }
+
+  // Starts joins of ever more copies of the input until one is still running
+  // once its output holds audio, and hands it to act, which says whether its
+  // signal reached the join (false: the join had ended first; try longer).
+  void WithJoinUnderWay(const std::function<bool(JoinProcess&, int nEntries)>& act,
+                        int iIgnoredSignal = 0) {
+    for (int nEntries = 2; nEntries <= 512; nEntries *= 4) {
+      std::remove(out.c_str());
+      std::vector<std::string> args{"-o", out};
+      for (int i = 0; i < nEntries; ++i)
+        args.push_back(in);
+      JoinProcess join(args, iIgnoredSignal);
+      ASSERT_TRUE(join.Started());
+      while (join.Running() && FileSizeOf(out) < kCbUnderWay)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!join.Running()) {
+        ASSERT_EQ(join.Wait(), 0) << "the join failed before it was under way";
+        continue;
+      }
+      if (act(join, nEntries)) return;
+    }
+    FAIL() << "every join ended before the signal reached it";
+  }
+
   TempDir dir;
   std::string in = dir.File("in.wav"), out = dir.File("out.wav");
-  MakeTone(in, 44100, 2, 16, 20, 440);
+};
 
-  // The signal goes in once the output exists, i.e. the join is under way. A
-  // machine fast enough to finish first gets a longer list.
-  for (int nEntries = 8; nEntries <= 512; nEntries *= 4) {
-    std::remove(out.c_str());
-    std::vector<std::string> args{"-o", out};
-    for (int i = 0; i < nEntries; ++i)
-      args.push_back(in);
-    JoinProcess join(args);
-    ASSERT_TRUE(join.Started());
-    while (join.Running() && !PathExists(out))
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!join.Running()) {
-      ASSERT_EQ(join.Wait(), 0) << "the join failed before it wrote anything";
-      continue;
-    }
-    join.Signal(SIGINT);
+uint32_t RiffSize(const Bytes& file) {
+  return file[4] | file[5] << 8 | file[6] << 16 | static_cast<uint32_t>(file[7]) << 24;
+}
+
+TEST_F(CliInterrupt, AStopSignalFinishesTheOutputAndExitsAsTheShellReportsIt) {
+  const std::pair<int, int> cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& [iSignal, iExit] : cases) {
+    SCOPED_TRACE(strsignal(iSignal));
+    WithJoinUnderWay([&, iSignal = iSignal, iExit = iExit](JoinProcess& join, int nEntries) {
+      join.Signal(iSignal);
+      int status = join.Wait();
+      if (status == 0) return false;
+      EXPECT_EQ(status, iExit);
+      ProbedStream s = Ffprobe(out);
+      EXPECT_EQ(s.codec, "pcm_s16le");
+      EXPECT_GT(s.durationSeconds, 0);
+      EXPECT_LT(s.durationSeconds, kInputSeconds * nEntries);
+      // The header was finished: the RIFF size covers the file.
+      Bytes file = ReadFileBytes(out);
+      if (file.size() < 8) {
+        ADD_FAILURE() << "no RIFF header";
+        return true;
+      }
+      EXPECT_EQ(RiffSize(file) + 8u, file.size());
+      return true;
+    });
+  }
+}
+
+TEST_F(CliInterrupt, AStopSignalIgnoredAtTheStartStaysIgnored) {
+  const Bytes input = WavDataChunk(in);
+  for (int iSignal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(iSignal));
+    WithJoinUnderWay(
+        [&, iSignal = iSignal](JoinProcess& join, int nEntries) {
+          join.Signal(iSignal);
+          EXPECT_EQ(join.Wait(), 0);
+          EXPECT_EQ(WavDataChunk(out).size(), input.size() * static_cast<size_t>(nEntries));
+          EXPECT_NEAR(Ffprobe(out).durationSeconds, kInputSeconds * nEntries, 1e-3);
+          return true;
+        },
+        iSignal);
+  }
+}
+
+TEST_F(CliInterrupt, AKilledJoinLeavesAReadableFileWithAPrefixOfTheAudio) {
+  const Bytes input = WavDataChunk(in);
+  WithJoinUnderWay([&](JoinProcess& join, int nEntries) {
+    join.Signal(SIGKILL);
     int status = join.Wait();
-    if (status == 0) continue; // the join ended before the signal came
-    EXPECT_EQ(status, 130);
+    if (status == 0) return false;
+    EXPECT_EQ(status, 128 + SIGKILL);
+    // The header written at the start already describes the stream.
+    EXPECT_EQ(RunOrFail("sox --i -r " + Quote(out)), "44100\n");
+    EXPECT_EQ(RunOrFail("sox --i -c " + Quote(out)), "2\n");
     ProbedStream s = Ffprobe(out);
     EXPECT_EQ(s.codec, "pcm_s16le");
     EXPECT_GT(s.durationSeconds, 0);
-    EXPECT_LT(s.durationSeconds, 20.0 * nEntries);
-    // The header was finished: the RIFF size covers the file.
-    Bytes file = ReadFileBytes(out);
-    ASSERT_GE(file.size(), 8u);
-    uint32_t cbRiff = file[4] | file[5] << 8 | file[6] << 16 | static_cast<uint32_t>(file[7]) << 24;
-    EXPECT_EQ(cbRiff + 8u, file.size());
-    return;
-  }
-  FAIL() << "every join ended before SIGINT reached it";
+    // Both readers take the audio to the end of the file, and what it holds is
+    // the start of the joined inputs.
+    const Bytes decoded = FfmpegDecode(out);
+    const std::string sSoxDecoded = RunOrFail("sox -V1 " + Quote(out) + " -t raw -");
+    EXPECT_EQ(Bytes(sSoxDecoded.begin(), sSoxDecoded.end()), decoded);
+    EXPECT_GT(decoded.size(), 0u);
+    EXPECT_LT(decoded.size(), input.size() * static_cast<size_t>(nEntries));
+    size_t cbFrom = 0;
+    while (cbFrom < decoded.size() &&
+           Slice(decoded, cbFrom, input.size()) ==
+               Slice(input, 0, std::min(input.size(), decoded.size() - cbFrom)))
+      cbFrom += input.size();
+    EXPECT_GE(cbFrom, decoded.size()) << "differs in the copy starting at byte " << cbFrom;
+    return true;
+  });
 }
 
 } // namespace

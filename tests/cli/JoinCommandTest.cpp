@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/cli/CliRun.h"
 
 namespace trackfuse::test {
@@ -153,6 +155,23 @@ TEST_F(JoinCommand, NoHeaderWritesTheSamplesOnly) {
   std::string a = Tone("a.wav", 1, 440), b = Tone("b.wav", 1, 660);
   ASSERT_EQ(RunCli("join --no-header -o " + QuoteAll({out, a, b})).exitCode, 0);
   EXPECT_EQ(ReadFileBytes(out), Concat({WavDataChunk(a), WavDataChunk(b)}));
+}
+
+TEST_F(JoinCommand, TagOptionsForAWavTargetAreIgnoredWithAWarning) {
+  std::string a = Tone("a.wav", 0.5, 440), b = Tone("b.wav", 0.5, 660);
+  const std::string sTag = "Tagged-7Q";
+  for (const char* szOption :
+       {"--title", "--artist", "--album", "--year", "--genre", "--comment", "--track"}) {
+    SCOPED_TRACE(szOption);
+    CliResult r =
+        RunCli("join -q " + std::string(szOption) + " " + sTag + " -o " + QuoteAll({out, a, b}));
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText,
+              "trackfuse: warning: a WAV file carries no tags; the tag options are ignored\n");
+    EXPECT_EQ(WavDataChunk(out), Concat({WavDataChunk(a), WavDataChunk(b)}));
+    const Bytes file = ReadFileBytes(out);
+    EXPECT_EQ(std::search(file.begin(), file.end(), sTag.begin(), sTag.end()), file.end());
+  }
 }
 
 } // namespace
