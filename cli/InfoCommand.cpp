@@ -56,8 +56,8 @@ bool ShowFile(FileInfoReader& reader, const std::string& sPath, bool bJson, bool
       ReportFailure("'" + sPath + "': not a file this program can read");
       return false;
     }
-    std::string sOut = bJson ? InfoFormatter::Json(*info) : InfoFormatter::Text(*info);
-    if (!bJson && !bFirst) sOut.insert(0, "\n");
+    if (!bJson && !bFirst) std::fputc('\n', stdout);
+    const std::string sOut = bJson ? InfoFormatter::Json(*info) : InfoFormatter::Text(*info);
     std::fputs(sOut.c_str(), stdout);
     std::fflush(stdout); // keep the order of output and error lines
     return true;

@@ -1,6 +1,7 @@
 #include "ManualPage.h"
 
 #include <cctype>
+#include <csignal>
 
 #include "ExitStatus.h"
 #include "Version.h"
@@ -70,8 +71,10 @@ constexpr ExitStatusRow kExitStatusRows[] = {
     {kExitFailed, "An error was reported. A join goes on past an input it cannot read, so the "
                   "output holds the others; info goes on with the next file."},
     {kExitUsage, "The command line cannot be run as given."},
-    {kExitInterrupted, "The join was interrupted with Ctrl-C: the output is finished with what "
-                       "was joined so far. A second Ctrl-C ends at once."},
+    {kExitInterrupted, "The join was interrupted with Ctrl-C (SIGINT): the output is finished "
+                       "with what was joined so far. A second Ctrl-C ends at once."},
+    {ExitStatusForSignal(SIGTERM), "The same for SIGTERM."},
+    {ExitStatusForSignal(SIGHUP), "The same for SIGHUP, e.g. a closed terminal."},
 };
 
 std::string ExitStatusSection() {

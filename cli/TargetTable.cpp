@@ -45,8 +45,10 @@ std::optional<eJoinTo> TargetTable::FromPath(const std::string& sPath) {
 
 std::string TargetTable::Names() {
   std::string sNames;
-  for (const TargetRow& row : kTargets)
-    sNames += (sNames.empty() ? "" : "|") + std::string(row.szName);
+  for (const TargetRow& row : kTargets) {
+    if (!sNames.empty()) sNames += '|';
+    sNames += row.szName;
+  }
   return sNames;
 }
 
