@@ -6,8 +6,15 @@ namespace trackfuse {
 
 namespace {
 
-// Source frames resampled per libsoxr call; bounds the real buffers.
+// Source frames resampled per libsoxr call, at most.
 constexpr size_t kChunkFrames = 2048;
+// Reals one call may produce: the output buffer stays a few MiB whatever the
+// rates and the channel count (up to 256 channels, 4096 frames or more).
+constexpr size_t kMaxOutSamples = size_t{1} << 20;
+// Rates further apart than this are refused: one source frame would give
+// more frames than a call can take, and the resampler's queue would grow
+// without bound (8 kHz to 1 MHz is a ratio of 125).
+constexpr uint64_t kMaxRateRatio = 1024;
 
 // libsoxr holds back up to about 0.17 s of output (filter delay plus its
 // block buffering) at every rate pair from 8 to 192 kHz; a quarter second
@@ -20,6 +27,9 @@ constexpr uint64_t kTailSlackFrames = 64;
 std::unique_ptr<PcmResampleCodec> PcmResampleCodec::Create(const PcmFormat& src,
                                                            const PcmFormat& dst,
                                                            const PcmSampleConverter& samples) {
+  const uint64_t nLow = std::min(src.nSamplesPerSec, dst.nSamplesPerSec);
+  const uint64_t nHigh = std::max(src.nSamplesPerSec, dst.nSamplesPerSec);
+  if (nLow == 0 || nHigh > nLow * kMaxRateRatio) return nullptr;
   // Widths beyond 16 bits get the resampler's 28-bit quality.
   const unsigned long recipe = dst.nValidBits > 16 ? SOXR_VHQ : SOXR_HQ;
   auto resampler =
@@ -37,8 +47,12 @@ PcmResampleCodec::PcmResampleCodec(const PcmFormat& src, const PcmFormat& dst,
       nTailFrames_(nDstRate_ / kTailDivisor + kTailSlackFrames), samples_(samples),
       resampler_(std::move(resampler)) {
   const uint64_t nChunkOut = (kChunkFrames * nDstRate_ + nSrcRate_ - 1) / nSrcRate_;
-  nOutChunkFrames_ = static_cast<size_t>(nChunkOut + nTailFrames_);
-  realIn_.resize(kChunkFrames * nChannels_);
+  nOutChunkFrames_ = static_cast<size_t>(
+      std::min<uint64_t>(nChunkOut + nTailFrames_, kMaxOutSamples / nChannels_));
+  // As many source frames as the output buffer has room for.
+  nInChunkFrames_ = static_cast<size_t>(
+      std::clamp<uint64_t>(nOutChunkFrames_ * nSrcRate_ / nDstRate_, 1, kChunkFrames));
+  realIn_.resize(nInChunkFrames_ * nChannels_);
   realOut_.resize(nOutChunkFrames_ * nChannels_);
 }
 
@@ -93,7 +107,7 @@ MMRESULT PcmResampleCodec::Convert(AcmConvertIo& io, uint32_t fdwConvert) {
   const size_t nSrcFrames = io.cbSrc / cbSrcFrame_;
   size_t nUsed = 0;
   while (nUsed < nSrcFrames && dst.nRoomFrames > 0) {
-    const size_t nChunk = std::min(nSrcFrames - nUsed, kChunkFrames);
+    const size_t nChunk = std::min(nSrcFrames - nUsed, nInChunkFrames_);
     samples_.ToReal(io.pbSrc + nUsed * cbSrcFrame_, realIn_.data(), nChunk);
     SoxrResampler::Step step;
     if (!resampler_->Process(realIn_.data(), nChunk, realOut_.data(),

@@ -16,7 +16,8 @@ namespace trackfuse {
 
 class PcmResampleCodec final : public IAcmCodec {
 public:
-  // Null when libsoxr cannot resample between the two rates.
+  // Null when libsoxr cannot resample between the two rates, or they are
+  // more than 1024 times apart.
   static std::unique_ptr<PcmResampleCodec> Create(const PcmFormat& src, const PcmFormat& dst,
                                                   const PcmSampleConverter& samples);
 
@@ -53,8 +54,9 @@ private:
   uint64_t nTailFrames_;
   PcmSampleConverter samples_;
   std::unique_ptr<SoxrResampler> resampler_;
-  std::vector<double> realIn_;  // kChunkFrames source frames as reals
+  std::vector<double> realIn_;  // nInChunkFrames_ source frames as reals
   std::vector<double> realOut_; // what the resampler gives for one chunk
+  size_t nInChunkFrames_;
   size_t nOutChunkFrames_;
   bool bDraining_ = false; // END taken, tail not all delivered yet
 };

@@ -83,6 +83,35 @@ TEST(AcmRate, EndFlushFitsTheSizedBlockAtEveryUsualRatePair) {
     }
 }
 
+// Rates far apart and many channels: converted with bounded buffers, or
+// refused where one source frame would give more than a call can hold.
+TEST(AcmRate, ExtremeRatesAndChannelCountsConvertOrAreRefused) {
+  struct Extreme {
+    uint32_t nSrcRate, nDstRate;
+    uint16_t nChannels;
+    bool bOpens;
+  };
+  for (const Extreme& c : {Extreme{1000, 1000000, 2, true}, Extreme{1000000, 1000, 2, true},
+                           Extreme{8000, 48000, 256, true}, Extreme{1, 1000000, 2, false},
+                           Extreme{1000000, 1, 1, false}, Extreme{976, 1000000, 1, false}}) {
+    const FormatRecord src = MakeFormat(WAVE_FORMAT_PCM, c.nChannels, c.nSrcRate, 16);
+    const FormatRecord dst = MakeFormat(WAVE_FORMAT_PCM, c.nChannels, c.nDstRate, 16);
+    HACMSTREAM has = nullptr;
+    const MMRESULT opened = acmStreamOpen(&has, src.Wfx(), dst.Wfx());
+    AcmStreamPtr stream(has);
+    ASSERT_EQ(opened == MMSYSERR_NOERROR, c.bOpens) << c.nSrcRate << " to " << c.nDstRate;
+    if (!c.bOpens) continue;
+    stream.reset();
+    // A tenth of a second comes out a tenth of a second long.
+    const uint32_t nFrames = c.nSrcRate / 10;
+    const ConvertRun run = ConvertLikeWriter(src, dst, SinePcm16(c.nSrcRate, c.nChannels, nFrames),
+                                             4000 * c.nChannels);
+    ASSERT_EQ(run.result, MMSYSERR_NOERROR);
+    const double nOutFrames = double(run.output.size()) / (2.0 * c.nChannels);
+    EXPECT_NEAR(nOutFrames, c.nDstRate / 10.0, c.nDstRate / 1000.0 + 2) << c.nSrcRate;
+  }
+}
+
 TEST(AcmRate, OutputThatDoesNotFitIsDeliveredLater) {
   const FormatRecord src = MakeFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
   const FormatRecord dst = MakeFormat(WAVE_FORMAT_PCM, 2, 22050, 16);
