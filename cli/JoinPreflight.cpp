@@ -1,6 +1,5 @@
 #include "JoinPreflight.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "Diagnostics.h"
@@ -36,11 +35,8 @@ void JoinPreflight::CheckStarts(const JoinRequest& request) {
 }
 
 bool JoinPreflight::DestinationIsFree(const JoinRequest& request) {
-  const FileIdentity destination = FileIdentity::Of(request.sDestination);
-  const bool bTaken =
-      std::any_of(request.entries.begin(), request.entries.end(), [&](const JoinEntry& entry) {
-        return FileIdentity::Of(entry.sPath) == destination;
-      });
+  const bool bTaken = FileIdentity::AnyNamesTheSameFile(
+      request.sDestination, request.entries, [](const JoinEntry& entry) { return entry.sPath; });
   if (bTaken) ReportComponentError(kErrDestinationIsSource, kTextDestinationIsSource);
   return !bTaken;
 }

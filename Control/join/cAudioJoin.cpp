@@ -430,9 +430,8 @@ void cAudioJoin::RunJoin() {
 
 bool cAudioJoin::DestinationIsASource() const {
   // The encoder truncates its destination, so a source it names would be lost.
-  const FileIdentity destination = FileIdentity::Of(Destination_);
-  return std::any_of(FileList_.begin(), FileList_.end(),
-                     [&](const FileEntry& e) { return FileIdentity::Of(e.sPath) == destination; });
+  return FileIdentity::AnyNamesTheSameFile(Destination_, FileList_,
+                                           [](const FileEntry& e) { return e.sPath; });
 }
 
 int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {

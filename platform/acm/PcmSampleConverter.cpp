@@ -23,12 +23,15 @@ template <class Src> auto LoadSample(const uint8_t* p, const Params& k) {
     return static_cast<int32_t>(Src::Load(p) & k.srcMask);
 }
 
-template <class Src> double LoadReal(const uint8_t* p, const Params& k) {
-  const auto v = LoadSample<Src>(p, k);
-  if constexpr (kIsReal<decltype(v)>)
+template <class V> double AsReal(V v) {
+  if constexpr (kIsReal<V>)
     return v;
   else
     return pcm::IntToReal(v);
+}
+
+template <class Src> double LoadReal(const uint8_t* p, const Params& k) {
+  return AsReal(LoadSample<Src>(p, k));
 }
 
 inline int32_t Mean(int64_t sum, unsigned n) {
@@ -97,20 +100,12 @@ template <class Src>
 void FramesToReal(const uint8_t* pbSrc, double* pReal, size_t nFrames, const Params& k) {
   if (k.map == ChannelMap::Duplicate) {
     const size_t cbFrame = size_t{Src::kBytes} * k.nSrcChannels;
-    for (size_t f = 0; f < nFrames; ++f) {
-      const auto v = LoadSample<Src>(pbSrc + f * cbFrame, k);
-      if constexpr (Src::kFloat)
-        pReal[f] = v;
-      else
-        pReal[f] = pcm::IntToReal(v);
-    }
+    for (size_t f = 0; f < nFrames; ++f)
+      pReal[f] = LoadReal<Src>(pbSrc + f * cbFrame, k);
     return;
   }
   ForEachSample<Src>(pbSrc, nFrames, k, [&](size_t f, unsigned c, auto v) {
-    if constexpr (kIsReal<decltype(v)>)
-      pReal[f * k.nDstChannels + c] = v;
-    else
-      pReal[f * k.nDstChannels + c] = pcm::IntToReal(v);
+    pReal[f * k.nDstChannels + c] = AsReal(v);
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -32,6 +33,15 @@ public:
     id.kind_ = Kind::Path;
     id.sResolved_ = ec ? absolute.lexically_normal().string() : resolved.string();
     return id;
+  }
+
+  // True when sPath names the same file as the path pathOf(item) gives for
+  // one of items.
+  template <class Items, class PathOf>
+  static bool AnyNamesTheSameFile(const std::string& sPath, const Items& items, PathOf pathOf) {
+    const FileIdentity id = Of(sPath);
+    return std::any_of(std::begin(items), std::end(items),
+                       [&](const auto& item) { return Of(pathOf(item)) == id; });
   }
 
   // A path that names nothing (empty, or not resolvable) matches no file.
