@@ -17,11 +17,7 @@ protected:
     Join().SetWAVVals(8000, 1, 16);
   }
   IAudioJoin& Join() { return h.Join(); }
-  std::string Tone(const std::string& name, double secs) {
-    std::string path = h.File(name);
-    SoxTone(path, 8000, 1, 16, secs);
-    return path;
-  }
+  std::string Tone(const std::string& name, double secs) { return h.Tone(name, 8000, 1, 16, secs); }
   JoinHarness h;
 };
 
