@@ -59,6 +59,12 @@ public:
   // cannot do it. Both records are complete (cbSize extra bytes follow).
   virtual std::unique_ptr<IAcmCodec> Open(const WAVEFORMATEX& src,
                                           const WAVEFORMATEX& dst) const = 0;
+  // Whether Open(src, dst) would succeed. Format enumeration asks it for every
+  // format it lists, so drivers whose codecs are costly to open answer it
+  // without opening one.
+  virtual bool Converts(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const {
+    return Open(src, dst) != nullptr;
+  }
 };
 
 } // namespace trackfuse

@@ -47,18 +47,36 @@ std::unique_ptr<IAcmCodec> AcmDriverRegistry::OpenDirect(const WAVEFORMATEX& src
   return nullptr;
 }
 
-std::unique_ptr<IAcmCodec> AcmDriverRegistry::OpenInTwoSteps(const WAVEFORMATEX& src,
-                                                             const WAVEFORMATEX& dst) const {
+bool AcmDriverRegistry::Converts(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const {
+  if (ConvertsDirect(src, dst)) return true;
+  const auto mid = TwoStepMiddle(src, dst);
+  return mid && ConvertsDirect(src, *mid) && ConvertsDirect(*mid, dst);
+}
+
+bool AcmDriverRegistry::ConvertsDirect(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const {
+  for (const auto& driver : drivers_)
+    if (driver->Converts(src, dst)) return true;
+  return false;
+}
+
+std::optional<WAVEFORMATEX> AcmDriverRegistry::TwoStepMiddle(const WAVEFORMATEX& src,
+                                                             const WAVEFORMATEX& dst) {
   const bool bSrcPcm = PcmFormat::From(src).has_value();
   const bool bDstPcm = PcmFormat::From(dst).has_value();
   // PCM to PCM is the converter's alone; coded to coded is not offered.
-  if (bSrcPcm == bDstPcm) return nullptr;
+  if (bSrcPcm == bDstPcm) return std::nullopt;
   // The coded side fixes the rate and channels of the PCM between the steps.
   const WAVEFORMATEX& coded = bSrcPcm ? dst : src;
-  const WAVEFORMATEX mid = Pcm16(coded.nSamplesPerSec, coded.nChannels);
-  auto first = OpenDirect(src, mid);
+  return Pcm16(coded.nSamplesPerSec, coded.nChannels);
+}
+
+std::unique_ptr<IAcmCodec> AcmDriverRegistry::OpenInTwoSteps(const WAVEFORMATEX& src,
+                                                             const WAVEFORMATEX& dst) const {
+  const auto mid = TwoStepMiddle(src, dst);
+  if (!mid) return nullptr;
+  auto first = OpenDirect(src, *mid);
   if (!first) return nullptr;
-  auto second = OpenDirect(mid, dst);
+  auto second = OpenDirect(*mid, dst);
   if (!second) return nullptr;
   return std::make_unique<AcmCodecChain>(std::move(first), std::move(second));
 }
