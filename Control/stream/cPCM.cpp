@@ -27,13 +27,21 @@ bool cPCM::OpenStream() {
 
 bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force16Bit) {
   CloseConverter();
+  bNarrowTo8_ = false;
   if (!stream || !stream->WFXPointer()) return false;
   stream_ = stream;
   std::memcpy(&SourceFormat_, stream->WFXPointer(), sizeof SourceFormat_);
 
   if (fixedOutput_) {
     OutputFormat_ = *fixedOutput_;
-    if (!OpenStream()) return false;
+    if (!OpenStream()) {
+      // Coded sources decode to 16 bits only; an 8-bit join narrows them here.
+      if (OutputFormat_.wBitsPerSample != 8) return false;
+      OutputFormat_ = MakePCMFormat(static_cast<int32_t>(OutputFormat_.nSamplesPerSec),
+                                    static_cast<int16_t>(OutputFormat_.nChannels), 16);
+      if (!OpenStream()) return false;
+      bNarrowTo8_ = true;
+    }
   } else {
     const bool bWants16 =
         SourceFormat_.wBitsPerSample > 8 || stream->Info().Force16Bit() || Force16Bit;
@@ -63,6 +71,7 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
     return false;
   }
 
+  if (bNarrowTo8_) OutputFormat_ = *fixedOutput_;
   outputBuffer_.assign((cbOutputBlock_ + 1) / 2, 0);
   sourceBuffer_.assign(cbSourceBlock_, 0);
   hook_ = DSPCallback;
@@ -96,7 +105,7 @@ bool cPCM::Refill() {
   if (bSourceEnded_ && bMoreAfterEnd_ && conversion_) {
     ConvertBlock(remainder_, cbOutputBlock_);
     readPosition_ = 0;
-    bMoreAfterEnd_ = available_ == cbOutputBlock_;
+    bMoreAfterEnd_ = bOutputFilled_;
     if (available_ > 0) {
       NotifySamples();
       return true;
@@ -117,7 +126,7 @@ bool cPCM::Refill() {
 
   ConvertBlock(remainder_ + static_cast<uint32_t>(cbRead), cbOutputBlock_);
   readPosition_ = 0;
-  bMoreAfterEnd_ = bSourceEnded_ && available_ == cbOutputBlock_;
+  bMoreAfterEnd_ = bSourceEnded_ && bOutputFilled_;
   NotifySamples();
   return true;
 }
@@ -129,6 +138,7 @@ void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
   header.pbDst = reinterpret_cast<uint8_t*>(outputBuffer_.data());
   header.cbDstLength = cbDestination;
   available_ = 0;
+  bOutputFilled_ = false;
   if (acmStreamPrepareHeader(conversion_.get(), &header) != MMSYSERR_NOERROR) {
     remainder_ = 0;
     return;
@@ -140,6 +150,8 @@ void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
 
   if (acmStreamConvert(conversion_.get(), &header, flags) == MMSYSERR_NOERROR) {
     available_ = std::min(header.cbDstLengthUsed, cbDestination);
+    bOutputFilled_ = available_ == cbDestination;
+    if (bNarrowTo8_) NarrowTo8();
     const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
     remainder_ = cbSource - used;
     if (remainder_) std::memmove(sourceBuffer_.data(), sourceBuffer_.data() + used, remainder_);
@@ -148,6 +160,15 @@ void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
     remainder_ = 0;
   }
   acmStreamUnprepareHeader(conversion_.get(), &header);
+}
+
+void cPCM::NarrowTo8() {
+  // In place: sample i is written at byte i, read from bytes 2i and 2i + 1.
+  auto* bytes = reinterpret_cast<uint8_t*>(outputBuffer_.data());
+  const uint32_t nSamples = available_ / 2;
+  for (uint32_t i = 0; i < nSamples; ++i)
+    bytes[i] = static_cast<uint8_t>((outputBuffer_[i] >> 8) + 0x80);
+  available_ = nSamples;
 }
 
 void cPCM::NotifySamples() {

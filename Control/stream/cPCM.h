@@ -38,6 +38,9 @@ private:
   bool OpenStream();
   bool Refill();
   void ConvertBlock(uint32_t cbSource, uint32_t cbDestination);
+  // 16-bit samples of the last conversion to 8-bit ones, for a fixed 8-bit
+  // output that the source reaches only at 16 bits.
+  void NarrowTo8();
   void NotifySamples();
   void EmptyBuffers();
 
@@ -55,6 +58,8 @@ private:
   bool bSourceEnded_ = false;
   bool bMoreAfterEnd_ = false;
   bool bFirstBlock_ = true;
+  bool bOutputFilled_ = false; // the last conversion filled the output block
+  bool bNarrowTo8_ = false;
   cSoundSTRM* stream_ = nullptr;
   cCallback* hook_ = nullptr;
 };
