@@ -102,6 +102,17 @@ ratio sox
 ratio ffmpeg
 
 echo
+echo "== the same pair to IMA ADPCM (4-bit, 44.1 kHz stereo; medians of $RUNS paired runs)"
+cmd_trackfuse=("$BIN" join -q --to acm --acm-tag "IMA ADPCM" --acm-format "44.100 kHz, 4 Bit, Stereo"
+  -o out-trackfuse.wav a-5min.wav b-5min.wav)
+cmd_sox=(sox a-5min.wav b-5min.wav -e ima-adpcm out-sox.wav)
+cmd_ffmpeg=(ffmpeg -nostdin -v error -y -f concat -safe 0 -i list.txt -c:a adpcm_ima_wav
+  out-ffmpeg.wav)
+paired "$RUNS" trackfuse sox ffmpeg
+ratio ffmpeg 1.0
+ratio sox
+
+echo
 echo "== memory: peak RSS stays flat as the input grows (goal: < 48 MiB)"
 cmd_10min=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
 cmd_65min=("$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav)
