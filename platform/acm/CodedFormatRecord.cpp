@@ -24,9 +24,11 @@ std::vector<uint8_t> Record(uint16_t wFormatTag, uint32_t nSamplesPerSec, uint16
 
 uint32_t BlockBytesPerSecond(uint32_t nSamplesPerSec, uint16_t nBlockAlign,
                              uint32_t nSamplesPerBlock) {
-  return nSamplesPerBlock
-             ? static_cast<uint32_t>(uint64_t{nSamplesPerSec} * nBlockAlign / nSamplesPerBlock)
-             : 0;
+  // Rounded, as sox writes it.
+  return nSamplesPerBlock ? static_cast<uint32_t>((uint64_t{nSamplesPerSec} * nBlockAlign +
+                                                   nSamplesPerBlock / 2) /
+                                                  nSamplesPerBlock)
+                          : 0;
 }
 
 } // namespace
