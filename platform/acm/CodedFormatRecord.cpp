@@ -8,8 +8,8 @@ namespace {
 
 // The 18 bytes of WAVEFORMATEX, then cbSize zeroed extra bytes.
 std::vector<uint8_t> Record(uint16_t wFormatTag, uint32_t nSamplesPerSec, uint16_t nChannels,
-                            uint32_t nAvgBytesPerSec, uint16_t nBlockAlign,
-                            uint16_t wBitsPerSample, uint16_t cbSize) {
+                            uint32_t nAvgBytesPerSec, uint16_t nBlockAlign, uint16_t wBitsPerSample,
+                            uint16_t cbSize) {
   std::vector<uint8_t> bytes(kWaveFormatExSize + cbSize, 0);
   uint8_t* p = bytes.data();
   endian::PutLE16(p + 0, wFormatTag);
@@ -25,16 +25,18 @@ std::vector<uint8_t> Record(uint16_t wFormatTag, uint32_t nSamplesPerSec, uint16
 uint32_t BlockBytesPerSecond(uint32_t nSamplesPerSec, uint16_t nBlockAlign,
                              uint32_t nSamplesPerBlock) {
   // Rounded, as sox writes it.
-  return nSamplesPerBlock ? static_cast<uint32_t>((uint64_t{nSamplesPerSec} * nBlockAlign +
-                                                   nSamplesPerBlock / 2) /
-                                                  nSamplesPerBlock)
+  return nSamplesPerBlock ? static_cast<uint32_t>(
+                                (uint64_t{nSamplesPerSec} * nBlockAlign + nSamplesPerBlock / 2) /
+                                nSamplesPerBlock)
                           : 0;
 }
 
 } // namespace
 
 uint16_t ClassicAdpcmBlockAlign(uint32_t nSamplesPerSec, uint16_t nChannels) {
-  const uint16_t cbPerChannel = nSamplesPerSec <= 11025 ? 256 : nSamplesPerSec <= 22050 ? 512 : 1024;
+  const uint16_t cbPerChannel = nSamplesPerSec <= 11025   ? 256
+                                : nSamplesPerSec <= 22050 ? 512
+                                                          : 1024;
   return static_cast<uint16_t>(cbPerChannel * nChannels);
 }
 
@@ -86,8 +88,8 @@ std::vector<uint8_t> Gsm610Record(uint32_t nSamplesPerSec) {
   const auto nAvg = static_cast<uint32_t>(
       (uint64_t{nSamplesPerSec} * kGsm610BlockAlign + kGsm610SamplesPerBlock / 2) /
       kGsm610SamplesPerBlock);
-  auto bytes = Record(WAVE_FORMAT_GSM610, nSamplesPerSec, 1, nAvg, kGsm610BlockAlign, 0,
-                      kGsm610ExtraBytes);
+  auto bytes =
+      Record(WAVE_FORMAT_GSM610, nSamplesPerSec, 1, nAvg, kGsm610BlockAlign, 0, kGsm610ExtraBytes);
   endian::PutLE16(bytes.data() + kWaveFormatExSize, kGsm610SamplesPerBlock);
   return bytes;
 }

@@ -30,17 +30,17 @@ inline constexpr int16_t kMsAdpcmCoefficient[kMsAdpcmCoefficients][2] = {
     {256, 0}, {512, -256}, {0, 0}, {192, 64}, {240, 0}, {460, -208}, {392, -232}};
 
 // Extra bytes of each record (after the 18 of WAVEFORMATEX).
-inline constexpr uint16_t kImaAdpcmExtraBytes = 2;  // wSamplesPerBlock
-inline constexpr uint16_t kMsAdpcmExtraBytes = 32;  // wSamplesPerBlock, wNumCoef, coefficients
-inline constexpr uint16_t kGsm610ExtraBytes = 2;    // wSamplesPerBlock
+inline constexpr uint16_t kImaAdpcmExtraBytes = 2;    // wSamplesPerBlock
+inline constexpr uint16_t kMsAdpcmExtraBytes = 32;    // wSamplesPerBlock, wNumCoef, coefficients
+inline constexpr uint16_t kGsm610ExtraBytes = 2;      // wSamplesPerBlock
 inline constexpr uint16_t kMpegLayer3ExtraBytes = 12; // MPEGLAYER3WAVEFORMAT's fields
 
 inline constexpr uint16_t kGsm610BlockAlign = 65;
 inline constexpr uint16_t kGsm610SamplesPerBlock = 320;
 
 // MPEGLAYER3WAVEFORMAT's fields as ffmpeg writes them.
-inline constexpr uint16_t kMpegLayer3Id = 1;             // MPEGLAYER3_ID_MPEG
-inline constexpr uint32_t kMpegLayer3PaddingOff = 2;     // MPEGLAYER3_FLAG_PADDING_OFF
+inline constexpr uint16_t kMpegLayer3Id = 1;         // MPEGLAYER3_ID_MPEG
+inline constexpr uint32_t kMpegLayer3PaddingOff = 2; // MPEGLAYER3_FLAG_PADDING_OFF
 inline constexpr uint16_t kMpegLayer3BlockSize = 1152;
 inline constexpr uint16_t kMpegLayer3CodecDelay = 1393;
 

@@ -40,9 +40,8 @@ std::vector<AcmFormatDetails> FfmpegCodecDriver::Formats(uint32_t dwFormatTag) c
 }
 
 bool FfmpegCodecDriver::OwnsTag(uint16_t wFormatTag) const {
-  return std::any_of(tags_.begin(), tags_.end(), [&](const AcmFormatTagDetails& tag) {
-    return tag.dwFormatTag == wFormatTag;
-  });
+  return std::any_of(tags_.begin(), tags_.end(),
+                     [&](const AcmFormatTagDetails& tag) { return tag.dwFormatTag == wFormatTag; });
 }
 
 FfmpegCodecDriver::Direction FfmpegCodecDriver::DirectionOf(const WAVEFORMATEX& src,

@@ -42,8 +42,8 @@ std::unique_ptr<FfmpegDecodeCodec> FfmpegDecodeCodec::Create(const WAVEFORMATEX&
     context->extradata_size = src.cbSize;
   }
   if (avcodec_open2(context.get(), decoder, nullptr) < 0) return nullptr;
-  auto codec = std::unique_ptr<FfmpegDecodeCodec>(
-      new FfmpegDecodeCodec(src, geometry, std::move(context)));
+  auto codec =
+      std::unique_ptr<FfmpegDecodeCodec>(new FfmpegDecodeCodec(src, geometry, std::move(context)));
   if (!codec->frame_ || !codec->packet_ || (geometry.bParsed && !codec->ResetParser()))
     return nullptr;
   return codec;
@@ -122,9 +122,9 @@ void FfmpegDecodeCodec::FeedParser(const uint8_t* pb, size_t cb, AcmConvertIo& i
     for (;;) {
       uint8_t* pbFrame = nullptr;
       int cbFrame = 0;
-      const int cbTaken = av_parser_parse2(parser_.get(), context_.get(), &pbFrame, &cbFrame,
-                                           cbChunk ? pbLeft : nullptr, cbLeft, AV_NOPTS_VALUE,
-                                           AV_NOPTS_VALUE, 0);
+      const int cbTaken =
+          av_parser_parse2(parser_.get(), context_.get(), &pbFrame, &cbFrame,
+                           cbChunk ? pbLeft : nullptr, cbLeft, AV_NOPTS_VALUE, AV_NOPTS_VALUE, 0);
       if (cbTaken < 0) break;
       pbLeft += cbTaken;
       cbLeft -= cbTaken;

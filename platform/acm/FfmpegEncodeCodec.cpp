@@ -71,13 +71,13 @@ bool FfmpegEncodeCodec::OpenEncoder() {
   }
   if (frame_) return true;
 
-  bVariableFrames_ = context_->frame_size <= 0 ||
-                     (encoder_->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
+  bVariableFrames_ =
+      context_->frame_size <= 0 || (encoder_->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
   nFrameSamples_ = bVariableFrames_ ? geometry_.nVariableFrameSamples
                                     : static_cast<uint32_t>(context_->frame_size);
   bShortLastFrame_ = bVariableFrames_ || (encoder_->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-  converter_ = SampleFormatConverter::Create(AV_SAMPLE_FMT_S16, context_->sample_fmt,
-                                             wfx.nChannels, context_->sample_rate);
+  converter_ = SampleFormatConverter::Create(AV_SAMPLE_FMT_S16, context_->sample_fmt, wfx.nChannels,
+                                             context_->sample_rate);
   AvFramePtr frame(av_frame_alloc());
   if (nFrameSamples_ == 0 || !converter_ || !frame) return false;
   frame->format = context_->sample_fmt;

@@ -31,7 +31,8 @@ public:
   void Reset() override;
 
 private:
-  FfmpegEncodeCodec(const WAVEFORMATEX& dst, std::shared_ptr<const CodedFormatDescriptor> descriptor,
+  FfmpegEncodeCodec(const WAVEFORMATEX& dst,
+                    std::shared_ptr<const CodedFormatDescriptor> descriptor,
                     const AVCodec* encoder);
 
   // Opens a fresh encoder context; the first time also sets up the frame

@@ -45,8 +45,7 @@ bool Gsm610Descriptor::Decodes(const WAVEFORMATEX& wfx) const {
 }
 
 bool Gsm610Descriptor::Encodes(const WAVEFORMATEX& wfx) const {
-  return Decodes(wfx) && wfx.nSamplesPerSec == kGsmEncoderRate &&
-         wfx.cbSize == kGsm610ExtraBytes;
+  return Decodes(wfx) && wfx.nSamplesPerSec == kGsmEncoderRate && wfx.cbSize == kGsm610ExtraBytes;
 }
 
 DecodeGeometry Gsm610Descriptor::DecodeBlocks(const WAVEFORMATEX&) const {

@@ -18,8 +18,8 @@ std::unique_ptr<SampleFormatConverter> SampleFormatConverter::Create(AVSampleFor
   AVChannelLayout layout;
   av_channel_layout_default(&layout, nChannels);
   SwrContext* raw = nullptr;
-  const int allocated = swr_alloc_set_opts2(&raw, &layout, to, nSampleRate, &layout, from,
-                                            nSampleRate, 0, nullptr);
+  const int allocated =
+      swr_alloc_set_opts2(&raw, &layout, to, nSampleRate, &layout, from, nSampleRate, 0, nullptr);
   av_channel_layout_uninit(&layout);
   SwrPtr swr(raw);
   if (allocated < 0 || !swr) return nullptr;

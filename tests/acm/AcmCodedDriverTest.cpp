@@ -39,8 +39,8 @@ TEST(AcmCodedDrivers, FollowThePcmConverterInOrderWithTheirTags) {
     EXPECT_EQ(details.fdwSupport, ACMDRIVERDETAILS_SUPPORTF_CODEC);
     EXPECT_NE(details.sLicensing.find("libavcodec"), std::string::npos);
     EXPECT_NE(details.sLicensing.find("LGPL 2.1"), std::string::npos);
-    for (const std::string* text : {&details.sShortName, &details.sLongName, &details.sCopyright,
-                                    &details.sFeatures})
+    for (const std::string* text :
+         {&details.sShortName, &details.sLongName, &details.sCopyright, &details.sFeatures})
       EXPECT_FALSE(text->empty());
     EXPECT_LE(details.sLongName.size(), 127u);
     EXPECT_LE(details.sCopyright.size(), 79u);
@@ -138,8 +138,7 @@ TEST(AcmCodedDrivers, RecordsAreTheOnesSoxAndFfmpegWrite) {
       {"sox $mono -e gsm-full-rate $out", Gsm610Record(8000)},
       {"ffmpeg -v error -i $mono -c:a libgsm_ms $out", Gsm610Record(8000)},
       {"ffmpeg -v error -i $cd -c:a libmp3lame -b:a 128k $out", MpegLayer3Record(44100, 2, 128)},
-      {"ffmpeg -v error -i $stereo -c:a libmp3lame -b:a 64k $out",
-       MpegLayer3Record(22050, 2, 64)},
+      {"ffmpeg -v error -i $stereo -c:a libmp3lame -b:a 64k $out", MpegLayer3Record(22050, 2, 64)},
   };
   for (const Case& c : cases) {
     std::string command = c.sCommand;
@@ -207,10 +206,12 @@ TEST(AcmCodedStreams, HostileRecordsAreRefusedAtOpen) {
       {"IMA block align 0", with(ima, [](FormatRecord& f) { f.Wfx()->nBlockAlign = 0; }), true},
       {"IMA claims 65535 extra bytes", with(ima, [](FormatRecord& f) { f.Wfx()->cbSize = 65535; }),
        true},
-      {"IMA without its samples per block", with(ima, [](FormatRecord& f) {
-         f.Wfx()->cbSize = 0;
-         f.bytes.resize(18);
-       }),
+      {"IMA without its samples per block",
+       with(ima,
+            [](FormatRecord& f) {
+              f.Wfx()->cbSize = 0;
+              f.bytes.resize(18);
+            }),
        true},
       {"IMA samples per block not the block's", with(ima, [](FormatRecord& f) { f.bytes[18]++; }),
        true},
@@ -218,10 +219,12 @@ TEST(AcmCodedStreams, HostileRecordsAreRefusedAtOpen) {
       {"IMA three channels", with(ima, [](FormatRecord& f) { f.Wfx()->nChannels = 3; }), true},
       {"IMA 3 bits a sample", with(ima, [](FormatRecord& f) { f.Wfx()->wBitsPerSample = 3; }),
        true},
-      {"MS ADPCM short coefficient table", with(ms, [](FormatRecord& f) {
-         f.Wfx()->cbSize = 20;
-         f.bytes.resize(18 + 20);
-       }),
+      {"MS ADPCM short coefficient table",
+       with(ms,
+            [](FormatRecord& f) {
+              f.Wfx()->cbSize = 20;
+              f.bytes.resize(18 + 20);
+            }),
        true},
       {"MS ADPCM other coefficients", with(ms, [](FormatRecord& f) { f.bytes[18 + 4 + 4 * 3]++; }),
        true},
@@ -237,10 +240,12 @@ TEST(AcmCodedStreams, HostileRecordsAreRefusedAtOpen) {
       {"MS ADPCM 16384-byte blocks", FormatRecord{MsAdpcmRecord(44100, 2, 16384)}, false},
       {"GSM at 16 kHz", FormatRecord{Gsm610Record(16000)}, false},
       {"MP3 8 kbit/s at 48 kHz", FormatRecord{MpegLayer3Record(48000, 1, 8)}, false},
-      {"MP3 without its extra bytes", with(mp3, [](FormatRecord& f) {
-         f.Wfx()->cbSize = 0;
-         f.bytes.resize(18);
-       }),
+      {"MP3 without its extra bytes",
+       with(mp3,
+            [](FormatRecord& f) {
+              f.Wfx()->cbSize = 0;
+              f.bytes.resize(18);
+            }),
        false},
   };
   for (const Case& c : cases) {

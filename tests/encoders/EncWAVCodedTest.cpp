@@ -84,9 +84,9 @@ TEST_P(EncWAVCoded, WritesAFileTheToolsReadBack) {
 
   EncWAV enc;
   enc.SetFormat(record.data(), static_cast<int32_t>(record.size()), "", "");
-  ASSERT_EQ(EncodeAll(enc, out, pcm, t.nSourceRate, t.nSourceChannels, t.nSourceBits,
-                      EncWAV::kBlockSize),
-            0);
+  ASSERT_EQ(
+      EncodeAll(enc, out, pcm, t.nSourceRate, t.nSourceChannels, t.nSourceBits, EncWAV::kBlockSize),
+      0);
   EXPECT_EQ(test::WavChunk(out, "fmt "), Bytes(record.begin(), record.end()));
 
   const test::ProbedStream probed = test::Ffprobe(out);
@@ -96,15 +96,15 @@ TEST_P(EncWAVCoded, WritesAFileTheToolsReadBack) {
   if (wfx.wFormatTag != WAVE_FORMAT_MPEGLAYER3) // sox does not read MP3 in WAV
     test::RunOrFail("sox -q " + test::Quote(out) + " -n");
 
-  const auto reference = test::Samples16(test::FfmpegDecode(in, "s16le", wfx.nSamplesPerSec,
-                                                            wfx.nChannels));
+  const auto reference =
+      test::Samples16(test::FfmpegDecode(in, "s16le", wfx.nSamplesPerSec, wfx.nChannels));
   const auto decoded = test::Samples16(test::FfmpegDecode(out));
   const auto nReference = static_cast<long>(reference.size() / wfx.nChannels);
   const auto nDecoded = static_cast<long>(decoded.size() / wfx.nChannels);
   EXPECT_GE(nDecoded, nReference - 1);
   EXPECT_LE(std::labs(nDecoded - nReference), t.nLengthSlack);
-  const double snr = SnrDb(reference, decoded, wfx.nChannels,
-                           wfx.wFormatTag == WAVE_FORMAT_MPEGLAYER3 ? 3000 : 0);
+  const double snr =
+      SnrDb(reference, decoded, wfx.nChannels, wfx.wFormatTag == WAVE_FORMAT_MPEGLAYER3 ? 3000 : 0);
   RecordProperty("snr_db", std::to_string(snr));
   EXPECT_GE(snr, t.dMinSnrDb);
 
@@ -133,22 +133,22 @@ const CodedTarget kTargets[] = {
      "-c:a adpcm_ima_wav -block_size 256"},
     {"msadpcm_44k_stereo", [] { return Ms(44100, 2); }, "adpcm_ms", 44100, 2, 16, 20, 1012,
      "-c:a adpcm_ms -block_size 2048"},
-    {"alaw_8k_mono", [] { return G711Record(WAVE_FORMAT_ALAW, 8000, 1); }, "pcm_alaw", 8000, 1,
-     16, 30, 0, "-c:a pcm_alaw"},
-    {"ulaw_48k_stereo", [] { return G711Record(WAVE_FORMAT_MULAW, 48000, 2); }, "pcm_mulaw",
-     48000, 2, 16, 30, 0, "-c:a pcm_mulaw"},
+    {"alaw_8k_mono", [] { return G711Record(WAVE_FORMAT_ALAW, 8000, 1); }, "pcm_alaw", 8000, 1, 16,
+     30, 0, "-c:a pcm_alaw"},
+    {"ulaw_48k_stereo", [] { return G711Record(WAVE_FORMAT_MULAW, 48000, 2); }, "pcm_mulaw", 48000,
+     2, 16, 30, 0, "-c:a pcm_mulaw"},
     {"gsm_8k_mono", [] { return Gsm610Record(8000); }, "gsm_ms", 8000, 1, 16, 20, 320,
      "-c:a libgsm_ms"},
-    {"mp3_128k_44k_stereo", [] { return MpegLayer3Record(44100, 2, 128); }, "mp3", 44100, 2, 16,
-     20, 4000, nullptr},
+    {"mp3_128k_44k_stereo", [] { return MpegLayer3Record(44100, 2, 128); }, "mp3", 44100, 2, 16, 20,
+     4000, nullptr},
     {"mp3_32k_22k_mono", [] { return MpegLayer3Record(22050, 1, 32); }, "mp3", 22050, 1, 16, 20,
      4000, nullptr},
     // An 8-bit 48 kHz stereo source reaches each codec through the PCM
     // converter in the same stream.
     {"from_u8_48k_stereo_to_ima_22k_stereo", [] { return Ima(22050, 2); }, "adpcm_ima_wav", 48000,
      2, 8, 20, 505, nullptr},
-    {"from_u8_48k_stereo_to_msadpcm_11k_mono", [] { return Ms(11025, 1); }, "adpcm_ms", 48000, 2,
-     8, 20, 500, nullptr},
+    {"from_u8_48k_stereo_to_msadpcm_11k_mono", [] { return Ms(11025, 1); }, "adpcm_ms", 48000, 2, 8,
+     20, 500, nullptr},
     {"from_u8_48k_stereo_to_alaw_8k_mono", [] { return G711Record(WAVE_FORMAT_ALAW, 8000, 1); },
      "pcm_alaw", 48000, 2, 8, 30, 2, nullptr},
     {"from_u8_48k_stereo_to_ulaw_44k_stereo",
@@ -162,6 +162,47 @@ const CodedTarget kTargets[] = {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, EncWAVCoded, ::testing::ValuesIn(kTargets),
                          [](const auto& info) { return std::string(info.param.sName); });
+
+} // namespace
+} // namespace trackfuse
+
+namespace trackfuse {
+namespace {
+
+// Inputs of odd lengths, each handed over in 8000-byte blocks with a short
+// last one, lose no sample at any block boundary: the file holds ffmpeg's
+// encoding of all of them one after the other, and decodes to their summed
+// length up to the last block's padding.
+TEST(EncWAVCodedBlocks, OddLengthInputsReachImaAdpcmWhole) {
+  ASSERT_TRUE(test::HaveTool("ffmpeg"));
+  test::TempDir dir;
+  const Bytes parts[] = {test::SinePcm16(22050, 2, 3001, 300), test::SinePcm16(22050, 2, 4567, 500),
+                         test::SinePcm16(22050, 2, 7777, 700)};
+  const std::vector<uint8_t> record = ImaAdpcmRecord(22050, 2, 1024);
+  EncWAV enc;
+  enc.SetFormat(record.data(), static_cast<int32_t>(record.size()), "", "");
+  int32_t cbWanted = 0;
+  const std::string out = dir.File("out.wav");
+  ASSERT_EQ(enc.Init(out, 22050, 2, 16, cbWanted), 0);
+  Bytes all;
+  for (const Bytes& part : parts) {
+    for (size_t pos = 0; pos < part.size(); pos += EncWAV::kBlockSize) {
+      const size_t n = std::min<size_t>(EncWAV::kBlockSize, part.size() - pos);
+      ASSERT_EQ(enc.Encode(part.data() + pos, static_cast<int32_t>(n)), 0);
+    }
+    all.insert(all.end(), part.begin(), part.end());
+  }
+  ASSERT_EQ(enc.DeInit(), 0);
+
+  const std::string in = dir.File("in.wav"), theirs = dir.File("ffmpeg.wav");
+  test::WavBuilder().Fmt(1, 2, 22050, 16).Data(all).Write(in);
+  test::RunOrFail("ffmpeg -v error -i " + test::Quote(in) +
+                  " -c:a adpcm_ima_wav -block_size 1024 " + test::Quote(theirs));
+  EXPECT_EQ(test::WavDataChunk(out), test::WavDataChunk(theirs));
+  const size_t nFrames = 3001 + 4567 + 7777, nPerBlock = 1017;
+  const size_t nDecoded = test::FfmpegDecode(out).size() / 4;
+  EXPECT_EQ(nDecoded, (nFrames + nPerBlock - 1) / nPerBlock * nPerBlock);
+}
 
 } // namespace
 } // namespace trackfuse
