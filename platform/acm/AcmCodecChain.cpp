@@ -38,6 +38,7 @@ void AcmCodecChain::Reset() {
   first_->Reset();
   second_->Reset();
   midStart_ = cbMid_ = 0;
+  bFirstEnded_ = false;
 }
 
 MMRESULT AcmCodecChain::RunSecond(AcmConvertIo& io, bool bEnd, bool& bProgress) {
@@ -71,6 +72,7 @@ MMRESULT AcmCodecChain::RunFirst(AcmConvertIo& io, bool bEnd, bool& bProgress) {
   if (result != MMSYSERR_NOERROR) return result;
   io.cbSrcUsed += step.cbSrcUsed;
   cbMid_ += step.cbDstUsed;
+  if (bEnd && step.cbSrcUsed == step.cbSrc) bFirstEnded_ = true;
   bProgress = bProgress || step.cbSrcUsed > 0 || step.cbDstUsed > 0;
   return MMSYSERR_NOERROR;
 }
@@ -80,11 +82,19 @@ MMRESULT AcmCodecChain::Convert(AcmConvertIo& io, uint32_t fdwConvert) {
   const bool bEnd = (fdwConvert & ACM_STREAMCONVERTF_END) != 0;
   for (;;) {
     bool bProgress = false;
-    // The second step ends only once the first has handed over everything.
-    const bool bFirstDone = bEnd && io.cbSrcUsed == io.cbSrc && !first_->HasPendingOutput();
+    // The second step ends only once the first has taken the end (even of
+    // an empty last call: its tail may still be held) and handed over
+    // everything.
+    const bool bFirstDone =
+        bEnd && bFirstEnded_ && io.cbSrcUsed == io.cbSrc && !first_->HasPendingOutput();
     MMRESULT result = RunSecond(io, bFirstDone, bProgress);
     if (result != MMSYSERR_NOERROR) return result;
-    if (bFirstDone || io.cbDstUsed == io.cbDst) return MMSYSERR_NOERROR;
+    if (bFirstDone) {
+      // The signal is over once the second step holds nothing either.
+      if (!second_->HasPendingOutput() && cbMid_ == 0) bFirstEnded_ = false;
+      return MMSYSERR_NOERROR;
+    }
+    if (io.cbDstUsed == io.cbDst) return MMSYSERR_NOERROR;
     result = RunFirst(io, bEnd, bProgress);
     if (result != MMSYSERR_NOERROR) return result;
     if (!bProgress) {

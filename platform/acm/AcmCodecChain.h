@@ -33,6 +33,7 @@ private:
   std::vector<uint8_t> mid_; // intermediate bytes, [midStart_, midStart_ + cbMid_) held
   size_t midStart_ = 0;
   size_t cbMid_ = 0;
+  bool bFirstEnded_ = false; // the first step has been given the end of the signal
 };
 
 } // namespace trackfuse

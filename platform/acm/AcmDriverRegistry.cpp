@@ -1,6 +1,12 @@
 #include "platform/acm/AcmDriverRegistry.h"
 
 #include "platform/acm/AcmCodecChain.h"
+#include "platform/acm/FfmpegCodecDriver.h"
+#include "platform/acm/G711Descriptor.h"
+#include "platform/acm/Gsm610Descriptor.h"
+#include "platform/acm/ImaAdpcmDescriptor.h"
+#include "platform/acm/MpegLayer3Descriptor.h"
+#include "platform/acm/MsAdpcmDescriptor.h"
 #include "platform/acm/PcmDriver.h"
 #include "platform/acm/PcmFormat.h"
 
@@ -28,7 +34,14 @@ const AcmDriverRegistry& AcmDriverRegistry::Installed() {
   static const AcmDriverRegistry registry = [] {
     std::vector<std::unique_ptr<IAcmDriver>> drivers;
     drivers.push_back(std::make_unique<PcmDriver>());
-    // Coded drivers follow the PCM converter here.
+    auto coded = [&](std::shared_ptr<const CodedFormatDescriptor> descriptor) {
+      drivers.push_back(std::make_unique<FfmpegCodecDriver>(std::move(descriptor)));
+    };
+    coded(std::make_shared<ImaAdpcmDescriptor>());
+    coded(std::make_shared<MsAdpcmDescriptor>());
+    coded(std::make_shared<G711Descriptor>());
+    coded(std::make_shared<Gsm610Descriptor>());
+    coded(std::make_shared<MpegLayer3Descriptor>());
     return AcmDriverRegistry(std::move(drivers));
   }();
   return registry;
@@ -65,6 +78,14 @@ std::optional<WAVEFORMATEX> AcmDriverRegistry::TwoStepMiddle(const WAVEFORMATEX&
   const bool bDstPcm = PcmFormat::From(dst).has_value();
   // PCM to PCM is the converter's alone; coded to coded is not offered.
   if (bSrcPcm == bDstPcm) return std::nullopt;
+  // Coded formats decode to 16-bit PCM only: a wider or narrower target is
+  // refused, so callers fall back to 16 bits rather than get a rounded copy.
+  if (!bSrcPcm) {
+    const auto target = PcmFormat::From(dst);
+    if (target->encoding != PcmEncoding::Integer || target->cbSample != 2 ||
+        target->nValidBits != 16)
+      return std::nullopt;
+  }
   // The coded side fixes the rate and channels of the PCM between the steps.
   const WAVEFORMATEX& coded = bSrcPcm ? dst : src;
   return Pcm16(coded.nSamplesPerSec, coded.nChannels);

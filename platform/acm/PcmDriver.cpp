@@ -1,8 +1,8 @@
 #include "platform/acm/PcmDriver.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/acm/AcmFormatName.h"
 #include "platform/acm/PcmFormat.h"
 #include "platform/acm/PcmResampleCodec.h"
 #include "platform/acm/PcmSameRateCodec.h"
@@ -45,15 +45,7 @@ PcmDriver::PcmDriver() {
 
 std::string PcmDriver::FormatName(uint32_t nSamplesPerSec, uint16_t wBitsPerSample,
                                   uint16_t nChannels) {
-  const char* channels = nChannels == 1 ? "Mono" : nChannels == 2 ? "Stereo" : nullptr;
-  char text[96];
-  if (channels)
-    std::snprintf(text, sizeof text, "%u.%03u kHz, %u Bit, %s", nSamplesPerSec / 1000,
-                  nSamplesPerSec % 1000, unsigned{wBitsPerSample}, channels);
-  else
-    std::snprintf(text, sizeof text, "%u.%03u kHz, %u Bit, %u Channels", nSamplesPerSec / 1000,
-                  nSamplesPerSec % 1000, unsigned{wBitsPerSample}, unsigned{nChannels});
-  return text;
+  return RateBitsAndChannelsName(nSamplesPerSec, wBitsPerSample, nChannels);
 }
 
 std::vector<AcmFormatDetails> PcmDriver::Formats(uint32_t dwFormatTag) const {

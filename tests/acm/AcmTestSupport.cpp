@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/acm/PcmFormat.h"
 #include "platform/acm/mmreg.h"
 #include "platform/common/Endian.h"
 
@@ -127,29 +128,42 @@ ConvertRun ConvertLikeWriter(const FormatRecord& src, const FormatRecord& dst, c
   if (run.result != MMSYSERR_NOERROR) return run;
   run.cbSourceBlock = cbSourceBlock;
 
-  Bytes source(cbSourceBlock), output(cbLargest);
+  // Room for a block and what an earlier call left: a coded target takes
+  // whole codec frames only, and the writer carries the rest.
+  Bytes source, output(cbLargest);
+  uint32_t cbCarry = 0;
   auto convert = [&](uint32_t cbSource, uint32_t flags, uint32_t& cbUsed, uint32_t& cbProduced) {
     run.result = ConvertOnce(has, source.data(), cbSource, output.data(), cbLargest, flags, cbUsed,
                              cbProduced);
     ++run.nCalls;
     EXPECT_LE(cbProduced, cbLargest);
+    EXPECT_LE(cbUsed, cbSource);
     run.output.insert(run.output.end(), output.begin(), output.begin() + cbProduced);
+    cbCarry = cbSource - std::min(cbUsed, cbSource);
+    std::memmove(source.data(), source.data() + (cbSource - cbCarry), cbCarry);
     return run.result == MMSYSERR_NOERROR;
   };
+  const bool bPcmTarget = PcmFormat::IsUncompressed(*dst.Wfx());
   for (size_t pos = 0; pos < data.size(); pos += cbSourceBlock) {
     const auto cb = static_cast<uint32_t>(std::min<size_t>(cbSourceBlock, data.size() - pos));
-    std::copy_n(data.begin() + static_cast<ptrdiff_t>(pos), cb, source.begin());
+    source.resize(std::max<size_t>(source.size(), size_t{cbCarry} + cb));
+    std::copy_n(data.begin() + static_cast<ptrdiff_t>(pos), cb, source.begin() + cbCarry);
+    const uint32_t cbHeld = cbCarry + cb;
     uint32_t cbUsed = 0, cbProduced = 0;
-    if (!convert(cb, ACM_STREAMCONVERTF_BLOCKALIGN | (pos == 0 ? ACM_STREAMCONVERTF_START : 0),
+    if (!convert(cbHeld, ACM_STREAMCONVERTF_BLOCKALIGN | (pos == 0 ? ACM_STREAMCONVERTF_START : 0),
                  cbUsed, cbProduced))
       return run;
-    EXPECT_EQ(cbUsed, cb - cb % src.Wfx()->nBlockAlign);
+    // The PCM converter takes every whole frame.
+    if (bPcmTarget) {
+      EXPECT_EQ(cbUsed, cbHeld - cbHeld % src.Wfx()->nBlockAlign);
+    }
   }
   for (int round = 0; round < 16; ++round) {
     uint32_t cbUsed = 0, cbProduced = 0;
-    if (!convert(0, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END, cbUsed, cbProduced))
+    if (!convert(cbCarry, ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END, cbUsed,
+                 cbProduced))
       return run;
-    if (cbProduced == 0) break;
+    if (cbProduced == 0 && cbCarry == 0) break;
   }
   return run;
 }

@@ -40,10 +40,11 @@ struct ConvertRun {
 ConvertRun ConvertLikeReader(const FormatRecord& src, const FormatRecord& dst, const Bytes& data,
                              uint32_t cbOutputBlock);
 
-// Converts data in source blocks of cbSourceBlock bytes the way a writer
-// does: destination sized with ACM_STREAMSIZEF_SOURCE, then END calls with
-// nothing new until no more output comes. Fails the test when a call's
-// output exceeds that size.
+// Converts data in source blocks of cbSourceBlock bytes the way the WAV
+// writer does: destination sized with ACM_STREAMSIZEF_SOURCE, bytes not
+// taken carried into the next call, then END calls with the carry until no
+// more output comes. Fails the test when a call's output exceeds that size,
+// or a PCM target leaves a whole frame untaken.
 ConvertRun ConvertLikeWriter(const FormatRecord& src, const FormatRecord& dst, const Bytes& data,
                              uint32_t cbSourceBlock);
 

@@ -1,0 +1,36 @@
+#pragma once
+// Owning handles for the FFmpeg objects the coded drivers keep: each is
+// freed with its own library call.
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libswresample/swresample.h>
+}
+
+namespace trackfuse {
+
+struct AvCodecContextFree {
+  void operator()(AVCodecContext* p) const noexcept { avcodec_free_context(&p); }
+};
+struct AvFrameFree {
+  void operator()(AVFrame* p) const noexcept { av_frame_free(&p); }
+};
+struct AvPacketFree {
+  void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
+};
+struct AvParserClose {
+  void operator()(AVCodecParserContext* p) const noexcept { av_parser_close(p); }
+};
+struct SwrFree {
+  void operator()(SwrContext* p) const noexcept { swr_free(&p); }
+};
+
+using AvCodecContextPtr = std::unique_ptr<AVCodecContext, AvCodecContextFree>;
+using AvFramePtr = std::unique_ptr<AVFrame, AvFrameFree>;
+using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketFree>;
+using AvParserPtr = std::unique_ptr<AVCodecParserContext, AvParserClose>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+
+} // namespace trackfuse

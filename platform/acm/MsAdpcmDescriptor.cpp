@@ -1,0 +1,41 @@
+#include "platform/acm/MsAdpcmDescriptor.h"
+
+#include "platform/acm/CodedDriverText.h"
+#include "platform/acm/CodedFormatRecord.h"
+
+namespace trackfuse {
+
+MsAdpcmDescriptor::MsAdpcmDescriptor()
+    : AdpcmDescriptor(WAVE_FORMAT_ADPCM, "Microsoft ADPCM", kMsAdpcmExtraBytes) {}
+
+AcmDriverDetails MsAdpcmDescriptor::Details() const {
+  AcmDriverDetails details;
+  details.sShortName = "MS-ADPCM";
+  details.sLongName = "Microsoft ADPCM CODEC";
+  details.sCopyright = kCodedDriverCopyright;
+  details.sLicensing = kLibavcodecLicensing;
+  details.sFeatures = "Compresses and decompresses Microsoft ADPCM audio: 4 bits a sample, mono "
+                      "or stereo, with the seven standard predictors.";
+  details.fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CODEC;
+  return details;
+}
+
+std::vector<uint8_t> MsAdpcmDescriptor::Record(uint32_t nSamplesPerSec, uint16_t nChannels,
+                                               uint16_t nBlockAlign) const {
+  return MsAdpcmRecord(nSamplesPerSec, nChannels, nBlockAlign);
+}
+
+uint32_t MsAdpcmDescriptor::SamplesPerBlock(uint32_t nBlockAlign, uint16_t nChannels) const {
+  return MsAdpcmSamplesPerBlock(nBlockAlign, nChannels);
+}
+
+bool MsAdpcmDescriptor::ExtraBytesValid(const WAVEFORMATEX& wfx) const {
+  if (ExtraField16(wfx, 2) != kMsAdpcmCoefficients) return false;
+  for (int i = 0; i < kMsAdpcmCoefficients; ++i)
+    if (static_cast<int16_t>(ExtraField16(wfx, 4 + 4 * i)) != kMsAdpcmCoefficient[i][0] ||
+        static_cast<int16_t>(ExtraField16(wfx, 6 + 4 * i)) != kMsAdpcmCoefficient[i][1])
+      return false;
+  return true;
+}
+
+} // namespace trackfuse
