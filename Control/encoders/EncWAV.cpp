@@ -10,8 +10,8 @@ namespace trackfuse {
 
 namespace {
 
-// The Ogg Vorbis codec takes its record with these average-rate bytes and
-// at this length, whatever it lists.
+// The Ogg Vorbis codec takes its record with these low sample-rate bytes
+// (44100) and at this length, whatever it lists.
 constexpr size_t kOggVorbisRecordLength = 2822;
 constexpr uint8_t kOggVorbisRateBytes[2] = {68, 172};
 
