@@ -40,7 +40,7 @@ bool AcmFormatFilter::Admits(const WAVEFORMATEX& format) const {
   if (!FieldsMatch(format)) return false;
   if ((fdwEnum_ & ACM_FORMATENUMF_HARDWARE) && !PcmFormat::From(format)) return false;
   if ((fdwEnum_ & ACM_FORMATENUMF_SUGGEST) && (format.nSamplesPerSec != template_.nSamplesPerSec ||
-                                                format.nChannels != template_.nChannels))
+                                               format.nChannels != template_.nChannels))
     return false;
   // The costly questions last, for the formats left.
   if ((fdwEnum_ & ACM_FORMATENUMF_INPUT) && !driver_.Converts(format, Pcm16Like(format)))

@@ -144,8 +144,7 @@ MMRESULT acmDriverClose(HACMDRIVER had, uint32_t fdwClose) {
 
 MMRESULT acmFormatTagEnumA(HACMDRIVER had, ACMFORMATTAGDETAILSA* paftd,
                            ACMFORMATTAGENUMCBA fnCallback, uintptr_t dwInstance, uint32_t fdwEnum) {
-  if (!paftd || paftd->cbStruct != kFormatTagDetailsSize || !fnCallback)
-    return MMSYSERR_INVALPARAM;
+  if (!paftd || paftd->cbStruct != kFormatTagDetailsSize || !fnCallback) return MMSYSERR_INVALPARAM;
   if (fdwEnum != 0) return MMSYSERR_INVALFLAG;
   return Guarded([&] {
     HACMDRIVERID hadid = nullptr;

@@ -105,8 +105,8 @@ struct ACMFORMATDETAILSA {
 using ACMDRIVERENUMCB = bool (*)(HACMDRIVERID hadid, uintptr_t dwInstance, uint32_t fdwSupport);
 using ACMFORMATTAGENUMCBA = bool (*)(HACMDRIVERID hadid, ACMFORMATTAGDETAILSA* paftd,
                                      uintptr_t dwInstance, uint32_t fdwSupport);
-using ACMFORMATENUMCBA = bool (*)(HACMDRIVERID hadid, ACMFORMATDETAILSA* pafd,
-                                  uintptr_t dwInstance, uint32_t fdwSupport);
+using ACMFORMATENUMCBA = bool (*)(HACMDRIVERID hadid, ACMFORMATDETAILSA* pafd, uintptr_t dwInstance,
+                                  uint32_t fdwSupport);
 
 // Calls fnCallback for every driver of the registry, in its order. fdwEnum
 // must be 0.

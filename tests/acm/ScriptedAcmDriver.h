@@ -40,9 +40,8 @@ public:
     wfx.wFormatTag = wFormatTag;
     wfx.nChannels = nChannels;
     wfx.nSamplesPerSec = nSamplesPerSec;
-    wfx.nBlockAlign = static_cast<uint16_t>(wFormatTag == WAVE_FORMAT_PCM
-                                                ? wBitsPerSample / 8 * nChannels
-                                                : 256 * nChannels);
+    wfx.nBlockAlign = static_cast<uint16_t>(
+        wFormatTag == WAVE_FORMAT_PCM ? wBitsPerSample / 8 * nChannels : 256 * nChannels);
     wfx.nAvgBytesPerSec = nSamplesPerSec * wfx.nBlockAlign / 4;
     wfx.wBitsPerSample = wBitsPerSample;
     wfx.cbSize = cbExtra;

@@ -57,8 +57,8 @@ protected:
   // output's format (resamplers differ, so the match is by correlation).
   void ExpectTheInputsIn(const std::string& a, const std::string& b, uint32_t nRate,
                          uint16_t nChannels) {
-    const Bytes expected = Concat({FfmpegDecode(a, "s16le", nRate, nChannels),
-                                   FfmpegDecode(b, "s16le", nRate, nChannels)});
+    const Bytes expected = Concat(
+        {FfmpegDecode(a, "s16le", nRate, nChannels), FfmpegDecode(b, "s16le", nRate, nChannels)});
     const Bytes joined = FfmpegDecode(Out(), "s16le");
     EXPECT_NEAR(static_cast<double>(joined.size()), static_cast<double>(expected.size()),
                 nRate * nChannels * 2 * 0.01);
