@@ -22,6 +22,7 @@ struct ParseState {
   std::optional<eJoinTo> eNamedTarget;
   std::optional<int32_t> lNextFromSecs, lNextLenSecs;
   std::string sWavOnlyOption; // first option that only a WAV target takes
+  std::string sAcmOption;     // first option that names an ACM format
   bool bHelp = false;
 };
 
@@ -34,6 +35,10 @@ struct JoinOption {
 
 void NoteWavOnly(ParseState& state, const char* szOption) {
   if (state.sWavOnlyOption.empty()) state.sWavOnlyOption = szOption;
+}
+
+void NoteAcm(ParseState& state, const char* szOption) {
+  if (state.sAcmOption.empty()) state.sAcmOption = szOption;
 }
 
 // Later targets add their settings here, one row each.
@@ -92,6 +97,19 @@ const std::vector<JoinOption>& Table() {
          NoteWavOnly(s, "--no-header");
          s.request.bNoHeader = true;
        }},
+      {{"acm-tag", 0, "TEXT",
+        "acm: the format tag whose name contains TEXT (default: PCM); implies --to acm"},
+       [](ParseState& s, const std::string& v) {
+         NoteAcm(s, "--acm-tag");
+         s.request.sAcmTag = v;
+       }},
+      {{"acm-format", 0, "TEXT",
+        "acm: its last format whose name contains TEXT (default: 44.100 kHz, 16 Bit, Stereo); "
+        "implies --to acm"},
+       [](ParseState& s, const std::string& v) {
+         NoteAcm(s, "--acm-format");
+         s.request.sAcmFormat = v;
+       }},
       {{"quiet", 'q', nullptr, "no progress line"},
        [](ParseState& s, const std::string&) { s.request.bQuiet = true; }},
       {{"help", 'h', nullptr, "show this help and exit"},
@@ -118,6 +136,12 @@ void Check(ParseState& state) {
   if (request.sDestination.empty()) throw UsageError("missing -o OUT");
   if (request.entries.empty()) throw UsageError("no input files");
   std::optional<eJoinTo> eTarget = state.eNamedTarget;
+  if (!state.sAcmOption.empty()) {
+    // Naming an ACM format asks for the ACM target; another --to contradicts it.
+    if (eTarget && *eTarget != JOIN_TO_ACM)
+      throw UsageError(state.sAcmOption + " applies to the acm target only");
+    eTarget = JOIN_TO_ACM;
+  }
   if (!eTarget) eTarget = TargetTable::FromPath(request.sDestination);
   if (!eTarget)
     throw UsageError("can't tell the target from '" + request.sDestination + "'; use --to " +

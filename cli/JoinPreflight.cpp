@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "AcmCatalogueQuery.h"
 #include "Diagnostics.h"
 #include "OpenedInput.h"
 #include "UsageError.h"
@@ -19,6 +20,15 @@ std::string StartPastTheEnd(const JoinEntry& entry, int32_t msDuration) {
   std::snprintf(szDuration, sizeof szDuration, "%.3f", msDuration / 1000.0);
   return "--start " + std::to_string(entry.lFromSecs) + " is at or past the end of '" +
          entry.sPath + "', which lasts " + szDuration + " s";
+}
+
+std::string NoAcmMatch(const JoinRequest& request, const AcmListFilter& filter,
+                       const std::vector<AcmTagListing>& listing) {
+  return "no ACM format matches tag '" + request.AcmTag() + "' and format '" + request.AcmFormat() +
+         "' for the first input (" + filter.Describe() +
+         "); tags: " + AcmCatalogueQuery::TagNames(listing) + ". 'trackfuse codecs acm --rate " +
+         std::to_string(filter.lSampleRate) + " --channels " + std::to_string(filter.lChannels) +
+         " --bits " + std::to_string(filter.lBitsPerSample) + "' lists their formats";
 }
 
 } // namespace
@@ -39,6 +49,28 @@ bool JoinPreflight::DestinationIsFree(const JoinRequest& request) {
       request.sDestination, request.entries, [](const JoinEntry& entry) { return entry.sPath; });
   if (bTaken) ReportComponentError(kErrDestinationIsSource, kTextDestinationIsSource);
   return !bTaken;
+}
+
+bool JoinPreflight::AcmPairMatches(const JoinRequest& request, const WAV_Properties& format) {
+  // The lookup searches what this filter admits: the formats the first
+  // input converts to.
+  AcmListFilter filter;
+  if (format.lSampleRate) filter.lSampleRate = format.lSampleRate;
+  if (format.nChannels) filter.lChannels = format.nChannels;
+  if (format.nBitsPerSample) filter.lBitsPerSample = format.nBitsPerSample;
+  filter.eMode = ACM_CONVERT;
+  AcmCatalogueQuery query(join_, events_);
+  const std::optional<std::vector<AcmTagListing>> listing = query.List(filter);
+  if (!listing) return false;
+  const std::vector<std::string> matches =
+      AcmCatalogueQuery::Matches(*listing, request.AcmTag(), request.AcmFormat());
+  if (matches.empty()) throw UsageError(NoAcmMatch(request, filter, *listing));
+  // Names are matched by what they contain: "8.000 kHz" is in "48.000 kHz" too.
+  if (matches.size() > 1)
+    ReportWarning("tag '" + request.AcmTag() + "' and format '" + request.AcmFormat() + "' match " +
+                  std::to_string(matches.size()) +
+                  " formats; the last one listed is written: " + matches.back());
+  return true;
 }
 
 } // namespace trackfuse::cli

@@ -22,6 +22,12 @@ public:
   // that input.
   bool DestinationIsFree(const JoinRequest& request);
 
+  // For the ACM target: throws UsageError, listing the tags, when no format
+  // the first input (in format) converts to matches the request's tag and
+  // format texts, which would leave the join without a target. False, with
+  // the Error event printed, when the catalogue cannot be listed.
+  bool AcmPairMatches(const JoinRequest& request, const WAV_Properties& format);
+
 private:
   IAudioJoin& join_;
   ReportingEvents& events_;

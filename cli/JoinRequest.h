@@ -10,6 +10,10 @@
 
 namespace trackfuse::cli {
 
+// What SetACM takes for names left empty.
+inline constexpr const char* kDefaultAcmTag = "PCM";
+inline constexpr const char* kDefaultAcmFormat = "44.100 kHz, 16 Bit, Stereo";
+
 struct JoinEntry {
   std::string sPath;
   // 0: from the beginning, to the end.
@@ -35,7 +39,14 @@ struct JoinRequest {
   int16_t nChannels = 0;
   int16_t nBitsPerSample = 0;
   bool bNoHeader = false;
+  // ACM target: texts the tag's and the format's names contain; empty
+  // means the default.
+  std::string sAcmTag;
+  std::string sAcmFormat;
   bool bQuiet = false;
+
+  std::string AcmTag() const { return sAcmTag.empty() ? kDefaultAcmTag : sAcmTag; }
+  std::string AcmFormat() const { return sAcmFormat.empty() ? kDefaultAcmFormat : sAcmFormat; }
 };
 
 } // namespace trackfuse::cli

@@ -21,6 +21,11 @@ int JoinSession::Run() {
   JoinPreflight preflight(*join_, events_);
   preflight.CheckStarts(request_);
   if (!preflight.DestinationIsFree(request_)) return kExitFailed;
+  if (request_.eTarget == JOIN_TO_ACM) {
+    WAV_Properties source;
+    TakeFormatOfFirstInput(source);
+    if (!preflight.AcmPairMatches(request_, source)) return kExitFailed;
+  }
   Configure();
 
   // The signal handler only sets a flag; the join sees it at its next yield.
@@ -52,6 +57,14 @@ void JoinSession::Configure() {
   // A window is what the user asked for to the frame, not to the block.
   join_->ExactWindows(VB_TRUE);
   if (request_.eTarget == JOIN_TO_WAV) ConfigureWav();
+  if (request_.eTarget == JOIN_TO_ACM) ConfigureAcm();
+}
+
+void JoinSession::ConfigureAcm() {
+  // The header switch reaches the encoder with SetACM; the format record
+  // decides rate, channels and width.
+  join_->WriteWAVHeader(VB_TRUE);
+  join_->SetACM(request_.sAcmTag, request_.sAcmFormat);
 }
 
 void JoinSession::ConfigureWav() {

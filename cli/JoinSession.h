@@ -22,6 +22,7 @@ public:
 private:
   void Configure();
   void ConfigureWav();
+  void ConfigureAcm();
   // Fills the format fields the user left at 0 from the first input.
   void TakeFormatOfFirstInput(WAV_Properties& format);
   int ExitStatus() const;

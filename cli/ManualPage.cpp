@@ -69,7 +69,8 @@ constexpr ExitStatusRow kExitStatusRows[] = {
     {kExitOk, "The command did what was asked: every file was read, the join ended and no "
               "error was reported."},
     {kExitFailed, "An error was reported. A join goes on past an input it cannot read, so the "
-                  "output holds the others; info goes on with the next file."},
+                  "output holds the others; info goes on with the next file; codecs could not "
+                  "list the catalogue."},
     {kExitUsage, "The command line cannot be run as given."},
     {kExitInterrupted, "The join was interrupted with Ctrl-C (SIGINT): the output is finished "
                        "with what was joined so far. A second Ctrl-C ends at once."},
@@ -90,6 +91,11 @@ constexpr const char* kDescription[] = {
     "rate and channel count; later inputs are converted to it. --start and --length apply to "
     "the input that follows them only.",
     "info shows each file's sample rate, channels, bits, bitrate, duration and tags.",
+    "codecs acm lists the format tags of the installed conversion drivers, each with its "
+    "formats indented under it. join --to acm writes a WAV file in the last format whose tag "
+    "name contains --acm-tag and whose own name contains --acm-format (both case-sensitive), "
+    "among those the first input converts to; a pair that matches none is refused before "
+    "anything is written.",
     "Errors are printed on standard error as \"trackfuse: error N: TEXT\".",
 };
 
@@ -108,6 +114,9 @@ constexpr const char* kExamples[] = {
     "trackfuse join -o intro.wav --start 30 --length 10 long.wav short.wav",
     "trackfuse join -o phone.wav --rate 8000 --channels 1 --bits 8 a.wav b.wav",
     "trackfuse info --json side-a.wav",
+    "trackfuse codecs acm --rate 22050 --channels 1 --bits 8",
+    "trackfuse join --acm-tag PCM --acm-format \"22.050 kHz, 8 Bit, Mono\" -o small.wav a.wav "
+    "b.wav",
 };
 
 std::string ExamplesSection() {

@@ -12,4 +12,12 @@ void ReportingEvents::Error(int32_t lErrNum, const std::string& sErrDescription)
                        pJoin_ ? pJoin_->LastErrorDetail() : ErrorDetail{});
 }
 
+void ReportingEvents::TagCodecs(const std::string& sTagName) {
+  if (pNames_) pNames_->tags.push_back(sTagName);
+}
+
+void ReportingEvents::TagFormats(const std::string& sTagFormat) {
+  if (pNames_) pNames_->formats.push_back(sTagFormat);
+}
+
 } // namespace trackfuse::cli

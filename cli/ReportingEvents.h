@@ -2,9 +2,11 @@
 // Event receiver that prints every Error event, with the component's detail
 // behind it, and counts them; can be muted
 // while the host asks the component something whose failure it handles itself.
+// Collects the codec catalogue's names for whoever asks for them.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "trackfuse/AudioJoin.h"
 #include "trackfuse/Events.h"
@@ -14,6 +16,8 @@ namespace trackfuse::cli {
 class ReportingEvents : public IAudioJoinEvents {
 public:
   void Error(int32_t lErrNum, const std::string& sErrDescription) override;
+  void TagCodecs(const std::string& sTagName) override;
+  void TagFormats(const std::string& sTagFormat) override;
 
   // The component whose errors these are; each line then carries what it
   // knows behind the error (the file and the system's reason).
@@ -33,6 +37,25 @@ public:
     ReportingEvents& events_;
   };
 
+  // The names the catalogue raises while one of these lives; without one
+  // they are dropped.
+  class CatalogueNames {
+  public:
+    explicit CatalogueNames(ReportingEvents& events) : events_(events), pOuter_(events.pNames_) {
+      events_.pNames_ = this;
+    }
+    ~CatalogueNames() { events_.pNames_ = pOuter_; }
+    CatalogueNames(const CatalogueNames&) = delete;
+    CatalogueNames& operator=(const CatalogueNames&) = delete;
+
+    std::vector<std::string> tags;
+    std::vector<std::string> formats;
+
+  private:
+    ReportingEvents& events_;
+    CatalogueNames* pOuter_;
+  };
+
 protected:
   // Runs before an error is printed, so a status line can get out of the way.
   virtual void BeforeReport() {}
@@ -41,6 +64,7 @@ private:
   const IAudioJoin* pJoin_ = nullptr;
   int32_t nErrors_ = 0;
   int nMuted_ = 0;
+  CatalogueNames* pNames_ = nullptr;
 };
 
 } // namespace trackfuse::cli

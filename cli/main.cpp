@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "CodecsCommand.h"
 #include "Diagnostics.h"
 #include "ExitStatus.h"
 #include "InfoCommand.h"
@@ -20,11 +21,13 @@ namespace trackfuse::cli {
 
 namespace {
 
-constexpr std::array<Subcommand, 2> kSubcommands{{
+constexpr std::array<Subcommand, 3> kSubcommands{{
     {"join", "join audio files into one", RunJoinCommand, JoinOptions::kSynopsis,
      JoinOptions::Specs},
     {"info", "show the format, duration and tags of files", RunInfoCommand, kInfoSynopsis,
      InfoOptionSpecs},
+    {"codecs", "list the ACM format tags and formats a join can write", RunCodecsCommand,
+     kCodecsSynopsis, CodecsOptionSpecs},
 }};
 
 void PrintHelp() {

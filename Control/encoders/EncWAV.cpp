@@ -1,11 +1,28 @@
 #include "Control/encoders/EncWAV.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "Control/encoders/WavHeader.h"
 
 namespace trackfuse {
+
+namespace {
+
+// The Ogg Vorbis codec takes its record with these low sample-rate bytes
+// (44100) and at this length, whatever it lists.
+constexpr size_t kOggVorbisRecordLength = 2822;
+constexpr uint8_t kOggVorbisRateBytes[2] = {68, 172};
+
+bool IsOggVorbisTag(const std::string& sTag) {
+  std::string sLower = sTag;
+  std::transform(sLower.begin(), sLower.end(), sLower.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  return sLower.starts_with("ogg vorbis");
+}
+
+} // namespace
 
 EncWAV::EncWAV() { SetFormatX(44100, 2, 16); }
 
@@ -28,9 +45,33 @@ void EncWAV::SetFormatX(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPer
   targetFormat_.assign(p, p + sizeof fmt);
 }
 
+int32_t EncWAV::SetFormatACM(const std::string& sTag, const std::string& sFormat,
+                             mdlACM& catalogue) {
+  AcmFoundFormat found = catalogue.FindACMFormat(sTag, sFormat);
+  // Only a record the catalogue found under an Ogg Vorbis tag is patched;
+  // a shorter one is padded rather than read past.
+  if (!found.record.empty() && IsOggVorbisTag(found.sFormatTag)) {
+    found.record.resize(kOggVorbisRecordLength, 0);
+    found.record[4] = kOggVorbisRateBytes[0];
+    found.record[5] = kOggVorbisRateBytes[1];
+  }
+  targetFormat_ = std::move(found.record);
+  sFormatId_ = sFormat;
+  sFormatTag_ = sTag;
+  return 0;
+}
+
+bool EncWAV::TargetIsComplete() const {
+  if (targetFormat_.size() < kWaveFormatExSize) return false;
+  const auto& wfx = *reinterpret_cast<const WAVEFORMATEX*>(targetFormat_.data());
+  return kWaveFormatExSize + wfx.cbSize <= targetFormat_.size();
+}
+
 int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
   if (bRunning_) EndRun();
+  // Never a WAV whose fmt chunk is empty or cut short.
+  if (!TargetIsComplete()) return kErrConversion;
   const WAVEFORMATEX input = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
   HACMSTREAM has = nullptr;
   if (acmStreamOpen(&has, &input, reinterpret_cast<const WAVEFORMATEX*>(targetFormat_.data())) !=

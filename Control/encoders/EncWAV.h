@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Control/join/mdlACM.h"
 #include "Control/stream/cEncoderTags.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/acm/acm.h"
@@ -36,6 +37,11 @@ public:
   void SetFormat(const void* ptr, int32_t bytes, const std::string& strFmtID,
                  const std::string& strFmtTag);
   void SetFormatX(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample);
+  // The target is the format the catalogue finds for the two names (see
+  // mdlACM::FindACMFormat), whatever its length: a pair nothing matches
+  // leaves a target Init refuses. Returns 0.
+  int32_t SetFormatACM(const std::string& sTag, const std::string& sFormat,
+                       mdlACM& catalogue = mdlACM::Shared());
   const std::vector<uint8_t>& TargetFormat() const { return targetFormat_; }
 
   double BytesProcessed() const override { return dBytesProcessed_; }
@@ -46,6 +52,9 @@ public:
   int32_t Encode(const void* ptr, int32_t bytes) override;
 
 private:
+  // A record the conversion and the fmt chunk can use: the fixed fields and
+  // every extra byte its cbSize claims.
+  bool TargetIsComplete() const;
   // Converts cbSource bytes at pSource (the caller's block or the source
   // buffer) and appends the result; keeps what the conversion did not take in
   // the source buffer. *pbBufferFilled tells whether the output filled the

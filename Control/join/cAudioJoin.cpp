@@ -15,6 +15,7 @@
 #include "Control/decoders/DecWMAMP3.h"
 #include "Control/encoders/EncWAV.h"
 #include "Control/join/cExactWindow.h"
+#include "Control/join/mdlACM.h"
 #include "Control/stream/cPCM.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/common/FileIdentity.h"
@@ -28,6 +29,10 @@ namespace {
 constexpr const char* kTextSubscript = "Subscript out of range";
 constexpr const char* kTextNoObject = "Object variable or With block variable not set";
 constexpr const char* kTextJoinRunning = "Not allowed while a join is running";
+
+// What SetACM takes for names left empty.
+constexpr const char* kDefaultAcmTag = "PCM";
+constexpr const char* kDefaultAcmFormat = "44.100 kHz, 16 Bit, Stereo";
 
 // Errors the join raises.
 constexpr int32_t kJoinErrSource = 1;
@@ -197,14 +202,42 @@ int32_t cAudioJoin::WMACodecsX() { NotAvailable("The WMA codec list"); }
 std::string cAudioJoin::WMACodecXVal(int32_t) { NotAvailable("The WMA codec list"); }
 int32_t cAudioJoin::WMACodecsFormatsX(int32_t) { NotAvailable("The WMA codec list"); }
 std::string cAudioJoin::WMACodecFormatXVal(int32_t, int32_t) { NotAvailable("The WMA codec list"); }
-void cAudioJoin::SetACM(const std::string&, const std::string&) {
-  NotAvailable("The ACM codec catalogue");
+
+// ---- codec catalogue ----
+
+void cAudioJoin::SetACM(const std::string& sTag, const std::string& sFormat) {
+  RefuseWhileJoining();
+  EncWAV& enc = WavEncoder();
+  enc.WriteWAVHeader(WriteWAVHeader_);
+  enc.SetFormatACM(sTag.empty() ? kDefaultAcmTag : sTag,
+                   sFormat.empty() ? kDefaultAcmFormat : sFormat);
 }
-int32_t cAudioJoin::GetTags(int32_t, int32_t, int32_t, int32_t, eTagsMode) {
-  NotAvailable("The ACM codec catalogue");
+
+int32_t cAudioJoin::GetTags(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lChannels,
+                            int32_t lBitsPerSample, eTagsMode eTagMode) {
+  return mdlACM::Shared().GetTags(lFormatTag, lSamplesPerSec, lChannels, lBitsPerSample,
+                                  static_cast<uint32_t>(eTagMode), *this);
 }
-std::string cAudioJoin::GetTagInfo(const std::string&) { NotAvailable("The ACM codec catalogue"); }
-int32_t cAudioJoin::GetFormatsByTag(const std::string&) { NotAvailable("The ACM codec catalogue"); }
+
+std::string cAudioJoin::GetTagInfo(const std::string& sTagName) {
+  return mdlACM::Shared().GetTagInfo(sTagName);
+}
+
+int32_t cAudioJoin::GetFormatsByTag(const std::string& sTagsName) {
+  return mdlACM::Shared().GetFormatsByTag(sTagsName, *this);
+}
+
+void cAudioJoin::TagCodecs(const std::string& sTagName) {
+  if (events_) events_->TagCodecs(sTagName);
+}
+
+void cAudioJoin::TagFormats(const std::string& sTagFormat) {
+  if (events_) events_->TagFormats(sTagFormat);
+}
+
+void cAudioJoin::CatalogueError(int32_t lErrNum, const std::string& sText) {
+  RaiseError(lErrNum, sText);
+}
 
 // ---- life cycle ----
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Control/join/IAcmCatalogueEvents.h"
 #include "Control/join/cDecoderRegistry.h"
 #include "Control/stream/cCallback.h"
 #include "trackfuse/AudioJoin.h"
@@ -17,7 +18,7 @@ class EncWAV;
 class IEncoder;
 class cPCM;
 
-class cAudioJoin final : public IAudioJoin, public cCallback {
+class cAudioJoin final : public IAudioJoin, public cCallback, private IAcmCatalogueEvents {
 public:
   cAudioJoin();
   ~cAudioJoin();
@@ -120,6 +121,11 @@ private:
   void RefuseWhileJoining() const;
   EncWAV& WavEncoder() const;
   [[noreturn]] void NotAvailable(const char* sWhat) const;
+
+  // The codec catalogue's reports, raised as this component's events.
+  void TagCodecs(const std::string& sTagName) override;
+  void TagFormats(const std::string& sTagFormat) override;
+  void CatalogueError(int32_t lErrNum, const std::string& sText) override;
 
   void RaiseProgress(int32_t lTrack, int32_t lPercent);
   void RaiseError(int32_t lErrNum, const std::string& sText, const ErrorDetail& detail = {});

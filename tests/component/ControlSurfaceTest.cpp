@@ -90,11 +90,19 @@ TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
   EXPECT_EQ(join->DeInit(), 0);
   EXPECT_THROW(join->SetWAVVals(8000, 1, 8), ComponentError);
 
+  // The ACM target needs the encoder too.
+  try {
+    join->SetACM("", "");
+    ADD_FAILURE() << "SetACM before Init";
+  } catch (const ComponentError& e) {
+    EXPECT_EQ(e.Number(), 91);
+  }
+
   // Targets still to come say so instead of pretending.
   MP3_Properties mp3{};
   ASSERT_EQ(join->Init(), 0);
   EXPECT_THROW(join->SetMP3(mp3), ComponentError);
-  EXPECT_THROW(join->SetACM("", ""), ComponentError);
+  EXPECT_NO_THROW(join->SetACM("", ""));
 }
 
 TEST(ControlSurface, FactoryKnowsTheComponentByItsIdentifierOnly) {

@@ -31,6 +31,9 @@ public:
   void Error(int32_t lErrNum, const std::string& s) override {
     events.push_back({"Error", lErrNum, 0, s, join ? join->LastErrorDetail() : ErrorDetail{}});
   }
+  // The catalogue's names, kept apart from the join's events.
+  void TagCodecs(const std::string& s) override { tagCodecs.push_back(s); }
+  void TagFormats(const std::string& s) override { tagFormats.push_back(s); }
 
   // Everything but Progress, as "Error 1: text", "Done", "Aborted".
   std::vector<std::string> Outcomes() const;
@@ -40,6 +43,7 @@ public:
   std::vector<ErrorDetail> ErrorDetails() const;
 
   std::vector<RecordedEvent> events;
+  std::vector<std::string> tagCodecs, tagFormats;
   std::function<void(int32_t, int32_t)> onProgress;
   const IAudioJoin* join = nullptr; // set by JoinHarness
 };

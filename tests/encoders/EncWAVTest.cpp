@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/acm/PcmDriver.h"
 #include "platform/common/Endian.h"
+#include "tests/acm/ScriptedAcmDriver.h"
 #include "tests/support/TestSupport.h"
 
 namespace trackfuse {
@@ -110,6 +112,61 @@ TEST(EncWAV, Refusals) {
   enc.SetFormat(nullptr, 18, "", "");
   enc.SetFormat(block.data(), 8, "", "");
   EXPECT_EQ(enc.TargetFormat(), before);
+}
+
+TEST(EncWAV, TargetsItCannotUseAreRefusedWithoutWritingAFile) {
+  test::TempDir dir;
+  const AcmDriverRegistry registry = test::RegistryOf(std::make_unique<PcmDriver>());
+  mdlACM catalogue(registry);
+  EncWAV enc;
+  int32_t cbWanted = 0;
+  // A pair nothing matches leaves an empty target.
+  EXPECT_EQ(enc.SetFormatACM("PCM", "96.000 kHz", catalogue), 0);
+  EXPECT_TRUE(enc.TargetFormat().empty());
+  EXPECT_EQ(enc.Init(dir.File("empty.wav"), 44100, 2, 16, cbWanted), EncWAV::kErrConversion);
+  EXPECT_FALSE(test::PathExists(dir.File("empty.wav")));
+
+  // A record whose cbSize claims bytes it does not hold.
+  WAVEFORMATEX claiming = MakePCMFormat(44100, 2, 16);
+  claiming.cbSize = 2;
+  enc.SetFormat(&claiming, sizeof claiming, "", "");
+  EXPECT_EQ(enc.Init(dir.File("claiming.wav"), 44100, 2, 16, cbWanted), EncWAV::kErrConversion);
+  EXPECT_FALSE(test::PathExists(dir.File("claiming.wav")));
+
+  // A pair the catalogue matches is the target, record and length.
+  EXPECT_EQ(enc.SetFormatACM("PCM", "22.050 kHz, 8 Bit, Mono", catalogue), 0);
+  const WAVEFORMATEX wanted = MakePCMFormat(22050, 1, 8);
+  const auto* p = reinterpret_cast<const uint8_t*>(&wanted);
+  EXPECT_EQ(enc.TargetFormat(), Bytes(p, p + sizeof wanted));
+  EXPECT_EQ(enc.Init(dir.File("ok.wav"), 44100, 2, 16, cbWanted), 0);
+  EXPECT_EQ(enc.DeInit(), 0);
+}
+
+TEST(EncWAV, OnlyARecordFoundUnderAnOggVorbisTagIsPatched) {
+  auto ogg = std::make_unique<test::ScriptedAcmDriver>("Scripted Vorbis Codec");
+  ogg->Tag(0x674F, "Ogg Vorbis (mode 1)", 40).Format(0x674F, "48 kHz, Stereo", 48000, 2, 16, 22);
+  auto gsm = std::make_unique<test::ScriptedAcmDriver>("Scripted GSM Codec");
+  gsm->Tag(WAVE_FORMAT_GSM610, "GSM 6.10", 20).Format(WAVE_FORMAT_GSM610, "8 kHz", 8000, 1, 0, 2);
+  const AcmDriverRegistry registry = test::RegistryOf(std::move(ogg), std::move(gsm));
+  mdlACM catalogue(registry);
+  EncWAV enc;
+
+  ASSERT_EQ(enc.SetFormatACM("Vorbis", "48 kHz", catalogue), 0);
+  const Bytes& patched = enc.TargetFormat();
+  ASSERT_EQ(patched.size(), 2822u);
+  EXPECT_EQ(patched[4], 68);
+  EXPECT_EQ(patched[5], 172);
+  EXPECT_EQ(endian::GetLE32(&patched[4]), 44100u);
+  EXPECT_EQ(endian::GetLE16(&patched[2]), 2);
+  EXPECT_EQ(patched[39], 0xAB); // the listed extra bytes kept, zeros after them
+  EXPECT_EQ(patched[40], 0);
+
+  // Other codecs' records, and a lookup in Ogg Vorbis' name that found
+  // nothing, stay as they are.
+  ASSERT_EQ(enc.SetFormatACM("GSM", "8 kHz", catalogue), 0);
+  EXPECT_EQ(enc.TargetFormat().size(), 20u);
+  ASSERT_EQ(enc.SetFormatACM("Ogg Vorbis", "no such format", catalogue), 0);
+  EXPECT_TRUE(enc.TargetFormat().empty());
 }
 
 } // namespace

@@ -144,7 +144,7 @@ TEST(Install, TheManualPageFormatsCleanlyAndListsWhatHelpLists) {
       return sTrimmed == sHead || sTrimmed.starts_with(sHead + " ");
     });
   };
-  for (const char* szCommand : {"join", "info"}) {
+  for (const char* szCommand : {"join", "info", "codecs"}) {
     std::vector<std::string> heads =
         OptionHeadsOf(RunOrFail(sProgram + " " + szCommand + " --help"));
     EXPECT_GE(heads.size(), 2u) << szCommand;
