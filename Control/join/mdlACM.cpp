@@ -31,10 +31,6 @@ WAVEFORMATEX TemplateFor(int32_t lFormatTag, int32_t lSamplesPerSec, int32_t lCh
   return wfx;
 }
 
-bool SamePair(const AcmFormatLookup& a, const AcmFormatLookup& b) {
-  return a.sTag == b.sTag && a.sFormat == b.sFormat;
-}
-
 } // namespace
 
 mdlACM& mdlACM::Shared() {
@@ -47,10 +43,7 @@ bool mdlACM::RebuildCatalogue() {
   AcmCatalogueBuilder builder(registry_, filter_, lookup_);
   const bool bListed = builder.Build();
   catalogue_ = std::move(builder.Catalogue());
-  if (builder.Match()) {
-    found_ = std::move(*builder.Match());
-    foundFor_ = lookup_;
-  }
+  if (builder.Match()) found_ = std::move(*builder.Match());
   return bListed;
 }
 
@@ -120,9 +113,7 @@ AcmFoundFormat mdlACM::FindACMFormat(const std::string& sTag, const std::string&
   const std::lock_guard lock(mutex_);
   lookup_ = {sTag, sFormat};
   RebuildCatalogue();
-  // A record found for another pair is not this pair's answer: handing it
-  // out would give the host a format it did not ask for.
-  if (!SamePair(foundFor_, lookup_)) return {};
+  // Nothing matched: the target stays what the last match made it.
   return found_;
 }
 

@@ -47,8 +47,8 @@ public:
   // Makes sTag and sFormat the pending lookup, which every later rebuild
   // repeats, and rebuilds with the current filter. Returns the record of the
   // last format whose tag name contains sTag and whose name contains
-  // sFormat; when none does, the record an earlier lookup of the same pair
-  // found, else an empty record.
+  // sFormat; when none does, the record an earlier lookup found, else an
+  // empty record.
   AcmFoundFormat FindACMFormat(const std::string& sTag, const std::string& sFormat);
 
 private:
@@ -61,10 +61,9 @@ private:
   AcmCatalogue catalogue_;
   AcmCatalogueFilter filter_;
   AcmFormatLookup lookup_;
-  // The record the lookup found last and the pair it was found for; it
-  // stays until a later match replaces it.
+  // The record the lookup found last; it stays until a later match
+  // replaces it.
   AcmFoundFormat found_;
-  AcmFormatLookup foundFor_;
 };
 
 } // namespace trackfuse

@@ -137,6 +137,8 @@ TEST(AcmCatalogue, InfoAndFormatsComeFromTheFirstTagWithTheName) {
 TEST(AcmCatalogue, LookupTakesTheLastMatchTheFilterAdmits) {
   const AcmDriverRegistry registry = RegistryOf(std::make_unique<PcmDriver>(), GsmCodec());
   mdlACM catalogue(registry);
+  // Before any match there is no record.
+  EXPECT_TRUE(catalogue.FindACMFormat("PCM", "no such format").record.empty());
   // Before any GetTags every format is searched.
   AcmFoundFormat found = catalogue.FindACMFormat("PCM", "22");
   EXPECT_EQ(found.record, MakeFormat(WAVE_FORMAT_PCM, 2, 22050, 16).bytes);
@@ -146,9 +148,10 @@ TEST(AcmCatalogue, LookupTakesTheLastMatchTheFilterAdmits) {
   EXPECT_EQ(found.sFormatTag, "GSM 6.10");
   ASSERT_EQ(found.record.size(), 20u);
   EXPECT_EQ(reinterpret_cast<const WAVEFORMATEX*>(found.record.data())->nSamplesPerSec, 44100u);
-  EXPECT_TRUE(catalogue.FindACMFormat("gsm", "Mono").record.empty());
-  // The codec's own PCM formats are not in the catalogue.
-  EXPECT_TRUE(catalogue.FindACMFormat("PCM", "listed by a codec").record.empty());
+  // A pair that matches nothing gives the record found last: case counts,
+  // and the codec's own PCM formats are not in the catalogue.
+  EXPECT_EQ(catalogue.FindACMFormat("gsm", "Mono").record, found.record);
+  EXPECT_EQ(catalogue.FindACMFormat("PCM", "listed by a codec").record, found.record);
 
   // A filter that leaves the pair's format out: what the pair found stays.
   ASSERT_EQ(catalogue.FindACMFormat("SM 6", "44.100").record.size(), 20u);
@@ -159,8 +162,9 @@ TEST(AcmCatalogue, LookupTakesTheLastMatchTheFilterAdmits) {
   EXPECT_EQ(reinterpret_cast<const WAVEFORMATEX*>(found.record.data())->nSamplesPerSec, 44100u);
   EXPECT_EQ(catalogue.FindACMFormat("PCM", "kHz").record,
             MakeFormat(WAVE_FORMAT_PCM, 2, 8000, 16).bytes);
-  // Another pair that matches nothing gets nothing, not an earlier pair's record.
-  EXPECT_TRUE(catalogue.FindACMFormat("PCM", "44.100").record.empty());
+  // Nothing matches under this filter: the record found last stays.
+  EXPECT_EQ(catalogue.FindACMFormat("PCM", "44.100").record,
+            MakeFormat(WAVE_FORMAT_PCM, 2, 8000, 16).bytes);
 }
 
 TEST(AcmCatalogue, HandlersMayCallBackIntoTheCatalogue) {

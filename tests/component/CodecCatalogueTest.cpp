@@ -177,15 +177,17 @@ TEST_F(CodecCatalogue, ANameTakesTheLastMatchInEnumerationOrder) {
   ExpectTheInputsIn(a, b, 22050, 2);
 }
 
-TEST_F(CodecCatalogue, AnUnknownPairEndsTheJoinWithError6AndWritesNothing) {
+// A mistyped pair leaves the format the last match chose.
+TEST_F(CodecCatalogue, AnUnknownPairKeepsTheFormatFoundLast) {
   const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.3), b = h.Tone("b.wav", 44100, 2, 16, 0.3);
-  // A pair found before is no answer for another pair.
-  h.Join().SetACM("PCM", "22");
+  h.Join().SetACM("IMA", "22");
   h.Join().SetACM("PCM", "No Such Format");
   JoinToAcm(a, b);
-  EXPECT_EQ(h.recorder.Outcomes(),
-            std::vector<std::string>{"Error 6: Can't init formats conversion"});
-  EXPECT_FALSE(PathExists(Out()));
+  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  const ProbedStream s = Ffprobe(Out());
+  EXPECT_EQ(s.codec, "adpcm_ima_wav");
+  EXPECT_EQ(s.sampleRate, 22050u);
+  EXPECT_EQ(s.channels, 2);
 }
 
 TEST_F(CodecCatalogue, SetACMIsRefusedWhileAJoinRuns) {

@@ -161,12 +161,13 @@ TEST(EncWAV, OnlyARecordFoundUnderAnOggVorbisTagIsPatched) {
   EXPECT_EQ(patched[39], 0xAB); // the listed extra bytes kept, zeros after them
   EXPECT_EQ(patched[40], 0);
 
-  // Other codecs' records, and a lookup in Ogg Vorbis' name that found
-  // nothing, stay as they are.
+  // Other codecs' records stay as they are, also when a lookup in Ogg
+  // Vorbis' name found nothing and the record found last comes back.
   ASSERT_EQ(enc.SetFormatACM("GSM", "8 kHz", catalogue), 0);
-  EXPECT_EQ(enc.TargetFormat().size(), 20u);
+  const Bytes gsmRecord = enc.TargetFormat();
+  EXPECT_EQ(gsmRecord.size(), 20u);
   ASSERT_EQ(enc.SetFormatACM("Ogg Vorbis", "no such format", catalogue), 0);
-  EXPECT_TRUE(enc.TargetFormat().empty());
+  EXPECT_EQ(enc.TargetFormat(), gsmRecord);
 }
 
 } // namespace
