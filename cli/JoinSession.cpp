@@ -7,6 +7,14 @@
 
 namespace trackfuse::cli {
 
+namespace {
+
+// Format codes of uncompressed samples, as Info_FormatTag gives them.
+constexpr int32_t kWaveFormatPcm = 0x0001;
+constexpr int32_t kWaveFormatExtensible = 0xFFFE;
+
+} // namespace
+
 JoinSession::JoinSession(const JoinRequest& request, const InterruptFlag& interrupt,
                          bool bShowProgress)
     : request_(request), interrupt_(interrupt),
@@ -85,9 +93,13 @@ void JoinSession::TakeFormatOfFirstInput(WAV_Properties& format) {
   if (!input.IsOpen()) return;
   if (!format.lSampleRate) format.lSampleRate = join_->Info_Samplerate();
   if (!format.nChannels) format.nChannels = join_->Info_Channels();
-  // 8-bit sources stay 8 bits, wider ones become 16. Coded sources report
-  // fewer bits (4 for ADPCM, 0 for GSM) but decode to 16, so they get 16.
-  if (!format.nBitsPerSample) format.nBitsPerSample = join_->Info_BitsPerSample() == 8 ? 8 : 16;
+  // 8-bit PCM stays 8 bits, wider PCM becomes 16. Coded sources decode to
+  // 16 bits whatever their records say (8 for A-law, 4 for ADPCM).
+  if (!format.nBitsPerSample) {
+    const int32_t lTag = join_->Info_FormatTag();
+    const bool bPcm = lTag == kWaveFormatPcm || lTag == kWaveFormatExtensible;
+    format.nBitsPerSample = bPcm && join_->Info_BitsPerSample() == 8 ? 8 : 16;
+  }
 }
 
 int JoinSession::ExitStatus() const {

@@ -151,6 +151,12 @@ int32_t cAudioJoin::Info_Duration() const { return CurrentInfo().Duration(); }
 int32_t cAudioJoin::Info_Samplerate() const { return CurrentInfo().Samplerate(); }
 int16_t cAudioJoin::Info_Channels() const { return CurrentInfo().Channels(); }
 
+int32_t cAudioJoin::Info_FormatTag() const {
+  CurrentInfo();
+  const WAVEFORMATEX* wfx = CurrentSource_->WFXPointer();
+  return wfx ? wfx->wFormatTag : 0;
+}
+
 std::vector<std::pair<std::string, std::string>> cAudioJoin::Info_Tags() const {
   std::vector<std::pair<std::string, std::string>> tags;
   for (const StrmTag& t : CurrentInfo().Tags())

@@ -59,6 +59,7 @@ public:
   int32_t Info_Samplerate() const override;
   int16_t Info_Channels() const override;
   std::vector<std::pair<std::string, std::string>> Info_Tags() const override;
+  int32_t Info_FormatTag() const override;
 
   void Cancel() override { CancelRequested_ = true; }
   void Destination(const std::string& s) override { Destination_ = s; }

@@ -123,6 +123,10 @@ public:
   // Read it inside the Error event or before the next join.
   virtual ErrorDetail LastErrorDetail() const = 0;
 
+  // The format code of the samples the file opened last delivers, as its
+  // format record names it: 1 for PCM, 6 for A-law, 0x11 for IMA ADPCM, ...
+  virtual int32_t Info_FormatTag() const = 0;
+
 protected:
   ~IAudioJoin() = default;
 };

@@ -151,6 +151,20 @@ TEST_F(JoinCommand, WavFormatFollowsTheOptionsOrElseTheFirstInput) {
   }
 }
 
+// A-law's 8 bits and ADPCM's 4 stand for 16-bit samples: the join keeps them.
+TEST_F(JoinCommand, ACodedFirstInputGivesASixteenBitFile) {
+  const std::string tone = Tone("tone.wav", 0.5, 440, 8000, 1, 16);
+  for (const char* szEncoding : {"a-law", "ima-adpcm"}) {
+    const std::string coded = dir.File(std::string(szEncoding) + ".wav");
+    RunOrFail("sox " + QuoteAll({tone, "-e", szEncoding, coded}));
+    CliResult r = RunCli("join -o " + QuoteAll({out, coded, tone}));
+    ASSERT_EQ(r.exitCode, 0) << szEncoding << ": " << r.stderrText;
+    const ProbedStream s = Ffprobe(out);
+    EXPECT_EQ(s.codec, "pcm_s16le") << szEncoding;
+    EXPECT_EQ(s.sampleRate, 8000u) << szEncoding;
+  }
+}
+
 TEST_F(JoinCommand, NoHeaderWritesTheSamplesOnly) {
   std::string a = Tone("a.wav", 1, 440), b = Tone("b.wav", 1, 660);
   ASSERT_EQ(RunCli("join --no-header -o " + QuoteAll({out, a, b})).exitCode, 0);
