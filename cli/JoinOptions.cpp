@@ -85,7 +85,7 @@ const std::vector<JoinOption>& Table() {
          NoteWavOnly(s, "--channels");
          s.request.nChannels = static_cast<int16_t>(ParseNumberArgument("--channels", v, 1, 16));
        }},
-      {{"bits", 0, "8|16", "wav: bits per sample (default: 8 for 8-bit inputs, else 16)"},
+      {{"bits", 0, "8|16", "wav: bits per sample (default: 8 for 8-bit PCM inputs, else 16)"},
        [](ParseState& s, const std::string& v) {
          NoteWavOnly(s, "--bits");
          int32_t nBits = ParseNumberArgument("--bits", v, 8, 16);
