@@ -12,21 +12,6 @@
 
 namespace trackfuse {
 
-namespace {
-
-WAVEFORMATEX Pcm16(uint32_t nSamplesPerSec, uint16_t nChannels) {
-  WAVEFORMATEX wfx{};
-  wfx.wFormatTag = WAVE_FORMAT_PCM;
-  wfx.nChannels = nChannels;
-  wfx.nSamplesPerSec = nSamplesPerSec;
-  wfx.nBlockAlign = static_cast<uint16_t>(2 * nChannels);
-  wfx.nAvgBytesPerSec = nSamplesPerSec * wfx.nBlockAlign;
-  wfx.wBitsPerSample = 16;
-  return wfx;
-}
-
-} // namespace
-
 AcmDriverRegistry::AcmDriverRegistry(std::vector<std::unique_ptr<IAcmDriver>> drivers)
     : drivers_(std::move(drivers)) {}
 
@@ -88,7 +73,7 @@ std::optional<WAVEFORMATEX> AcmDriverRegistry::TwoStepMiddle(const WAVEFORMATEX&
   }
   // The coded side fixes the rate and channels of the PCM between the steps.
   const WAVEFORMATEX& coded = bSrcPcm ? dst : src;
-  return Pcm16(coded.nSamplesPerSec, coded.nChannels);
+  return PcmRecord(coded.nSamplesPerSec, 16, coded.nChannels);
 }
 
 std::unique_ptr<IAcmCodec> AcmDriverRegistry::OpenInTwoSteps(const WAVEFORMATEX& src,

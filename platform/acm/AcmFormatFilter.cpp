@@ -5,23 +5,6 @@
 
 namespace trackfuse {
 
-namespace {
-
-// The 16-bit PCM a codec decodes to and encodes from at a format's own rate
-// and channel count.
-WAVEFORMATEX Pcm16Like(const WAVEFORMATEX& format) {
-  WAVEFORMATEX wfx{};
-  wfx.wFormatTag = WAVE_FORMAT_PCM;
-  wfx.nChannels = format.nChannels;
-  wfx.nSamplesPerSec = format.nSamplesPerSec;
-  wfx.nBlockAlign = static_cast<uint16_t>(2 * format.nChannels);
-  wfx.nAvgBytesPerSec = format.nSamplesPerSec * wfx.nBlockAlign;
-  wfx.wBitsPerSample = 16;
-  return wfx;
-}
-
-} // namespace
-
 bool AcmFormatFilter::FieldsMatch(const WAVEFORMATEX& format) const {
   if ((fdwEnum_ & ACM_FORMATENUMF_WFORMATTAG) && format.wFormatTag != template_.wFormatTag)
     return false;
@@ -42,11 +25,11 @@ bool AcmFormatFilter::Admits(const WAVEFORMATEX& format) const {
   if ((fdwEnum_ & ACM_FORMATENUMF_SUGGEST) && (format.nSamplesPerSec != template_.nSamplesPerSec ||
                                                format.nChannels != template_.nChannels))
     return false;
-  // The costly questions last, for the formats left.
-  if ((fdwEnum_ & ACM_FORMATENUMF_INPUT) && !driver_.Converts(format, Pcm16Like(format)))
-    return false;
-  if ((fdwEnum_ & ACM_FORMATENUMF_OUTPUT) && !driver_.Converts(Pcm16Like(format), format))
-    return false;
+  // The costly questions last, for the formats left. Codecs decode to and
+  // encode from 16-bit PCM at the format's own rate and channel count.
+  const WAVEFORMATEX pcm16 = PcmRecord(format.nSamplesPerSec, 16, format.nChannels);
+  if ((fdwEnum_ & ACM_FORMATENUMF_INPUT) && !driver_.Converts(format, pcm16)) return false;
+  if ((fdwEnum_ & ACM_FORMATENUMF_OUTPUT) && !driver_.Converts(pcm16, format)) return false;
   if ((fdwEnum_ & (ACM_FORMATENUMF_CONVERT | ACM_FORMATENUMF_SUGGEST)) &&
       !registry_.Converts(template_, format))
     return false;

@@ -16,18 +16,6 @@ constexpr uint32_t kListedRates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32
 constexpr uint16_t kListedBits[] = {8, 16};
 constexpr uint16_t kListedChannels[] = {1, 2};
 
-WAVEFORMATEX PcmRecord(uint32_t nSamplesPerSec, uint16_t wBitsPerSample, uint16_t nChannels) {
-  WAVEFORMATEX wfx{};
-  wfx.wFormatTag = WAVE_FORMAT_PCM;
-  wfx.nChannels = nChannels;
-  wfx.nSamplesPerSec = nSamplesPerSec;
-  wfx.nBlockAlign = static_cast<uint16_t>(wBitsPerSample / 8 * nChannels);
-  wfx.nAvgBytesPerSec = nSamplesPerSec * wfx.nBlockAlign;
-  wfx.wBitsPerSample = wBitsPerSample;
-  wfx.cbSize = 0;
-  return wfx;
-}
-
 } // namespace
 
 PcmDriver::PcmDriver() {

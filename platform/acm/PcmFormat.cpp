@@ -71,4 +71,15 @@ std::optional<PcmFormat> PcmFormat::From(const WAVEFORMATEX& wfx) {
   return f;
 }
 
+WAVEFORMATEX PcmRecord(uint32_t nSamplesPerSec, uint16_t wBitsPerSample, uint16_t nChannels) {
+  WAVEFORMATEX wfx{};
+  wfx.wFormatTag = WAVE_FORMAT_PCM;
+  wfx.nChannels = nChannels;
+  wfx.nSamplesPerSec = nSamplesPerSec;
+  wfx.nBlockAlign = static_cast<uint16_t>(wBitsPerSample / 8 * nChannels);
+  wfx.nAvgBytesPerSec = nSamplesPerSec * wfx.nBlockAlign;
+  wfx.wBitsPerSample = wBitsPerSample;
+  return wfx;
+}
+
 } // namespace trackfuse

@@ -38,4 +38,7 @@ struct PcmFormat {
   }
 };
 
+// A plain integer PCM record (cbSize 0).
+WAVEFORMATEX PcmRecord(uint32_t nSamplesPerSec, uint16_t wBitsPerSample, uint16_t nChannels);
+
 } // namespace trackfuse
