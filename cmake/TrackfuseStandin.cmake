@@ -21,3 +21,16 @@ function(trackfuse_add_standin name)
   install(TARGETS ${target} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
   set_property(GLOBAL APPEND PROPERTY TRACKFUSE_STANDINS ${name})
 endfunction()
+
+# A program built on trackfuse_core (tests, fuzz targets) rather than on
+# libtrackfuse.so: the stand-ins are not beside it, so it finds them in
+# build/lib through its run path, and they are built before it.
+#
+#   trackfuse_uses_standins(<target>)
+function(trackfuse_uses_standins target)
+  get_property(standins GLOBAL PROPERTY TRACKFUSE_STANDINS)
+  foreach(name IN LISTS standins)
+    add_dependencies(${target} trackfuse_standin_${name})
+  endforeach()
+  set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
+endfunction()

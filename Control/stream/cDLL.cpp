@@ -6,6 +6,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "platform/common/SharedLibrary.h"
+
 namespace trackfuse {
 
 namespace {
@@ -38,22 +40,10 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
-// Our own stand-in libraries sit beside libtrackfuse.so; look there first so
-// that hosts need no library path set up.
-std::string BesideThisLibrary(const std::string& sFile) {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&NameTable), &info) || !info.dli_fname) return {};
-  std::string self = info.dli_fname;
-  auto slash = self.rfind('/');
-  return slash == std::string::npos ? std::string{} : self.substr(0, slash + 1) + sFile;
-}
-
+// Our own stand-in libraries sit beside libtrackfuse.so; they are looked for
+// there first, so that hosts need no library path set up.
 void* OpenLibrary(const std::string& sFile) {
-  if (sFile.rfind("libtrackfuse-", 0) == 0) {
-    std::string beside = BesideThisLibrary(sFile);
-    if (!beside.empty())
-      if (void* h = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
-  }
+  if (sFile.rfind("libtrackfuse-", 0) == 0) return OpenLibraryBesideThis(sFile);
   return dlopen(sFile.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

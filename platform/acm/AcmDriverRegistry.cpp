@@ -1,35 +1,46 @@
 #include "platform/acm/AcmDriverRegistry.h"
 
 #include "platform/acm/AcmCodecChain.h"
-#include "platform/acm/FfmpegCodecDriver.h"
-#include "platform/acm/G711Descriptor.h"
-#include "platform/acm/Gsm610Descriptor.h"
-#include "platform/acm/ImaAdpcmDescriptor.h"
-#include "platform/acm/MpegLayer3Descriptor.h"
-#include "platform/acm/MsAdpcmDescriptor.h"
 #include "platform/acm/PcmDriver.h"
 #include "platform/acm/PcmFormat.h"
 
 namespace trackfuse {
 
-AcmDriverRegistry::AcmDriverRegistry(std::vector<std::unique_ptr<IAcmDriver>> drivers)
-    : drivers_(std::move(drivers)) {}
+AcmDriverRegistry::AcmDriverRegistry(AcmDriverList drivers, DriverLoader loadMore)
+    : atHand_(std::move(drivers)), loadMore_(std::move(loadMore)) {}
 
 const AcmDriverRegistry& AcmDriverRegistry::Installed() {
-  static const AcmDriverRegistry registry = [] {
-    std::vector<std::unique_ptr<IAcmDriver>> drivers;
-    drivers.push_back(std::make_unique<PcmDriver>());
-    auto coded = [&](std::shared_ptr<const CodedFormatDescriptor> descriptor) {
-      drivers.push_back(std::make_unique<FfmpegCodecDriver>(std::move(descriptor)));
-    };
-    coded(std::make_shared<ImaAdpcmDescriptor>());
-    coded(std::make_shared<MsAdpcmDescriptor>());
-    coded(std::make_shared<G711Descriptor>());
-    coded(std::make_shared<Gsm610Descriptor>());
-    coded(std::make_shared<MpegLayer3Descriptor>());
-    return AcmDriverRegistry(std::move(drivers));
-  }();
+  static const AcmDriverRegistry registry(
+      [] {
+        AcmDriverList drivers;
+        drivers.push_back(std::make_unique<PcmDriver>());
+        return drivers;
+      }(),
+      [] { return LoadAcmDriverPlugin(kAcmCodecLibrary); });
   return registry;
+}
+
+const AcmDriverList& AcmDriverRegistry::LoadedDrivers() const {
+  std::call_once(loadedOnce_, [this] {
+    if (loadMore_) loaded_ = loadMore_();
+  });
+  return loaded_;
+}
+
+template <class Fn> void AcmDriverRegistry::ForEachDriverUntil(Fn&& fn) const {
+  for (const auto& driver : atHand_)
+    if (fn(*driver)) return;
+  for (const auto& driver : LoadedDrivers())
+    if (fn(*driver)) return;
+}
+
+std::vector<const IAcmDriver*> AcmDriverRegistry::Drivers() const {
+  std::vector<const IAcmDriver*> drivers;
+  ForEachDriverUntil([&](const IAcmDriver& driver) {
+    drivers.push_back(&driver);
+    return false;
+  });
+  return drivers;
 }
 
 std::unique_ptr<IAcmCodec> AcmDriverRegistry::Open(const WAVEFORMATEX& src,
@@ -40,9 +51,10 @@ std::unique_ptr<IAcmCodec> AcmDriverRegistry::Open(const WAVEFORMATEX& src,
 
 std::unique_ptr<IAcmCodec> AcmDriverRegistry::OpenDirect(const WAVEFORMATEX& src,
                                                          const WAVEFORMATEX& dst) const {
-  for (const auto& driver : drivers_)
-    if (auto codec = driver->Open(src, dst)) return codec;
-  return nullptr;
+  std::unique_ptr<IAcmCodec> codec;
+  ForEachDriverUntil(
+      [&](const IAcmDriver& driver) { return (codec = driver.Open(src, dst)) != nullptr; });
+  return codec;
 }
 
 bool AcmDriverRegistry::Converts(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const {
@@ -52,9 +64,10 @@ bool AcmDriverRegistry::Converts(const WAVEFORMATEX& src, const WAVEFORMATEX& ds
 }
 
 bool AcmDriverRegistry::ConvertsDirect(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) const {
-  for (const auto& driver : drivers_)
-    if (driver->Converts(src, dst)) return true;
-  return false;
+  bool bConverts = false;
+  ForEachDriverUntil(
+      [&](const IAcmDriver& driver) { return bConverts = driver.Converts(src, dst); });
+  return bConverts;
 }
 
 std::optional<WAVEFORMATEX> AcmDriverRegistry::TwoStepMiddle(const WAVEFORMATEX& src,

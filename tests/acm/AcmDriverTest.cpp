@@ -50,5 +50,22 @@ TEST(AcmDrivers, PcmFormatsAreNamedAndEachOneConvertsFromCdAudio) {
   }
 }
 
+// The coded drivers live in a library of their own: without it only the
+// coded formats are missing.
+TEST(AcmDrivers, AMissingCodecLibraryLeavesThePcmConverter) {
+  AcmDriverList pcmOnly;
+  pcmOnly.push_back(std::make_unique<PcmDriver>());
+  const AcmDriverRegistry registry(
+      std::move(pcmOnly), [] { return LoadAcmDriverPlugin("libtrackfuse-no-such-library.so"); });
+  ASSERT_EQ(registry.Drivers().size(), 1u);
+  const FormatRecord ima = MakeFormat(WAVE_FORMAT_IMA_ADPCM, 1, 8000, 4);
+  const FormatRecord pcm16 = MakeFormat(WAVE_FORMAT_PCM, 1, 8000, 16);
+  const FormatRecord pcm8 = MakeFormat(WAVE_FORMAT_PCM, 1, 8000, 8);
+  EXPECT_EQ(registry.Open(*ima.Wfx(), *pcm16.Wfx()), nullptr);
+  EXPECT_FALSE(registry.Converts(*pcm16.Wfx(), *ima.Wfx()));
+  EXPECT_NE(registry.Open(*pcm16.Wfx(), *pcm8.Wfx()), nullptr);
+  EXPECT_GT(AcmDriverRegistry::Installed().Drivers().size(), 1u);
+}
+
 } // namespace
 } // namespace trackfuse::test

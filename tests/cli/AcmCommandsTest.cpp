@@ -157,5 +157,23 @@ TEST_F(AcmJoin, OptionsOfOtherTargetsAreUsageErrors) {
   }
 }
 
+// The coded drivers are loaded when a coded format is first met, so a join
+// of PCM files starts without libavcodec and what it pulls in.
+TEST(CodecLibrary, IsLoadedForCodedFilesOnly) {
+  ASSERT_TRUE(HaveTool("sox"));
+  TempDir dir;
+  const std::string pcm = dir.File("pcm.wav"), ima = dir.File("ima.wav");
+  MakeTone(pcm, 8000, 1, 16, 0.2, 440);
+  RunOrFail("sox " + QuoteAll({pcm, "-e", "ima-adpcm", ima}));
+  auto loads = [&](const std::string& first) {
+    CliResult r =
+        RunCli("join -o " + QuoteAll({dir.File("out.wav"), first, pcm}), "LD_DEBUG=files");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    return r.stderrText.find("libtrackfuse-acmcodecs.so") != std::string::npos;
+  };
+  EXPECT_FALSE(loads(pcm));
+  EXPECT_TRUE(loads(ima));
+}
+
 } // namespace
 } // namespace trackfuse::test

@@ -4,10 +4,12 @@
 
 namespace trackfuse::test {
 
-CliResult RunCli(const std::string& sArgs) {
+CliResult RunCli(const std::string& sArgs, const std::string& sEnvironment) {
   TempDir errDir;
   std::string sErrFile = errDir.File("stderr");
-  CommandResult r = Run(Quote(TRACKFUSE_CLI) + " " + sArgs + " </dev/null 2>" + Quote(sErrFile));
+  const std::string sEnv = sEnvironment.empty() ? "" : "env " + sEnvironment + " ";
+  CommandResult r =
+      Run(sEnv + Quote(TRACKFUSE_CLI) + " " + sArgs + " </dev/null 2>" + Quote(sErrFile));
   Bytes err = ReadFileBytes(sErrFile);
   return {r.exitCode, r.stdoutText, std::string(err.begin(), err.end())};
 }

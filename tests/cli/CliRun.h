@@ -14,8 +14,9 @@ struct CliResult {
 };
 
 // Runs `trackfuse ARGS` (ARGS already quoted for the shell) with stdin from
-// /dev/null, capturing both output streams.
-CliResult RunCli(const std::string& sArgs);
+// /dev/null, capturing both output streams; sEnvironment (NAME=VALUE ...)
+// is added to its environment.
+CliResult RunCli(const std::string& sArgs, const std::string& sEnvironment = "");
 
 // A tone made with sox: `sine HZ` on every channel, at the given format.
 void MakeTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,

@@ -2,7 +2,7 @@
 // IMA ADPCM (0x0011): 4-bit samples in blocks that start with each
 // channel's predictor; cbSize 2 carries the samples per block.
 
-#include "platform/acm/AdpcmDescriptor.h"
+#include "platform/acm/ffmpeg/AdpcmDescriptor.h"
 
 namespace trackfuse {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/acm/CodedFormatDescriptor.h"
+#include "platform/acm/ffmpeg/CodedFormatDescriptor.h"
 
 namespace trackfuse {
 

@@ -1,4 +1,4 @@
-#include "platform/acm/FfmpegDecodeCodec.h"
+#include "platform/acm/ffmpeg/FfmpegDecodeCodec.h"
 
 #include <algorithm>
 #include <cstring>

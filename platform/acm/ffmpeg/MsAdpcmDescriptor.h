@@ -3,7 +3,7 @@
 // channel's predictor index, delta and two samples; cbSize 32 carries the
 // samples per block and the seven standard coefficient pairs.
 
-#include "platform/acm/AdpcmDescriptor.h"
+#include "platform/acm/ffmpeg/AdpcmDescriptor.h"
 
 namespace trackfuse {
 

@@ -1,4 +1,4 @@
-#include "platform/acm/SampleFormatConverter.h"
+#include "platform/acm/ffmpeg/SampleFormatConverter.h"
 
 #include <cstring>
 

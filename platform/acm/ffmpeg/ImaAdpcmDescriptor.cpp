@@ -1,6 +1,6 @@
-#include "platform/acm/ImaAdpcmDescriptor.h"
+#include "platform/acm/ffmpeg/ImaAdpcmDescriptor.h"
 
-#include "platform/acm/CodedDriverText.h"
+#include "platform/acm/ffmpeg/CodedDriverText.h"
 #include "platform/acm/CodedFormatRecord.h"
 
 namespace trackfuse {

@@ -1,6 +1,6 @@
-#include "platform/acm/MsAdpcmDescriptor.h"
+#include "platform/acm/ffmpeg/MsAdpcmDescriptor.h"
 
-#include "platform/acm/CodedDriverText.h"
+#include "platform/acm/ffmpeg/CodedDriverText.h"
 #include "platform/acm/CodedFormatRecord.h"
 
 namespace trackfuse {

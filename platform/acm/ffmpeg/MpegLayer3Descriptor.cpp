@@ -1,10 +1,10 @@
-#include "platform/acm/MpegLayer3Descriptor.h"
+#include "platform/acm/ffmpeg/MpegLayer3Descriptor.h"
 
 #include <algorithm>
 #include <iterator>
 
 #include "platform/acm/AcmFormatName.h"
-#include "platform/acm/CodedDriverText.h"
+#include "platform/acm/ffmpeg/CodedDriverText.h"
 #include "platform/acm/CodedFormatRecord.h"
 
 namespace trackfuse {

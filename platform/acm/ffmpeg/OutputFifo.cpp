@@ -1,4 +1,4 @@
-#include "platform/acm/OutputFifo.h"
+#include "platform/acm/ffmpeg/OutputFifo.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/acm/AcmDriver.h"
-#include "platform/acm/CodedFormatDescriptor.h"
+#include "platform/acm/ffmpeg/CodedFormatDescriptor.h"
 
 namespace trackfuse {
 

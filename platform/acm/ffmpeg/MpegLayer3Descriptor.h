@@ -2,7 +2,7 @@
 // MPEG Layer-3 (0x0055): a byte stream of MPEG audio frames, split by
 // FFmpeg's parser when decoded; encoded by LAME at constant bit rates.
 
-#include "platform/acm/CodedFormatDescriptor.h"
+#include "platform/acm/ffmpeg/CodedFormatDescriptor.h"
 
 namespace trackfuse {
 

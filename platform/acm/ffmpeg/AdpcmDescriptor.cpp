@@ -1,4 +1,4 @@
-#include "platform/acm/AdpcmDescriptor.h"
+#include "platform/acm/ffmpeg/AdpcmDescriptor.h"
 
 #include "platform/acm/AcmFormatName.h"
 #include "platform/acm/CodedFormatRecord.h"

@@ -1,10 +1,10 @@
-#include "platform/acm/FfmpegCodecDriver.h"
+#include "platform/acm/ffmpeg/FfmpegCodecDriver.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "platform/acm/FfmpegDecodeCodec.h"
-#include "platform/acm/FfmpegEncodeCodec.h"
+#include "platform/acm/ffmpeg/FfmpegDecodeCodec.h"
+#include "platform/acm/ffmpeg/FfmpegEncodeCodec.h"
 #include "platform/acm/PcmFormat.h"
 
 extern "C" {

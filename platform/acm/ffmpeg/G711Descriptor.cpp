@@ -1,7 +1,7 @@
-#include "platform/acm/G711Descriptor.h"
+#include "platform/acm/ffmpeg/G711Descriptor.h"
 
 #include "platform/acm/AcmFormatName.h"
-#include "platform/acm/CodedDriverText.h"
+#include "platform/acm/ffmpeg/CodedDriverText.h"
 #include "platform/acm/CodedFormatRecord.h"
 
 namespace trackfuse {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/acm/AcmCodec.h"
-#include "platform/acm/CodedFormatDescriptor.h"
-#include "platform/acm/FfmpegHandles.h"
-#include "platform/acm/OutputFifo.h"
-#include "platform/acm/SampleFormatConverter.h"
+#include "platform/acm/ffmpeg/CodedFormatDescriptor.h"
+#include "platform/acm/ffmpeg/FfmpegHandles.h"
+#include "platform/acm/ffmpeg/OutputFifo.h"
+#include "platform/acm/ffmpeg/SampleFormatConverter.h"
 
 namespace trackfuse {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/acm/FfmpegHandles.h"
+#include "platform/acm/ffmpeg/FfmpegHandles.h"
 
 namespace trackfuse {
 

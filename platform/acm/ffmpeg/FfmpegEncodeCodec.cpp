@@ -1,4 +1,4 @@
-#include "platform/acm/FfmpegEncodeCodec.h"
+#include "platform/acm/ffmpeg/FfmpegEncodeCodec.h"
 
 #include <algorithm>
 

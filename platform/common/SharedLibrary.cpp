@@ -1,0 +1,26 @@
+#include "platform/common/SharedLibrary.h"
+
+#include <dlfcn.h>
+
+namespace trackfuse {
+
+namespace {
+
+std::string FolderOfThisCode() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&OpenLibraryBesideThis), &info) || !info.dli_fname) return {};
+  const std::string self = info.dli_fname;
+  const auto slash = self.rfind('/');
+  return slash == std::string::npos ? std::string{} : self.substr(0, slash + 1);
+}
+
+} // namespace
+
+void* OpenLibraryBesideThis(const std::string& sFile) {
+  const std::string folder = FolderOfThisCode();
+  if (!folder.empty())
+    if (void* h = dlopen((folder + sFile).c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+  return dlopen(sFile.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+} // namespace trackfuse
