@@ -23,8 +23,8 @@ function(trackfuse_add_standin name)
 endfunction()
 
 # A program built on trackfuse_core (tests, fuzz targets) rather than on
-# libtrackfuse.so: the stand-ins are not beside it, so it finds them in
-# build/lib through its run path, and they are built before it.
+# libtrackfuse.so: the stand-ins are built before it. It finds them in the
+# lib/ beside its bin/, as the component looks there too.
 #
 #   trackfuse_uses_standins(<target>)
 function(trackfuse_uses_standins target)
@@ -32,5 +32,4 @@ function(trackfuse_uses_standins target)
   foreach(name IN LISTS standins)
     add_dependencies(${target} trackfuse_standin_${name})
   endforeach()
-  set_property(TARGET ${target} APPEND PROPERTY BUILD_RPATH ${CMAKE_BINARY_DIR}/lib)
 endfunction()

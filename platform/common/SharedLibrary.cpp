@@ -19,7 +19,10 @@ std::string FolderOfThisCode() {
 void* OpenLibraryBesideThis(const std::string& sFile) {
   const std::string folder = FolderOfThisCode();
   if (!folder.empty())
-    if (void* h = dlopen((folder + sFile).c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+    // Beside the library; or, for a program in bin/ built on the component's
+    // objects (the suites), in the lib/ next to it.
+    for (const char* szSub : {"", "../lib/"})
+      if (void* h = dlopen((folder + szSub + sFile).c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
   return dlopen(sFile.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 

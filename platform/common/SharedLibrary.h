@@ -6,8 +6,9 @@
 namespace trackfuse {
 
 // dlopen of sFile (RTLD_NOW | RTLD_LOCAL): first from the folder of the
-// library or program this code is part of, so hosts need no library path,
-// then by the loader's search. Null when neither finds it.
+// library or program this code is part of (or that folder's ../lib), so
+// hosts need no library path, then by the loader's search. Null when none
+// finds it.
 void* OpenLibraryBesideThis(const std::string& sFile);
 
 } // namespace trackfuse
