@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
+#include "platform/acm/PcmFormat.h"
 #include "platform/acm/ffmpeg/FfmpegDecodeCodec.h"
 #include "platform/acm/ffmpeg/FfmpegEncodeCodec.h"
-#include "platform/acm/PcmFormat.h"
 
 extern "C" {
 #include <libavutil/log.h>

@@ -1,8 +1,8 @@
 #include "platform/acm/ffmpeg/Gsm610Descriptor.h"
 
 #include "platform/acm/AcmFormatName.h"
-#include "platform/acm/ffmpeg/CodedDriverText.h"
 #include "platform/acm/CodedFormatRecord.h"
+#include "platform/acm/ffmpeg/CodedDriverText.h"
 
 namespace trackfuse {
 

@@ -1,7 +1,7 @@
 #include "platform/acm/ffmpeg/ImaAdpcmDescriptor.h"
 
-#include "platform/acm/ffmpeg/CodedDriverText.h"
 #include "platform/acm/CodedFormatRecord.h"
+#include "platform/acm/ffmpeg/CodedDriverText.h"
 
 namespace trackfuse {
 

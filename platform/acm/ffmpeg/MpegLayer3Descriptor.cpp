@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "platform/acm/AcmFormatName.h"
-#include "platform/acm/ffmpeg/CodedDriverText.h"
 #include "platform/acm/CodedFormatRecord.h"
+#include "platform/acm/ffmpeg/CodedDriverText.h"
 
 namespace trackfuse {
 
