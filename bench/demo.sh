@@ -16,6 +16,10 @@ tone a-440hz.wav 44100 2 16 3 sine 440 sine 660
 tone b-523hz.wav 44100 2 16 2 sine 523.25 sine 784
 tone c-mono-22k.wav 22050 1 16 2 sine 330
 tone d-24bit-48k.wav 48000 2 24 2 sine 880 sine 1320
+# A coded source: A-law, as telephone recordings come.
+tone e-phone.wav 8000 1 16 2 sine 440
+sox "$SAMPLES/e-phone.wav" -e a-law "$SAMPLES/e-alaw-8k.wav"
+rm "$SAMPLES/e-phone.wav"
 echo "samples in $SAMPLES:"
 ls -l "$SAMPLES" | tail -n +2
 
@@ -33,5 +37,9 @@ run join -q -o "$OUT/excerpts.wav" --start 1 --length 1 "$SAMPLES/a-440hz.wav" \
 run join -q -o "$OUT/mono-8bit.wav" --rate 22050 --channels 1 --bits 8 \
   "$SAMPLES/c-mono-22k.wav" "$SAMPLES/a-440hz.wav"
 
+# The A-law clip and a PCM one into IMA ADPCM, a quarter of the size.
+run join -q -o "$OUT/ima-adpcm.wav" --acm-tag "IMA ADPCM" --acm-format "22.050 kHz, 4 Bit, Stereo" \
+  "$SAMPLES/e-alaw-8k.wav" "$SAMPLES/a-440hz.wav"
+
 echo
-run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav"
+run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav" "$OUT/ima-adpcm.wav"
