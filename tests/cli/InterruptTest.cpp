@@ -151,7 +151,8 @@ TEST_F(CliInterrupt, AStopSignalFinishesTheOutputAndExitsAsTheShellReportsIt) {
       ProbedStream s = Ffprobe(out);
       EXPECT_EQ(s.codec, "pcm_s16le");
       EXPECT_GT(s.durationSeconds, 0);
-      EXPECT_LT(s.durationSeconds, kInputSeconds * nEntries);
+      // A signal during the last blocks may stop the join with nothing left.
+      EXPECT_LE(s.durationSeconds, kInputSeconds * nEntries);
       // The header was finished: the RIFF size covers the file.
       Bytes file = ReadFileBytes(out);
       if (file.size() < 8) {
