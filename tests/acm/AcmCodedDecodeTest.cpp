@@ -29,14 +29,6 @@ Bytes DecodeLikeReader(const FormatRecord& coded, const Bytes& data) {
   return run.output;
 }
 
-// Largest sample difference over the common length.
-int MaxDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
-  int worst = 0;
-  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    worst = std::max(worst, std::abs(a[i] - b[i]));
-  return worst;
-}
-
 struct ToolFile {
   const char* sName;
   uint16_t wFormatTag;
@@ -67,7 +59,7 @@ TEST_P(CodedToolFile, DecodesToTheSamplesFfmpegDecodes) {
   ASSERT_FALSE(oracle.empty());
   const Bytes ours = DecodeLikeReader(coded, WavDataChunk(out));
   EXPECT_EQ(ours.size(), oracle.size());
-  EXPECT_LE(MaxDifference(Samples16(ours), Samples16(oracle)), t.nMaxDifference);
+  EXPECT_LE(MaxDifference16(ours, oracle), t.nMaxDifference);
 }
 
 const ToolFile kToolFiles[] = {

@@ -11,15 +11,6 @@
 namespace trackfuse::test {
 namespace {
 
-// The largest difference between two runs of 16-bit samples of one length.
-int MaxDifference16(const Bytes& a, const Bytes& b) {
-  const auto x = Samples16(a), y = Samples16(b);
-  int maxDiff = 0;
-  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
-    maxDiff = std::max(maxDiff, std::abs(x[i] - y[i]));
-  return maxDiff;
-}
-
 class ChannelJoin : public ::testing::Test {
 protected:
   void SetUp() override {

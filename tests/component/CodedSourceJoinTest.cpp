@@ -45,14 +45,6 @@ std::string Expand(std::string sCommand, const std::string& in, const std::strin
   return sCommand;
 }
 
-int MaxDifference16(const Bytes& a, const Bytes& b) {
-  const auto x = Samples16(a), y = Samples16(b);
-  int maxDiff = 0;
-  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
-    maxDiff = std::max(maxDiff, std::abs(x[i] - y[i]));
-  return maxDiff;
-}
-
 class CodedSourceJoin : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -200,6 +200,14 @@ Bytes Pcm16Bytes(const std::vector<int16_t>& samples) {
   return bytes;
 }
 
+int MaxDifference16(const Bytes& a, const Bytes& b) {
+  const auto x = Samples16(a), y = Samples16(b);
+  int worst = 0;
+  for (size_t i = 0; i < std::min(x.size(), y.size()); ++i)
+    worst = std::max(worst, std::abs(x[i] - y[i]));
+  return worst;
+}
+
 double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
   const size_t n = std::min(a.size(), b.size());
   double ab = 0, aa = 0, bb = 0;

@@ -85,6 +85,9 @@ Bytes Pcm16Bytes(const std::vector<int16_t>& samples);
 // Normalised correlation of two signals over their common length, leaving
 // out the first and last twentieth (resampler edges).
 double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b);
+// The largest difference between two runs of 16-bit samples over their
+// common length.
+int MaxDifference16(const Bytes& a, const Bytes& b);
 
 // The parts one after the other.
 Bytes Concat(std::initializer_list<Bytes> parts);

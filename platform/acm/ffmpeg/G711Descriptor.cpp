@@ -19,15 +19,10 @@ bool IsG711(uint16_t wFormatTag) {
 } // namespace
 
 AcmDriverDetails G711Descriptor::Details() const {
-  AcmDriverDetails details;
-  details.sShortName = "CCITT G.711";
-  details.sLongName = "CCITT G.711 A-Law and u-Law CODEC";
-  details.sCopyright = kCodedDriverCopyright;
-  details.sLicensing = kLibavcodecLicensing;
-  details.sFeatures = "Compresses and decompresses CCITT G.711 A-Law and u-Law audio: 8 bits a "
-                      "sample at any rate and channel count.";
-  details.fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CODEC;
-  return details;
+  return CodedDriverDetails(
+      "CCITT G.711", "CCITT G.711 A-Law and u-Law CODEC", kLibavcodecLicensing,
+      "Compresses and decompresses CCITT G.711 A-Law and u-Law audio: 8 bits a "
+      "sample at any rate and channel count.");
 }
 
 std::vector<AcmFormatTagDetails> G711Descriptor::Tags() const {

@@ -13,15 +13,10 @@ constexpr uint32_t kGsmEncoderRate = 8000;
 } // namespace
 
 AcmDriverDetails Gsm610Descriptor::Details() const {
-  AcmDriverDetails details;
-  details.sShortName = "GSM 6.10";
-  details.sLongName = "GSM 6.10 Audio CODEC";
-  details.sCopyright = kCodedDriverCopyright;
-  details.sLicensing = "Built on FFmpeg's libavcodec (GNU LGPL 2.1); encoding by libgsm.";
-  details.sFeatures = "Compresses and decompresses GSM 6.10 full-rate audio in the Microsoft "
-                      "65-byte blocks of 320 samples: 8 kHz mono, 13 kbit/s.";
-  details.fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CODEC;
-  return details;
+  return CodedDriverDetails("GSM 6.10", "GSM 6.10 Audio CODEC",
+                            "Built on FFmpeg's libavcodec (GNU LGPL 2.1); encoding by libgsm.",
+                            "Compresses and decompresses GSM 6.10 full-rate audio in the Microsoft "
+                            "65-byte blocks of 320 samples: 8 kHz mono, 13 kbit/s.");
 }
 
 std::vector<AcmFormatTagDetails> Gsm610Descriptor::Tags() const {

@@ -9,16 +9,10 @@ ImaAdpcmDescriptor::ImaAdpcmDescriptor()
     : AdpcmDescriptor(WAVE_FORMAT_IMA_ADPCM, "IMA ADPCM", kImaAdpcmExtraBytes) {}
 
 AcmDriverDetails ImaAdpcmDescriptor::Details() const {
-  AcmDriverDetails details;
-  details.sShortName = "IMA ADPCM";
-  details.sLongName = "IMA ADPCM CODEC";
-  details.sCopyright = kCodedDriverCopyright;
-  details.sLicensing = kLibavcodecLicensing;
-  details.sFeatures = "Compresses and decompresses IMA ADPCM audio: 4 bits a sample, mono or "
-                      "stereo, in blocks of the classic sizes or any power of two up to 8192 "
-                      "bytes.";
-  details.fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CODEC;
-  return details;
+  return CodedDriverDetails("IMA ADPCM", "IMA ADPCM CODEC", kLibavcodecLicensing,
+                            "Compresses and decompresses IMA ADPCM audio: 4 bits a sample, mono or "
+                            "stereo, in blocks of the classic sizes or any power of two up to 8192 "
+                            "bytes.");
 }
 
 std::vector<uint8_t> ImaAdpcmDescriptor::Record(uint32_t nSamplesPerSec, uint16_t nChannels,

@@ -28,20 +28,20 @@ MpegVersion VersionOf(uint32_t nSamplesPerSec) {
   return MpegVersion::Mpeg25;
 }
 
-bool IsMpegRate(uint32_t nSamplesPerSec) {
-  return std::find(std::begin(kMpegRates), std::end(kMpegRates), nSamplesPerSec) !=
-         std::end(kMpegRates);
+template <size_t N> bool Contains(const uint32_t (&values)[N], uint32_t value) {
+  return std::find(std::begin(values), std::end(values), value) != std::end(values);
 }
+
+bool IsMpegRate(uint32_t nSamplesPerSec) { return Contains(kMpegRates, nSamplesPerSec); }
 
 bool LegalBitrate(uint32_t nSamplesPerSec, uint32_t nKbps) {
   switch (VersionOf(nSamplesPerSec)) {
   case MpegVersion::Mpeg1:
-    return std::find(std::begin(kMpeg1Kbps), std::end(kMpeg1Kbps), nKbps) != std::end(kMpeg1Kbps);
+    return Contains(kMpeg1Kbps, nKbps);
   case MpegVersion::Mpeg2:
-    return std::find(std::begin(kMpeg2Kbps), std::end(kMpeg2Kbps), nKbps) != std::end(kMpeg2Kbps);
+    return Contains(kMpeg2Kbps, nKbps);
   case MpegVersion::Mpeg25:
-    return nKbps <= kMpeg25MaxKbps &&
-           std::find(std::begin(kMpeg2Kbps), std::end(kMpeg2Kbps), nKbps) != std::end(kMpeg2Kbps);
+    return nKbps <= kMpeg25MaxKbps && Contains(kMpeg2Kbps, nKbps);
   }
   return false;
 }
@@ -70,15 +70,11 @@ constexpr uint32_t kLameDelayFrames = 4;
 } // namespace
 
 AcmDriverDetails MpegLayer3Descriptor::Details() const {
-  AcmDriverDetails details;
-  details.sShortName = "MPEG Layer-3";
-  details.sLongName = "MPEG Layer-3 Audio CODEC";
-  details.sCopyright = kCodedDriverCopyright;
-  details.sLicensing = "Built on FFmpeg's libavcodec (GNU LGPL 2.1); encoding by LAME (GNU LGPL).";
-  details.sFeatures = "Decompresses MPEG audio streams (MPEG-1, 2 and 2.5); compresses MPEG "
-                      "Layer-3 at constant bit rates from 8 to 320 kbit/s, mono or stereo.";
-  details.fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CODEC;
-  return details;
+  return CodedDriverDetails(
+      "MPEG Layer-3", "MPEG Layer-3 Audio CODEC",
+      "Built on FFmpeg's libavcodec (GNU LGPL 2.1); encoding by LAME (GNU LGPL).",
+      "Decompresses MPEG audio streams (MPEG-1, 2 and 2.5); compresses MPEG "
+      "Layer-3 at constant bit rates from 8 to 320 kbit/s, mono or stereo.");
 }
 
 std::vector<AcmFormatTagDetails> MpegLayer3Descriptor::Tags() const {

@@ -9,15 +9,10 @@ MsAdpcmDescriptor::MsAdpcmDescriptor()
     : AdpcmDescriptor(WAVE_FORMAT_ADPCM, "Microsoft ADPCM", kMsAdpcmExtraBytes) {}
 
 AcmDriverDetails MsAdpcmDescriptor::Details() const {
-  AcmDriverDetails details;
-  details.sShortName = "MS-ADPCM";
-  details.sLongName = "Microsoft ADPCM CODEC";
-  details.sCopyright = kCodedDriverCopyright;
-  details.sLicensing = kLibavcodecLicensing;
-  details.sFeatures = "Compresses and decompresses Microsoft ADPCM audio: 4 bits a sample, mono "
-                      "or stereo, with the seven standard predictors.";
-  details.fdwSupport = ACMDRIVERDETAILS_SUPPORTF_CODEC;
-  return details;
+  return CodedDriverDetails(
+      "MS-ADPCM", "Microsoft ADPCM CODEC", kLibavcodecLicensing,
+      "Compresses and decompresses Microsoft ADPCM audio: 4 bits a sample, mono "
+      "or stereo, with the seven standard predictors.");
 }
 
 std::vector<uint8_t> MsAdpcmDescriptor::Record(uint32_t nSamplesPerSec, uint16_t nChannels,
