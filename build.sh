@@ -16,6 +16,7 @@ cd "$(dirname "$0")"
 # demo need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
           libswresample-dev libavcodec-dev
+          libmp3lame-dev libvorbis-dev libogg-dev libsndfile1-dev
           sox ffmpeg time python3)
 # The install suite reads ELF headers (readelf) and formats the manual page.
 PACKAGES+=(binutils groff-base)
@@ -23,6 +24,8 @@ PACKAGES+=(binutils groff-base)
 PACKAGES+=(clang libclang-rt-14-dev)
 # The bench times the join beside shntool too.
 PACKAGES+=(shntool)
+# Fixture makers and oracles of the MP3, Ogg Vorbis and sound-file formats.
+PACKAGES+=(lame vorbis-tools flac mp3val id3v2 mediainfo)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 

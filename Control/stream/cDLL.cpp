@@ -47,9 +47,30 @@ void* OpenLibrary(const std::string& sFile) {
   return dlopen(sFile.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+std::vector<LibraryName>& Redirects() {
+  static std::vector<LibraryName> redirects;
+  return redirects;
+}
+
 } // namespace
 
+cDLL::ScopedRedirect::ScopedRedirect(std::string strDLL, std::vector<std::string> files)
+    : strDLL_(std::move(strDLL)) {
+  Redirects().push_back({strDLL_, std::move(files)});
+}
+
+cDLL::ScopedRedirect::~ScopedRedirect() {
+  auto& redirects = Redirects();
+  for (auto it = redirects.end(); it != redirects.begin();)
+    if ((--it)->sName == strDLL_) {
+      redirects.erase(it);
+      break;
+    }
+}
+
 std::vector<std::string> cDLL::LibraryFilesFor(const std::string& strDLL) {
+  for (auto it = Redirects().rbegin(); it != Redirects().rend(); ++it)
+    if (SameNameIgnoringCase(it->sName, strDLL)) return it->files;
   for (const auto& entry : NameTable())
     if (SameNameIgnoringCase(entry.sName, strDLL)) return entry.files;
   return {strDLL};

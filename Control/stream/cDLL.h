@@ -41,6 +41,19 @@ public:
   // table are loaded as given).
   static std::vector<std::string> LibraryFilesFor(const std::string& strDLL);
 
+  // While it lives, strDLL loads from the given files instead: tests put a
+  // file that does not exist there to prove that only its formats fail.
+  class ScopedRedirect {
+  public:
+    ScopedRedirect(std::string strDLL, std::vector<std::string> files);
+    ~ScopedRedirect();
+    ScopedRedirect(const ScopedRedirect&) = delete;
+    ScopedRedirect& operator=(const ScopedRedirect&) = delete;
+
+  private:
+    std::string strDLL_;
+  };
+
 private:
   void* Resolve(const char* fnc) const;
 

@@ -40,5 +40,17 @@ TEST(cDLL, NamesMapToThisPlatformsLibrariesAndExportsResolveByName) {
   EXPECT_EQ(cDLL::LibraryFilesFor("lame_enc.dll"), std::vector<std::string>{"libmp3lame.so.0"});
 }
 
+TEST(cDLL, ARedirectStandsInForANameWhileItLives) {
+  {
+    cDLL::ScopedRedirect redirect("lame_enc.dll", {"libno-such-lame.so"});
+    EXPECT_EQ(cDLL::LibraryFilesFor("LAME_ENC.DLL"),
+              std::vector<std::string>{"libno-such-lame.so"});
+    cDLL dll;
+    EXPECT_FALSE(dll.LoadDLL("lame_enc.dll"));
+    EXPECT_TRUE(dll.LoadDLL("msvcrt.dll")); // other names are untouched
+  }
+  EXPECT_EQ(cDLL::LibraryFilesFor("lame_enc.dll"), std::vector<std::string>{"libmp3lame.so.0"});
+}
+
 } // namespace
 } // namespace trackfuse
