@@ -20,6 +20,12 @@ tone d-24bit-48k.wav 48000 2 24 2 sine 880 sine 1320
 tone e-phone.wav 8000 1 16 2 sine 440
 sox "$SAMPLES/e-phone.wav" -e a-law "$SAMPLES/e-alaw-8k.wav"
 rm "$SAMPLES/e-phone.wav"
+# Sound-file and Ogg Vorbis sources, as sox and oggenc write them.
+tone f-aiff-24bit.aiff 48000 2 24 2 sine 392 sine 588
+tone g-flac.flac 44100 2 16 2 sine 349.23
+tone h-vorbis.wav 44100 2 16 2 sine 294 sine 440
+oggenc -Q -a "Demo Artist" -t "Vorbis clip" -o "$SAMPLES/h-vorbis.ogg" "$SAMPLES/h-vorbis.wav"
+rm "$SAMPLES/h-vorbis.wav"
 echo "samples in $SAMPLES:"
 ls -l "$SAMPLES" | tail -n +2
 
@@ -41,5 +47,13 @@ run join -q -o "$OUT/mono-8bit.wav" --rate 22050 --channels 1 --bits 8 \
 run join -q -o "$OUT/ima-adpcm.wav" --acm-tag "IMA ADPCM" --acm-format "22.050 kHz, 4 Bit, Stereo" \
   "$SAMPLES/e-alaw-8k.wav" "$SAMPLES/a-440hz.wav"
 
+# AIFF, FLAC and Ogg Vorbis sources into an MP3 with its VBR header and ID3
+# tags, and into Ogg Vorbis with its comments.
+run join -q -o "$OUT/mixed.mp3" --title "Joined clips" --artist "Trackfuse demo" --genre Rock \
+  --track 1 "$SAMPLES/f-aiff-24bit.aiff" "$SAMPLES/g-flac.flac" "$SAMPLES/h-vorbis.ogg"
+run join -q -o "$OUT/mixed.ogg" --title "Joined clips" --artist "Trackfuse demo" --ogg-quality 5 \
+  "$SAMPLES/g-flac.flac" "$SAMPLES/h-vorbis.ogg" "$SAMPLES/a-440hz.wav"
+
 echo
-run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav" "$OUT/ima-adpcm.wav"
+run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav" "$OUT/ima-adpcm.wav" \
+  "$SAMPLES/h-vorbis.ogg" "$OUT/mixed.ogg"

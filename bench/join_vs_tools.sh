@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times `trackfuse join` beside shntool, sox and ffmpeg on the same inputs and
-# shows peak memory, also for an hour-long input.   usage: join_vs_tools.sh TRACKFUSE_BINARY
+# Times `trackfuse join` beside shntool, sox, ffmpeg, lame and oggenc on the
+# same inputs and shows peak memory, also for an hour-long input.   usage: join_vs_tools.sh TRACKFUSE_BINARY
 # Inputs are made once in bench/work/ and kept for the next run.
 set -euo pipefail
 BIN=$(realpath "${1:?usage: join_vs_tools.sh TRACKFUSE_BINARY}")
@@ -31,7 +31,7 @@ timed() { # NAME: one run of cmd_NAME; its wall time and peak RSS are kept
   # Every tool writes a new file: overwriting one costs ext4 a flush at close
   # (its guard for files rewritten after truncation), which shntool escapes
   # by unlinking first and the others do not.
-  rm -rf out-*.wav shntool-out/*
+  rm -rf out-* shntool-out/*
   start=$EPOCHREALTIME
   /usr/bin/time -f %M -o rss.txt "${words[@]}" >/dev/null 2>cmd.err || {
     echo "  $name failed:" >&2
@@ -112,15 +112,38 @@ paired "$RUNS" trackfuse sox ffmpeg
 ratio ffmpeg 1.0
 ratio sox
 
+# The encoders are the floor: lame and oggenc alone on the pair joined
+# beforehand, with the settings the join uses (CBR 128 kbit/s, stereo mode,
+# quality 5; Vorbis quality 4).
+[ -s ab-10min.wav ] || sox a-5min.wav b-5min.wav ab-10min.wav
+
+echo
+echo "== the pair to MP3, CBR 128 kbit/s (medians of $RUNS paired runs)"
+cmd_trackfuse=("$BIN" join -q --bitrate 128 -o out-trackfuse.mp3 a-5min.wav b-5min.wav)
+cmd_lame=(lame --silent -b 128 -m s -q 5 ab-10min.wav out-lame.mp3)
+cmd_sox_lame=(sh -c "sox a-5min.wav b-5min.wav -t wav - | lame --silent -b 128 -m s -q 5 - out-pipe.mp3")
+paired "$RUNS" trackfuse lame sox_lame
+ratio lame 1.05
+ratio sox_lame
+
+echo
+echo "== the pair to Ogg Vorbis, quality 4 (medians of 3 paired runs)"
+cmd_trackfuse=("$BIN" join -q -o out-trackfuse.ogg a-5min.wav b-5min.wav)
+cmd_oggenc=(oggenc -Q -q 4 -o out-oggenc.ogg ab-10min.wav)
+paired 3 trackfuse oggenc
+ratio oggenc 1.05
+
 echo
 echo "== memory: peak RSS stays flat as the input grows (goal: < 48 MiB)"
 cmd_10min=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
 cmd_65min=("$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav)
-paired 1 10min 65min
+cmd_65min_mp3=("$BIN" join -q --bitrate 128 -o out-trackfuse.mp3 h-60min.wav a-5min.wav)
+cmd_65min_ogg=("$BIN" join -q -o out-trackfuse.ogg h-60min.wav a-5min.wav)
+paired 1 10min 65min 65min_mp3 65min_ogg
 GOAL_KIB=$((48 * 1024))
-for n in 10min 65min; do
+for n in 10min 65min 65min_mp3 65min_ogg; do
   if [ "${RSS[$n]}" -lt "$GOAL_KIB" ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
   echo "  $n: $verdict"
 done
 
-rm -rf out-trackfuse.wav out-sox.wav out-ffmpeg.wav shntool-out list.txt rss.txt cmd.err
+rm -rf out-* shntool-out list.txt rss.txt cmd.err

@@ -21,8 +21,9 @@ struct ParseState {
   JoinRequest request;
   std::optional<eJoinTo> eNamedTarget;
   std::optional<int32_t> lNextFromSecs, lNextLenSecs;
-  std::string sWavOnlyOption; // first option that only a WAV target takes
-  std::string sAcmOption;     // first option that names an ACM format
+  // The first option given that only one target takes, per target.
+  std::vector<std::pair<eJoinTo, std::string>> targetOnlyOptions;
+  std::string sAcmOption; // first option that names an ACM format
   bool bHelp = false;
 };
 
@@ -33,9 +34,17 @@ struct JoinOption {
   Apply pfnApply;
 };
 
-void NoteWavOnly(ParseState& state, const char* szOption) {
-  if (state.sWavOnlyOption.empty()) state.sWavOnlyOption = szOption;
+void NoteTargetOnly(ParseState& state, eJoinTo eTarget, const char* szOption) {
+  for (const auto& [eNoted, sOption] : state.targetOnlyOptions)
+    if (eNoted == eTarget) return;
+  state.targetOnlyOptions.emplace_back(eTarget, szOption);
 }
+
+void NoteWavOnly(ParseState& state, const char* szOption) {
+  NoteTargetOnly(state, JOIN_TO_WAV, szOption);
+}
+
+constexpr int32_t kMinKbps = 8, kMaxKbps = 320;
 
 void NoteAcm(ParseState& state, const char* szOption) {
   if (state.sAcmOption.empty()) state.sAcmOption = szOption;
@@ -110,6 +119,95 @@ const std::vector<JoinOption>& Table() {
          NoteAcm(s, "--acm-format");
          s.request.sAcmFormat = v;
        }},
+      {{"bitrate", 0, "KBPS", "mp3: constant bit rate (with no other VBR option), kbit/s"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--bitrate");
+         s.request.mp3.lBitrate = ParseNumberArgument("--bitrate", v, kMinKbps, kMaxKbps);
+       }},
+      {{"quality", 0, "Q", "mp3: encoder quality, 0 (best, slowest) to 9 (default 5)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--quality");
+         s.request.mp3.lQuality = ParseNumberArgument("--quality", v, 0, 9);
+       }},
+      {{"vbr", 0, "MODE",
+        "mp3: bit-rate mode: off, mt, rh (default; off with --bitrate alone), abr or mtrh"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--vbr");
+         s.request.mp3.eVbr = Mp3Choices::VbrModeFromName(v);
+       }},
+      {{"vbr-quality", 0, "Q",
+        "mp3: VBR quality, 0 (best) to 9 (default 5); lifts the 64..128 kbit/s limits "
+        "unless --vbr-min or --vbr-max are given"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-quality");
+         s.request.mp3.lVbrQuality = ParseNumberArgument("--vbr-quality", v, 0, 9);
+       }},
+      {{"vbr-min", 0, "KBPS", "mp3: lowest VBR bit rate (default 64)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-min");
+         s.request.mp3.lVbrMin = ParseNumberArgument("--vbr-min", v, kMinKbps, kMaxKbps);
+       }},
+      {{"vbr-max", 0, "KBPS", "mp3: highest VBR bit rate (default 128)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-max");
+         s.request.mp3.lVbrMax = ParseNumberArgument("--vbr-max", v, kMinKbps, kMaxKbps);
+       }},
+      {{"abr-bitrate", 0, "KBPS", "mp3: average bit rate; implies --vbr abr (default 128)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--abr-bitrate");
+         s.request.mp3.lAbrBitrate = ParseNumberArgument("--abr-bitrate", v, kMinKbps, kMaxKbps);
+       }},
+      {{"mode", 0, "MODE",
+        "mp3: channel mode: stereo (default), joint, dual, mono, not-set or force-joint"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--mode");
+         s.request.mp3.eMode = Mp3Choices::ModeFromName(v);
+       }},
+      {{"out-rate", 0, "HZ", "mp3: sample rate of the MP3 (default: the encoder's choice)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--out-rate");
+         s.request.mp3.lOutRate = ParseNumberArgument("--out-rate", v, 8000, 48000);
+       }},
+      {{"copyright", 0, nullptr, "mp3: set the copyright bit"},
+       [](ParseState& s, const std::string&) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--copyright");
+         s.request.mp3.bCopyright = true;
+       }},
+      {{"original", 0, nullptr, "mp3: set the original bit"},
+       [](ParseState& s, const std::string&) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--original");
+         s.request.mp3.bOriginal = true;
+       }},
+      {{"error-protection", 0, nullptr, "mp3: add a CRC to every frame"},
+       [](ParseState& s, const std::string&) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--error-protection");
+         s.request.mp3.bErrorProtection = true;
+       }},
+      {{"strict-iso", 0, nullptr, "mp3: keep strictly to ISO 11172-3"},
+       [](ParseState& s, const std::string&) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--strict-iso");
+         s.request.mp3.bStrictIso = true;
+       }},
+      {{"no-vbr-tag", 0, nullptr, "mp3: no Xing/Info frame at the start"},
+       [](ParseState& s, const std::string&) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--no-vbr-tag");
+         s.request.mp3.bNoVbrTag = true;
+       }},
+      {{"vbr-hard-min", 0, nullptr, "mp3: hold to --vbr-min even in silence"},
+       [](ParseState& s, const std::string&) {
+         NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-hard-min");
+         s.request.mp3.bVbrHardMin = true;
+       }},
+      {{"ogg-quality", 0, "Q", "ogg: quality 0 to 10, as oggenc's -q (default 4)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_OGG, "--ogg-quality");
+         s.request.lOggQuality = ParseNumberArgument("--ogg-quality", v, 0, 10);
+       }},
+      {{"ogg-bitrate", 0, "KBPS", "ogg: nominal bit rate instead of a quality, kbit/s"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_OGG, "--ogg-bitrate");
+         s.request.lOggBitrate = ParseNumberArgument("--ogg-bitrate", v, 32, 500);
+       }},
       {{"quiet", 'q', nullptr, "no progress line"},
        [](ParseState& s, const std::string&) { s.request.bQuiet = true; }},
       {{"help", 'h', nullptr, "show this help and exit"},
@@ -147,8 +245,12 @@ void Check(ParseState& state) {
     throw UsageError("can't tell the target from '" + request.sDestination + "'; use --to " +
                      TargetTable::Names());
   request.eTarget = *eTarget;
-  if (request.eTarget != JOIN_TO_WAV && !state.sWavOnlyOption.empty())
-    throw UsageError(state.sWavOnlyOption + " applies to the wav target only");
+  for (const auto& [eOptionTarget, sOption] : state.targetOnlyOptions)
+    if (request.eTarget != eOptionTarget)
+      throw UsageError(sOption + " applies to the " + TargetTable::NameOf(eOptionTarget) +
+                       " target only");
+  if (request.lOggQuality && request.lOggBitrate)
+    throw UsageError("--ogg-quality and --ogg-bitrate exclude each other");
 }
 
 } // namespace

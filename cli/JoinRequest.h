@@ -3,9 +3,11 @@
 // the component.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Mp3Choices.h"
 #include "trackfuse/Records.h"
 
 namespace trackfuse::cli {
@@ -43,6 +45,12 @@ struct JoinRequest {
   // means the default.
   std::string sAcmTag;
   std::string sAcmFormat;
+  // MP3 target.
+  Mp3Choices mp3;
+  // Ogg Vorbis target: a quality 0..10 or a nominal bit rate in kbit/s;
+  // neither means the encoder's default (quality 4).
+  std::optional<int32_t> lOggQuality;
+  std::optional<int32_t> lOggBitrate;
   bool bQuiet = false;
 
   std::string AcmTag() const { return sAcmTag.empty() ? kDefaultAcmTag : sAcmTag; }

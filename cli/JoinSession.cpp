@@ -66,6 +66,21 @@ void JoinSession::Configure() {
   join_->ExactWindows(VB_TRUE);
   if (request_.eTarget == JOIN_TO_WAV) ConfigureWav();
   if (request_.eTarget == JOIN_TO_ACM) ConfigureAcm();
+  if (request_.eTarget == JOIN_TO_MP3) ConfigureMp3();
+  if (request_.eTarget == JOIN_TO_OGG) ConfigureOgg();
+}
+
+void JoinSession::ConfigureMp3() {
+  // Without options the encoder keeps its own defaults.
+  if (request_.mp3.Any()) join_->SetMP3Exact(request_.mp3.Properties());
+}
+
+void JoinSession::ConfigureOgg() {
+  constexpr int32_t kDefaultQuality = 4, kDefaultKbps = 128;
+  if (request_.lOggBitrate)
+    join_->SetOGGVals(Bitrate_Mode, *request_.lOggBitrate, kDefaultQuality);
+  else if (request_.lOggQuality)
+    join_->SetOGGVals(Quality_Mode, kDefaultKbps, *request_.lOggQuality);
 }
 
 void JoinSession::ConfigureAcm() {

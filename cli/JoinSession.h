@@ -23,6 +23,8 @@ private:
   void Configure();
   void ConfigureWav();
   void ConfigureAcm();
+  void ConfigureMp3();
+  void ConfigureOgg();
   // Fills the format fields the user left at 0 from the first input.
   void TakeFormatOfFirstInput(WAV_Properties& format);
   int ExitStatus() const;

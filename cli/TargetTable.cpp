@@ -43,6 +43,12 @@ std::optional<eJoinTo> TargetTable::FromPath(const std::string& sPath) {
   return std::nullopt;
 }
 
+std::string TargetTable::NameOf(eJoinTo eTarget) {
+  for (const TargetRow& row : kTargets)
+    if (row.eTarget == eTarget) return row.szName;
+  return "?";
+}
+
 std::string TargetTable::Names() {
   std::string sNames;
   for (const TargetRow& row : kTargets) {

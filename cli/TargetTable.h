@@ -15,6 +15,8 @@ public:
   static std::optional<eJoinTo> FromName(const std::string& sName);
   // The target an output path's extension implies (case does not matter).
   static std::optional<eJoinTo> FromPath(const std::string& sPath);
+  // "wav" for JOIN_TO_WAV, ...
+  static std::string NameOf(eJoinTo eTarget);
   // "wav|acm|mp3|..." for help and messages.
   static std::string Names();
 };

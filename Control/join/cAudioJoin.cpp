@@ -13,6 +13,8 @@
 #include "Control/decoders/DecSND.h"
 #include "Control/decoders/DecWAV.h"
 #include "Control/decoders/DecWMAMP3.h"
+#include "Control/encoders/EncMP3X.h"
+#include "Control/encoders/EncOGG.h"
 #include "Control/encoders/EncWAV.h"
 #include "Control/join/cExactWindow.h"
 #include "Control/join/mdlACM.h"
@@ -53,6 +55,12 @@ constexpr const char* kTextCantFinish = "Can't finish output file";
 // gives percentages beyond 32 bits, which must not wrap.
 int32_t ClampPercent(int64_t p) {
   return static_cast<int32_t>(std::clamp<int64_t>(p, std::numeric_limits<int32_t>::min(), 100));
+}
+
+// These encoders take 16-bit samples whatever they are told, so an 8-bit
+// first entry is widened before them.
+bool TargetTakes16BitOnly(eJoinTo eTarget) {
+  return eTarget == JOIN_TO_MP3 || eTarget == JOIN_TO_OGG || eTarget == JOIN_TO_WMA;
 }
 
 // A failure of the output: every later block would fail too, so the join
@@ -190,14 +198,85 @@ void cAudioJoin::NotAvailable(const char* sWhat) const {
   throw ComponentError(kErrNotAvailable, std::string(sWhat) + " is not available in this build");
 }
 
-void cAudioJoin::SetMP3(MP3_Properties&) { NotAvailable("The MP3 target"); }
-void cAudioJoin::SetMP3Vals(int32_t, int32_t, VBOOL, VBOOL, MPEGMode, VBOOL, int32_t, int32_t,
-                            VBOOL, VBRMode, VBOOL, int32_t, int32_t, int32_t, VBOOL) {
-  NotAvailable("The MP3 target");
+EncMP3X& cAudioJoin::Mp3Encoder() const {
+  if (!encMP3_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *encMP3_;
 }
+
+EncOGG& cAudioJoin::OggEncoder() const {
+  if (!encOGG_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *encOGG_;
+}
+
+void cAudioJoin::SetMP3(MP3_Properties& MP3Properties) {
+  RefuseWhileJoining();
+  EncMP3X& enc = Mp3Encoder();
+  const MP3_Properties& p = MP3Properties;
+  // 0 leaves a value as it was; so does a false WriteVBRTag for the VBR ones.
+  if (p.ABRBitrate != 0) enc.ABRBitrate(p.ABRBitrate);
+  if (p.Bitrate != 0) enc.Bitrate(p.Bitrate);
+  enc.CopyrightBit(IsTrue(p.CopyrightBit));
+  enc.ErrorProtection(IsTrue(p.ErrorProtection));
+  enc.Mode(p.Mode);
+  enc.OriginalBit(IsTrue(p.OriginalBit));
+  if (p.SampleRate != 0) enc.OutSamplerate(p.SampleRate);
+  if (p.Quality != 0) enc.Quality(p.Quality);
+  enc.StrictISO(IsTrue(p.StrictISO));
+  if (!IsTrue(p.WriteVBRTag)) return;
+  enc.WriteVBRTag(true);
+  enc.VBR(p.VBR);
+  enc.VBRForceMinBitrate(IsTrue(p.VBRForceMinBitrate));
+  if (p.VBRMaxBitrate != 0) enc.VBRMaxBitrate(p.VBRMaxBitrate);
+  if (p.VBRMinBitrate != 0) enc.VBRMinBitrate(p.VBRMinBitrate);
+  if (p.VBRQuality != 0) enc.VBRQuality(p.VBRQuality);
+}
+
+void cAudioJoin::SetMP3Vals(int32_t ABRBitrate, int32_t Bitrate, VBOOL CopyrightBit,
+                            VBOOL ErrorProtection, MPEGMode Mode, VBOOL OriginalBit,
+                            int32_t SampleRate, int32_t Quality, VBOOL StrictISO, VBRMode VBR,
+                            VBOOL VBRForceMinBitrate, int32_t VBRMinBitrate, int32_t VBRMaxBitrate,
+                            int32_t VBRQuality, VBOOL WriteVBRTag) {
+  MP3_Properties props{ABRBitrate,    Bitrate,     CopyrightBit,       ErrorProtection,
+                       Mode,          OriginalBit, SampleRate,         Quality,
+                       StrictISO,     VBR,         VBRForceMinBitrate, VBRMinBitrate,
+                       VBRMaxBitrate, VBRQuality,  WriteVBRTag};
+  SetMP3(props);
+}
+
+void cAudioJoin::SetMP3Exact(const MP3_Properties& MP3Properties) {
+  RefuseWhileJoining();
+  EncMP3X& enc = Mp3Encoder();
+  const MP3_Properties& p = MP3Properties;
+  enc.ABRBitrate(p.ABRBitrate);
+  enc.Bitrate(p.Bitrate);
+  enc.CopyrightBit(IsTrue(p.CopyrightBit));
+  enc.ErrorProtection(IsTrue(p.ErrorProtection));
+  enc.Mode(p.Mode);
+  enc.OriginalBit(IsTrue(p.OriginalBit));
+  enc.OutSamplerate(p.SampleRate);
+  enc.Quality(p.Quality);
+  enc.StrictISO(IsTrue(p.StrictISO));
+  enc.WriteVBRTag(IsTrue(p.WriteVBRTag));
+  enc.VBR(p.VBR);
+  enc.VBRForceMinBitrate(IsTrue(p.VBRForceMinBitrate));
+  enc.VBRMaxBitrate(p.VBRMaxBitrate);
+  enc.VBRMinBitrate(p.VBRMinBitrate);
+  enc.VBRQuality(p.VBRQuality);
+}
+
+void cAudioJoin::SetOGG(OGG_Properties& OGGProperties) {
+  SetOGGVals(OGGProperties.eMode, OGGProperties.lBitrateNominal, OGGProperties.lQuality);
+}
+
+void cAudioJoin::SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) {
+  RefuseWhileJoining();
+  EncOGG& enc = OggEncoder();
+  enc.EncoderMode(lMode == Bitrate_Mode ? 0 : 1);
+  enc.BitrateNominal(lBitrateNominal * 1000);
+  enc.Quality(static_cast<float>(lQuality / 10.0));
+}
+
 void cAudioJoin::SetAPE(int32_t) { NotAvailable("The APE target"); }
-void cAudioJoin::SetOGG(OGG_Properties&) { NotAvailable("The Ogg Vorbis target"); }
-void cAudioJoin::SetOGGVals(int32_t, int32_t, int32_t) { NotAvailable("The Ogg Vorbis target"); }
 VBOOL cAudioJoin::SetWMA(WMA_Properties&) { NotAvailable("The WMA target"); }
 VBOOL cAudioJoin::SetWMAVals(int32_t, int32_t) { NotAvailable("The WMA target"); }
 std::vector<std::string> cAudioJoin::WMACodecs() { NotAvailable("The WMA codec list"); }
@@ -253,6 +332,8 @@ int32_t cAudioJoin::Init() {
     encWAV_ = std::make_unique<EncWAV>();
     WriteWAVHeader_ = true;
     encWAV_->WriteWAVHeader(true);
+    encOGG_ = std::make_unique<EncOGG>();
+    encMP3_ = std::make_unique<EncMP3X>();
     Decoders_.RegisterDecoder(std::make_unique<DecAPE>());
     Decoders_.RegisterDecoder(std::make_unique<DecWMAMP3>());
     Decoders_.RegisterDecoder(std::make_unique<DecOGG>());
@@ -272,6 +353,8 @@ int32_t cAudioJoin::Init() {
 int32_t cAudioJoin::DeInit() {
   RefuseWhileJoining();
   encWAV_.reset();
+  encOGG_.reset();
+  encMP3_.reset();
   if (CurrentSource_) CurrentSource_->CloseSource();
   CurrentSource_ = nullptr;
   return 0;
@@ -368,6 +451,10 @@ IEncoder* cAudioJoin::EncoderFor(eJoinTo eTarget) const {
   case JOIN_TO_WAV:
   case JOIN_TO_ACM:
     return encWAV_.get();
+  case JOIN_TO_MP3:
+    return encMP3_.get();
+  case JOIN_TO_OGG:
+    return encOGG_.get();
   default:
     return nullptr;
   }
@@ -407,7 +494,7 @@ void cAudioJoin::RunJoin() {
     encoder_->Genre(Tag_Genre_);
     encoder_->Comment(Tag_Comment_);
 
-    if (!converter_->InitConversion(CurrentSource_, this, false)) {
+    if (!converter_->InitConversion(CurrentSource_, this, TargetTakes16BitOnly(JoinTo_))) {
       RaiseError(kJoinErrConversion, kTextCantInitConversion, {FileList_.front().sPath, ""});
       return;
     }
@@ -479,7 +566,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(entry.sPath));
     return 1;
   }
-  if (!converter_->InitConversion(CurrentSource_, this, false)) {
+  if (!converter_->InitConversion(CurrentSource_, this, TargetTakes16BitOnly(JoinTo_))) {
     RaiseError(kJoinErrConversion, kTextCantInitConversion, {entry.sPath, ""});
     return 5;
   }

@@ -14,6 +14,8 @@
 
 namespace trackfuse {
 
+class EncMP3X;
+class EncOGG;
 class EncWAV;
 class IEncoder;
 class cPCM;
@@ -96,6 +98,7 @@ public:
   void SetWAVVals(int32_t lSampleRate, int16_t nChannels, int16_t nBitsPerSample) override;
   VBOOL SetWMAVals(int32_t lCodec, int32_t lFormat) override;
   void SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) override;
+  void SetMP3Exact(const MP3_Properties& MP3Properties) override;
 
   VBOOL ExactWindows() const override { return ToVBool(bExactWindows_); }
   void ExactWindows(VBOOL b) override { bExactWindows_ = IsTrue(b); }
@@ -121,6 +124,8 @@ private:
   const FileEntry& Entry(int32_t lItem) const;
   void RefuseWhileJoining() const;
   EncWAV& WavEncoder() const;
+  EncMP3X& Mp3Encoder() const;
+  EncOGG& OggEncoder() const;
   [[noreturn]] void NotAvailable(const char* sWhat) const;
 
   // The codec catalogue's reports, raised as this component's events.
@@ -146,6 +151,8 @@ private:
   ErrorDetail lastErrorDetail_;
 
   std::unique_ptr<EncWAV> encWAV_;
+  std::unique_ptr<EncOGG> encOGG_;
+  std::unique_ptr<EncMP3X> encMP3_;
   cDecoderRegistry Decoders_;
   cSoundSTRM* CurrentSource_ = nullptr;
   bool CancelRequested_ = false;

@@ -127,6 +127,11 @@ public:
   // format record names it: 1 for PCM, 6 for A-law, 0x11 for IMA ADPCM, ...
   virtual int32_t Info_FormatTag() const = 0;
 
+  // Every MP3 setting exactly as the record holds it, zeros and a false
+  // WriteVBRTag included: what SetMP3 cannot ask for (quality 0, VBR quality
+  // 0, no VBR header, no bit-rate limits), as a whole.
+  virtual void SetMP3Exact(const MP3_Properties& MP3Properties) = 0;
+
 protected:
   ~IAudioJoin() = default;
 };

@@ -73,6 +73,25 @@ struct MP3_Properties {
   VBOOL WriteVBRTag = VB_FALSE;
 };
 
+// The MP3 encoder's settings after Init.
+inline constexpr MP3_Properties kMP3Defaults{
+    128,         // ABRBitrate, kbit/s
+    128,         // Bitrate, kbit/s
+    VB_FALSE,    // CopyrightBit
+    VB_FALSE,    // ErrorProtection
+    STEREO_MODE, // Mode
+    VB_FALSE,    // OriginalBit
+    0,           // SampleRate: the encoder chooses
+    5,           // Quality
+    VB_FALSE,    // StrictISO
+    RH_VBR,      // VBR
+    VB_FALSE,    // VBRForceMinBitrate
+    64,          // VBRMinBitrate, kbit/s
+    128,         // VBRMaxBitrate, kbit/s
+    5,           // VBRQuality
+    VB_TRUE,     // WriteVBRTag
+};
+
 struct WAV_Properties {
   int32_t lSampleRate = 0;
   int16_t nChannels = 0;

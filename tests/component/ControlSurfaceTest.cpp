@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "tests/component/JoinHarness.h"
 
 namespace trackfuse::test {
@@ -89,6 +92,18 @@ TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
   EXPECT_EQ(props.nBitsPerSample, 16);
   EXPECT_EQ(join->DeInit(), 0);
   EXPECT_THROW(join->SetWAVVals(8000, 1, 8), ComponentError);
+  // So do the other encoders' settings: after DeInit there are none.
+  MP3_Properties mp3 = kMP3Defaults;
+  for (auto set : std::vector<std::function<void()>>{
+           [&] { join->SetMP3(mp3); }, [&] { join->SetMP3Exact(mp3); },
+           [&] { join->SetOGGVals(1, 128, 4); }}) {
+    try {
+      set();
+      ADD_FAILURE() << "a setting without its encoder";
+    } catch (const ComponentError& e) {
+      EXPECT_EQ(e.Number(), 91);
+    }
+  }
 
   // The ACM target needs the encoder too.
   try {
@@ -99,9 +114,9 @@ TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
   }
 
   // Targets still to come say so instead of pretending.
-  MP3_Properties mp3{};
+  WMA_Properties wma{};
   ASSERT_EQ(join->Init(), 0);
-  EXPECT_THROW(join->SetMP3(mp3), ComponentError);
+  EXPECT_THROW(join->SetWMA(wma), ComponentError);
   EXPECT_NO_THROW(join->SetACM("", ""));
 }
 

@@ -1,0 +1,87 @@
+#include "Mp3Choices.h"
+
+#include <array>
+#include <utility>
+
+#include "UsageError.h"
+
+namespace trackfuse::cli {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, VBRMode>, 5> kVbrModes{{
+    {"off", OFF_VBR},
+    {"mt", MT_VBR},
+    {"rh", RH_VBR},
+    {"abr", ABR_VBR},
+    {"mtrh", MTRH_VBR},
+}};
+
+constexpr std::array<std::pair<const char*, MPEGMode>, 6> kModes{{
+    {"stereo", STEREO_MODE},
+    {"joint", JOINT_STEREO_MODE},
+    {"dual", DUAL_CHANNEL_MODE},
+    {"mono", MONO_MODE},
+    {"not-set", NOT_SET_MODE},
+    {"force-joint", FORCE_JOINT_STEREO_MODE},
+}};
+
+template <class E, size_t N>
+E FromName(const std::array<std::pair<const char*, E>, N>& names, const char* szOption,
+           const std::string& sName) {
+  std::string sKnown;
+  for (const auto& [szName, value] : names) {
+    if (sName == szName) return value;
+    sKnown += sKnown.empty() ? "" : "|";
+    sKnown += szName;
+  }
+  throw UsageError(std::string("unknown ") + szOption + " '" + sName + "' (" + sKnown + ")");
+}
+
+} // namespace
+
+VBRMode Mp3Choices::VbrModeFromName(const std::string& sName) {
+  return FromName(kVbrModes, "--vbr", sName);
+}
+
+MPEGMode Mp3Choices::ModeFromName(const std::string& sName) {
+  return FromName(kModes, "--mode", sName);
+}
+
+bool Mp3Choices::Any() const {
+  return lBitrate || lQuality || lVbrQuality || lVbrMin || lVbrMax || lAbrBitrate || lOutRate ||
+         eVbr || eMode || bCopyright || bOriginal || bErrorProtection || bStrictIso || bNoVbrTag ||
+         bVbrHardMin;
+}
+
+MP3_Properties Mp3Choices::Properties() const {
+  MP3_Properties p = kMP3Defaults;
+  if (eVbr)
+    p.VBR = *eVbr;
+  else if (lAbrBitrate)
+    p.VBR = ABR_VBR;
+  else if (lBitrate && !lVbrQuality)
+    p.VBR = OFF_VBR;
+  if (lVbrQuality && !lVbrMin && !lVbrMax) {
+    // 0 leaves the limits to the encoder library: all of its bit rates.
+    p.VBRMinBitrate = 0;
+    p.VBRMaxBitrate = 0;
+  }
+  if (lBitrate) p.Bitrate = *lBitrate;
+  if (lQuality) p.Quality = *lQuality;
+  if (lVbrQuality) p.VBRQuality = *lVbrQuality;
+  if (lVbrMin) p.VBRMinBitrate = *lVbrMin;
+  if (lVbrMax) p.VBRMaxBitrate = *lVbrMax;
+  if (lAbrBitrate) p.ABRBitrate = *lAbrBitrate;
+  if (lOutRate) p.SampleRate = *lOutRate;
+  if (eMode) p.Mode = *eMode;
+  p.CopyrightBit = ToVBool(bCopyright);
+  p.OriginalBit = ToVBool(bOriginal);
+  p.ErrorProtection = ToVBool(bErrorProtection);
+  p.StrictISO = ToVBool(bStrictIso);
+  p.VBRForceMinBitrate = ToVBool(bVbrHardMin);
+  p.WriteVBRTag = ToVBool(!bNoVbrTag);
+  return p;
+}
+
+} // namespace trackfuse::cli

@@ -1,0 +1,88 @@
+// A codec library that is not installed makes only its own formats fail:
+// the component still starts, and every other target and source joins.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Control/stream/cDLL.h"
+#include "tests/component/JoinHarness.h"
+
+namespace trackfuse::test {
+namespace {
+
+struct TargetCase {
+  eJoinTo eTarget;
+  const char* szExtension;
+};
+constexpr TargetCase kTargets[] = {
+    {JOIN_TO_WAV, "wav"},
+    {JOIN_TO_MP3, "mp3"},
+    {JOIN_TO_OGG, "ogg"},
+};
+
+// Each missing library and the targets it takes away.
+struct MissingCase {
+  const char* szLibrary;
+  std::vector<eJoinTo> lost;
+};
+
+TEST(MissingLibrary, OnlyTheFormatsThatNeedItFail) {
+  const MissingCase cases[] = {
+      {"lame_enc.dll", {JOIN_TO_MP3}}, {"vorbis.dll", {JOIN_TO_OGG}}, {"ogg.dll", {JOIN_TO_OGG}},
+      {"libsndfile.dll", {}},          {"vorbisfile.dll", {}},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.szLibrary);
+    cDLL::ScopedRedirect missing(c.szLibrary, {"libtrackfuse-no-such-library.so"});
+    JoinHarness h; // created and initialised without the library
+    const std::string a = h.Tone("a.wav", 22050, 2, 16, 0.3);
+    for (const TargetCase& t : kTargets) {
+      SCOPED_TRACE(t.szExtension);
+      const bool bLost = std::find(c.lost.begin(), c.lost.end(), t.eTarget) != c.lost.end();
+      const std::string out = h.File(std::string("out.") + t.szExtension);
+      h.Join().JoinTo(t.eTarget);
+      h.JoinInto(out, {a, a});
+      if (bLost) {
+        EXPECT_EQ(h.recorder.Outcomes(),
+                  std::vector<std::string>{"Error 6: Can't init formats conversion"});
+        EXPECT_FALSE(PathExists(out));
+      } else {
+        EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+        EXPECT_GT(FileSizeOf(out), 0);
+      }
+    }
+  }
+}
+
+TEST(MissingLibrary, SourcesOfAMissingLibraryAreRefusedAndTheOthersStillJoin) {
+  if (!HaveTool("sox")) GTEST_SKIP() << "needs sox";
+  struct SourceCase {
+    const char* szLibrary;
+    const char* szLostSource; // made by sox
+  };
+  const SourceCase cases[] = {
+      {"libsndfile.dll", "a.flac"},
+      {"vorbisfile.dll", "a.ogg"},
+      {"vorbis.dll", "a.ogg"},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.szLibrary);
+    cDLL::ScopedRedirect missing(c.szLibrary, {"libtrackfuse-no-such-library.so"});
+    JoinHarness h;
+    const std::string wav = h.Tone("a.wav", 44100, 2, 16, 0.3);
+    const std::string lost = h.File(c.szLostSource);
+    RunOrFail("sox " + Quote(wav) + " " + Quote(lost));
+    h.Join().JoinTo(JOIN_TO_WAV);
+
+    h.JoinInto(h.File("first.wav"), {lost, wav});
+    EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 1: Can't open source file"});
+    // A later entry that cannot be read is reported, and the rest still joins.
+    h.JoinInto(h.File("later.wav"), {wav, lost, wav});
+    EXPECT_EQ(h.recorder.Outcomes(),
+              (std::vector<std::string>{"Error 1: Can't open source file", "Done"}));
+  }
+}
+
+} // namespace
+} // namespace trackfuse::test
