@@ -1,0 +1,91 @@
+// The mp3 and ogg options of `trackfuse join`, seen in the files they make.
+
+#include <gtest/gtest.h>
+
+#include "tests/cli/CliRun.h"
+#include "tests/support/EncodedOutput.h"
+
+namespace trackfuse::test {
+namespace {
+
+TEST(EncodedTargetOptions, Mp3OptionsReadAsLameReadsThem) {
+  if (!HaveTool("sox") || !HaveTool("ffprobe")) GTEST_SKIP() << "needs sox and ffprobe";
+  TempDir dir;
+  const std::string a = dir.File("a.wav");
+  MakeTone(a, 44100, 2, 16, 0.5, 440);
+  const std::string out = dir.File("out.mp3");
+  struct Case {
+    const char* szOptions;
+    const char* szHeader;
+    long lBitRate; // 0: not checked
+    uint32_t nRate;
+    uint16_t nChannels;
+  };
+  const Case cases[] = {
+      {"", "Xing", 0, 44100, 2},
+      {"--bitrate 128", "Info", 128000, 44100, 2},
+      {"--bitrate 64 --no-vbr-tag", "", 64000, 44100, 2},
+      {"--vbr-quality 0", "Xing", 0, 44100, 2},
+      {"--abr-bitrate 160", "Xing", 0, 44100, 2},
+      {"--vbr off --bitrate 192 --quality 2 --mode joint", "Info", 192000, 44100, 2},
+      {"--out-rate 22050 --mode mono", "Xing", 0, 22050, 1},
+      {"--copyright --original --error-protection --strict-iso", "Xing", 0, 44100, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.szOptions);
+    CliResult r = RunCli(std::string("join -q ") + c.szOptions + " -o " + QuoteAll({out, a, a}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(FirstFrameVbrHeader(out), c.szHeader);
+    if (c.lBitRate) {
+      EXPECT_EQ(FfprobeBitRate(out), c.lBitRate);
+    }
+    const ProbedStream probed = Ffprobe(out);
+    EXPECT_EQ(probed.sampleRate, c.nRate);
+    EXPECT_EQ(probed.channels, c.nChannels);
+  }
+}
+
+TEST(EncodedTargetOptions, OggQualityOrBitRate) {
+  if (!HaveTool("sox") || !HaveTool("ffprobe")) GTEST_SKIP() << "needs sox and ffprobe";
+  TempDir dir;
+  const std::string a = dir.File("a.wav");
+  MakeTone(a, 44100, 2, 16, 0.5, 440);
+  auto bitRateWith = [&](const std::string& sOptions) {
+    const std::string out = dir.File("out.ogg");
+    CliResult r = RunCli("join -q " + sOptions + " -o " + QuoteAll({out, a, a}));
+    EXPECT_EQ(r.exitCode, 0) << sOptions << ": " << r.stderrText;
+    return FfprobeBitRate(out);
+  };
+  EXPECT_EQ(bitRateWith("--ogg-bitrate 96"), 96000);
+  const long lDefault = bitRateWith("");
+  EXPECT_LT(bitRateWith("--ogg-quality 1"), lDefault);
+  EXPECT_GT(bitRateWith("--ogg-quality 9"), lDefault);
+}
+
+TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
+  TempDir dir;
+  const std::string a = dir.File("a.wav");
+  MakeTone(a, 44100, 2, 16, 0.2, 440);
+  const std::pair<const char*, const char*> cases[] = {
+      {"--bitrate 128 -o x.ogg", "--bitrate applies to the mp3 target only"},
+      {"--ogg-quality 3 -o x.mp3", "--ogg-quality applies to the ogg target only"},
+      {"--vbr-quality 2 -o x.wav", "--vbr-quality applies to the mp3 target only"},
+      {"--ogg-quality 3 --ogg-bitrate 100 -o x.ogg", "exclude each other"},
+      {"--vbr fast -o x.mp3", "unknown --vbr 'fast' (off|mt|rh|abr|mtrh)"},
+      {"--mode quad -o x.mp3", "unknown --mode 'quad'"},
+      {"--quality 10 -o x.mp3", "--quality"},
+      {"--ogg-quality 11 -o x.ogg", "--ogg-quality"},
+      {"--bitrate 1000 -o x.mp3", "--bitrate"},
+  };
+  for (const auto& [szArgs, szShown] : cases) {
+    SCOPED_TRACE(szArgs);
+    CliResult r = RunCli(std::string("join ") + szArgs + " " + QuoteAll({a, a}));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.stderrText.find(szShown), std::string::npos) << r.stderrText;
+  }
+  EXPECT_FALSE(PathExists("x.ogg"));
+  EXPECT_FALSE(PathExists("x.mp3"));
+}
+
+} // namespace
+} // namespace trackfuse::test
