@@ -220,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   e.BitrateNominal(8000);
                                 },
                                 44100, 2, 16},
+                    RefusalCase{"NoRate", [](EncOGG&) {}, 0, 2, 16},
                     RefusalCase{"EightBits", [](EncOGG&) {}, 44100, 2, 8},
                     RefusalCase{"TwentyFourBits", [](EncOGG&) {}, 44100, 2, 24},
                     RefusalCase{"NoChannels", [](EncOGG&) {}, 44100, 0, 16},
