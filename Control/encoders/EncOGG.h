@@ -2,10 +2,18 @@
 // Writes the join as Ogg Vorbis through libvorbis, libvorbisenc and libogg,
 // bound by name at run time; the tags go into the comment header.
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "Control/encoders/OggStreamBinding.h"
+#include "Control/encoders/OggVorbisStream.h"
+#include "Control/encoders/VorbisEncBinding.h"
 #include "Control/stream/cEncoderTags.h"
+#include "Control/stream/mdlFunctions.h"
 
 namespace trackfuse {
 
@@ -47,8 +55,39 @@ public:
   int32_t Encode(const void* ptr, int32_t bytes) override;
 
 private:
-  // The helper's own members (library bindings, stream state, output file).
-  // ...
+  // Further result codes: the library failed while encoding; a page or the
+  // close did not reach the file; Encode before Init.
+  static constexpr int32_t kErrEncoding = 8;
+  static constexpr int32_t kErrWriteFailed = 9;
+  static constexpr int32_t kErrNotStarted = 11;
+
+  static constexpr int kMaxSerial = 100000;
+
+  VorbisEncoding Encoding() const;
+  VorbisComments Comments() const;
+  int NextSerial();
+  // Writes into file; counts the bytes into BytesProcessed when bCount.
+  OggVorbisStream::PageWriter PageWriterFor(FileRecord& file, bool bCount);
+  // The result of a stream call as Encode and DeInit report it.
+  int32_t ResultOf(OggVorbisStream::Result result) const;
+
+  // Declared before the stream, which calls them until it is gone.
+  OggStreamBinding ogg_;
+  VorbisEncBinding vorbis_;
+  bool bLibrariesLoaded_ = false;
+
+  std::mt19937 serialSource_;
+  int iLastSerial_ = -1;
+
+  // State of one run, from Init to DeInit.
+  std::unique_ptr<OggVorbisStream> stream_;
+  FileRecord file_;
+  int16_t nChannels_ = 0;
+  bool bWriteFailed_ = false;
+  // The bytes of a frame a block left incomplete, put before the next block.
+  std::array<uint8_t, 4> partialFrame_{};
+  size_t cbPartialFrame_ = 0;
+  std::vector<uint8_t> joinedBlock_;
 
   int32_t EncoderMode_ = 1;
   float Quality_ = 0.4f;

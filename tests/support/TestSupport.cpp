@@ -1,7 +1,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <random>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +187,16 @@ void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint1
   RunOrFail(cmd.str());
 }
 
+Bytes NoisePcm16(uint16_t nChannels, uint32_t nFrames, uint32_t nSeed) {
+  std::mt19937 generator(nSeed);
+  std::uniform_int_distribution<int> sample(-16384, 16383);
+  Bytes out;
+  out.reserve(size_t{nFrames} * nChannels * 2);
+  for (size_t i = 0; i < size_t{nFrames} * nChannels; ++i)
+    PutLE16(out, static_cast<uint16_t>(static_cast<int16_t>(sample(generator))));
+  return out;
+}
+
 std::vector<int16_t> Samples16(const Bytes& bytes) {
   std::vector<int16_t> samples(bytes.size() / 2);
   for (size_t i = 0; i < samples.size(); ++i)
@@ -246,6 +260,12 @@ Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat, uint32_
   return Bytes(r.stdoutText.begin(), r.stdoutText.end());
 }
 
+Bytes OggdecDecode(const std::string& sPath) {
+  CommandResult r = Run("oggdec -Q -R -b 16 -e 0 -s 1 -o - " + Quote(sPath));
+  if (r.exitCode != 0) ADD_FAILURE() << "oggdec could not decode " << sPath;
+  return Bytes(r.stdoutText.begin(), r.stdoutText.end());
+}
+
 ProbedStream Ffprobe(const std::string& sPath) {
   CommandResult r = Run("ffprobe -v error -select_streams a:0 -show_entries "
                         "stream=codec_name,sample_rate,channels,bits_per_sample,duration "
@@ -270,6 +290,73 @@ ProbedStream Ffprobe(const std::string& sPath) {
     if (key == "duration") s.durationSeconds = std::stod(value);
   }
   return s;
+}
+
+std::string FfprobeValue(const std::string& sPath, const std::string& sEntry) {
+  CommandResult r = Run("ffprobe -v error -select_streams a:0 -show_entries " + Quote(sEntry) +
+                        " -of default=noprint_wrappers=1:nokey=1 " + Quote(sPath));
+  if (r.exitCode != 0) ADD_FAILURE() << "ffprobe could not read " << sPath;
+  std::string value = r.stdoutText.substr(0, r.stdoutText.find('\n'));
+  return value == "N/A" ? "" : value;
+}
+
+std::vector<OggPage> OggPages(const Bytes& file) {
+  std::vector<OggPage> pages;
+  size_t pos = 0;
+  while (pos + 27 <= file.size() && std::equal(file.begin() + static_cast<long>(pos),
+                                               file.begin() + static_cast<long>(pos) + 4, "OggS")) {
+    const uint8_t* p = &file[pos];
+    const size_t nSegments = p[26];
+    if (pos + 27 + nSegments > file.size()) break;
+    OggPage page;
+    page.offset = pos;
+    page.flags = p[5];
+    uint64_t granule = 0;
+    for (int i = 7; i >= 0; --i)
+      granule = (granule << 8) | p[6 + i];
+    page.granule = static_cast<int64_t>(granule);
+    page.serial = GetLE32(p + 14);
+    page.sequence = GetLE32(p + 18);
+    size_t cbBody = 0;
+    for (size_t i = 0; i < nSegments; ++i) {
+      cbBody += p[27 + i];
+      if (p[27 + i] < 255) ++page.packetsEnded;
+    }
+    page.size = 27 + nSegments + cbBody;
+    if (pos + page.size > file.size()) break;
+    pages.push_back(page);
+    pos += page.size;
+  }
+  return pages;
+}
+
+size_t OggBytesThroughPacket(const std::vector<OggPage>& pages, int nPackets) {
+  size_t cb = 0;
+  int nEnded = 0;
+  for (const OggPage& page : pages) {
+    if (nEnded >= nPackets) break;
+    cb += page.size;
+    nEnded += page.packetsEnded;
+  }
+  return cb;
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t cbLimit) {
+  // Without this the first write past the limit ends the process.
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  cbOldSoft_ = limit.rlim_cur;
+  limit.rlim_cur = cbLimit;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ADD_FAILURE() << "cannot limit the file size";
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = cbOldSoft_;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::signal(SIGXFSZ, oldHandler_);
 }
 
 } // namespace trackfuse::test

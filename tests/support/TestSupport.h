@@ -79,6 +79,10 @@ inline Bytes WavDataChunk(const std::string& sPath) { return WavChunk(sPath, "da
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
              double seconds, const std::string& sExtra = "", double hz = 440);
 
+// Interleaved 16-bit white noise, the same for the same seed: input that
+// keeps a lossy encoder busy (amplitude 0.5).
+Bytes NoisePcm16(uint16_t nChannels, uint32_t nFrames, uint32_t nSeed = 1);
+
 // Interleaved little-endian 16-bit samples, and back.
 std::vector<int16_t> Samples16(const Bytes& bytes);
 Bytes Pcm16Bytes(const std::vector<int16_t>& samples);
@@ -99,6 +103,10 @@ Bytes Slice(const Bytes& bytes, size_t cbFrom, size_t cbLength);
 Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat = "s16le",
                    uint32_t nRate = 0, uint16_t nChannels = 0);
 
+// Decodes an Ogg Vorbis file with oggdec (libvorbisfile) to raw signed
+// 16-bit little-endian PCM, trimmed to the stream's last granule position.
+Bytes OggdecDecode(const std::string& sPath);
+
 struct ProbedStream {
   std::string codec;
   uint32_t sampleRate = 0;
@@ -108,5 +116,39 @@ struct ProbedStream {
 };
 // What ffprobe reads from the first audio stream.
 ProbedStream Ffprobe(const std::string& sPath);
+
+// One value ffprobe reports, by its -show_entries name ("format=bit_rate",
+// "stream=bit_rate"); empty when it has none.
+std::string FfprobeValue(const std::string& sPath, const std::string& sEntry);
+
+// An Ogg page as an independent little parser reads it from a file.
+struct OggPage {
+  size_t offset = 0;
+  size_t size = 0;   // header and body
+  uint8_t flags = 0; // 1 continued, 2 first, 4 last page of its stream
+  int64_t granule = 0;
+  uint32_t serial = 0;
+  uint32_t sequence = 0;
+  int packetsEnded = 0; // packets whose last segment is on this page
+};
+// The pages one after the other from the start of the file; stops at the
+// first bytes that are not a whole page.
+std::vector<OggPage> OggPages(const Bytes& file);
+// The bytes of the pages that carry the first nPackets packets.
+size_t OggBytesThroughPacket(const std::vector<OggPage>& pages, int nPackets);
+
+// While it lives, files this process writes cannot grow past cbLimit bytes:
+// writes beyond fail (EFBIG) as on a full disk.
+class ScopedFileSizeLimit {
+public:
+  explicit ScopedFileSizeLimit(uint64_t cbLimit);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+  uint64_t cbOldSoft_ = 0;
+  void (*oldHandler_)(int) = nullptr;
+};
 
 } // namespace trackfuse::test

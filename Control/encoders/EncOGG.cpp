@@ -1,0 +1,174 @@
+#include "Control/encoders/EncOGG.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace trackfuse {
+
+namespace {
+
+constexpr size_t kBytesPerSample = 2;
+
+bool WritePage(FileRecord& file, const ogg_page& page) {
+  const auto cbHeader = static_cast<int32_t>(page.header_len);
+  const auto cbBody = static_cast<int32_t>(page.body_len);
+  return FileWrite(file, page.header, cbHeader) == cbHeader &&
+         FileWrite(file, page.body, cbBody) == cbBody;
+}
+
+// Interleaved little-endian 16-bit samples to one float array per channel,
+// full scale -32768 at -1.0.
+void Deinterleave(const uint8_t* pcm, int nFrames, int nChannels, float** channels) {
+  for (int i = 0; i < nFrames; ++i)
+    for (int c = 0; c < nChannels; ++c, pcm += kBytesPerSample) {
+      const auto sample = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
+      channels[c][i] = static_cast<float>(sample) / 32768.0f;
+    }
+}
+
+} // namespace
+
+EncOGG::EncOGG() : serialSource_(std::random_device{}()) {
+  // Vorbis is tried only when Ogg loaded; a half-bound pair is given up.
+  if (ogg_.Load() && vorbis_.Load()) {
+    ogg_.UseCCalls();
+    vorbis_.UseCCalls();
+    bLibrariesLoaded_ = true;
+  } else {
+    ogg_.Unload();
+    vorbis_.Unload();
+  }
+}
+
+EncOGG::~EncOGG() {
+  if (!stream_) return;
+  try {
+    DeInit();
+  } catch (const ComponentError&) {
+  }
+}
+
+VorbisEncoding EncOGG::Encoding() const {
+  VorbisEncoding encoding;
+  encoding.bQualityMode = EncoderMode_ == 1;
+  encoding.fQuality = Quality_;
+  encoding.lMaximal = BitrateMaximal_;
+  encoding.lNominal = BitrateNominal_;
+  encoding.lMinimal = BitrateMinimal_;
+  return encoding;
+}
+
+VorbisComments EncOGG::Comments() const {
+  // Every field, also when empty; the comment goes in twice, as players
+  // read one name or the other.
+  return {{"artist", Artist()},       {"album", Album()},         {"title", Title()},
+          {"year", SongYear()},       {"tracknumber", TrackNr()}, {"genre", Genre()},
+          {"description", Comment()}, {"comment", Comment()}};
+}
+
+int EncOGG::NextSerial() {
+  // Seeded once per encoder from the system, so that runs of the host do not
+  // repeat the same serials; two runs in a row never share one.
+  std::uniform_int_distribution<int> serials(0, kMaxSerial);
+  int iSerial = serials(serialSource_);
+  while (iSerial == iLastSerial_)
+    iSerial = serials(serialSource_);
+  iLastSerial_ = iSerial;
+  return iSerial;
+}
+
+OggVorbisStream::PageWriter EncOGG::PageWriterFor(FileRecord& file, bool bCount) {
+  return [this, &file, bCount](const ogg_page& page) {
+    if (!WritePage(file, page)) {
+      bWriteFailed_ = true;
+      return false;
+    }
+    if (bCount) dBytesProcessed_ += static_cast<double>(page.header_len + page.body_len);
+    return true;
+  };
+}
+
+int32_t EncOGG::ResultOf(OggVorbisStream::Result result) const {
+  if (bWriteFailed_ || result == OggVorbisStream::Result::kWriteFailed) return kErrWriteFailed;
+  return result == OggVorbisStream::Result::kLibraryFailed ? kErrEncoding : 0;
+}
+
+int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
+                     int16_t srcBitsPerSample, int32_t& cbPCMData) {
+  if (stream_) DeInit();
+  if (!bLibrariesLoaded_ || (srcChannels != 1 && srcChannels != 2) || srcBitsPerSample != 16 ||
+      (EncoderMode_ != 0 && EncoderMode_ != 1))
+    return kErrInit;
+
+  // The encoder is set up in full before the destination is touched: a
+  // setting the library refuses leaves an existing file as it was.
+  auto stream = std::make_unique<OggVorbisStream>(vorbis_, ogg_);
+  if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), NextSerial()))
+    return kErrInit;
+
+  FileRecord file =
+      FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  if (!file.IsOpen()) return kErrInit;
+  bWriteFailed_ = false;
+  // The header pages go to disk at once: a full disk shows here.
+  if (stream->FlushPages(PageWriterFor(file, false)) != OggVorbisStream::Result::kOk ||
+      FileFlush(file) != 0) {
+    FileClose(file);
+    return kErrInit;
+  }
+
+  file_ = std::move(file);
+  stream_ = std::move(stream);
+  nChannels_ = srcChannels;
+  cbPartialFrame_ = 0;
+  dBytesProcessed_ = 0;
+  cbPCMData = kBlockSize;
+  return 0;
+}
+
+int32_t EncOGG::Encode(const void* ptr, int32_t bytes) {
+  if (!stream_) return kErrNotStarted;
+  if (bytes <= 0 || !ptr) return kErrEmptyBlock;
+  // Pages after a lost one would make a stream with a hole.
+  if (bWriteFailed_) return kErrWriteFailed;
+
+  const auto* pBlock = static_cast<const uint8_t*>(ptr);
+  size_t cbPcm = static_cast<size_t>(std::min(bytes, kBlockSize));
+  if (cbPartialFrame_ > 0) {
+    joinedBlock_.assign(partialFrame_.begin(), partialFrame_.begin() + cbPartialFrame_);
+    joinedBlock_.insert(joinedBlock_.end(), pBlock, pBlock + cbPcm);
+    pBlock = joinedBlock_.data();
+    cbPcm = joinedBlock_.size();
+  }
+  // Whole frames only: a frame cut at the end of the block is finished by
+  // the next one.
+  const size_t cbFrame = kBytesPerSample * static_cast<size_t>(nChannels_);
+  const int nFrames = static_cast<int>(cbPcm / cbFrame);
+  const size_t cbWhole = static_cast<size_t>(nFrames) * cbFrame;
+  if (nFrames > 0) {
+    float** channels = stream_->Buffer(nFrames);
+    if (!channels) return kErrNoBuffer;
+    Deinterleave(pBlock, nFrames, nChannels_, channels);
+  }
+  cbPartialFrame_ = cbPcm - cbWhole;
+  std::memmove(partialFrame_.data(), pBlock + cbWhole, cbPartialFrame_);
+  if (nFrames == 0) return 0;
+  return ResultOf(stream_->Wrote(nFrames, PageWriterFor(file_, true)));
+}
+
+int32_t EncOGG::DeInit() {
+  if (!stream_) return 0;
+  // Taken out first, so that the library state is cleared and the file
+  // closed on every path, a missing export's included.
+  const std::unique_ptr<OggVorbisStream> stream = std::move(stream_);
+  FileRecord file = std::move(file_);
+  cbPartialFrame_ = 0;
+  joinedBlock_ = {};
+  int32_t result =
+      bWriteFailed_ ? kErrWriteFailed : ResultOf(stream->Finish(PageWriterFor(file, true)));
+  // Buffered pages, the last ones among them, may fail only now.
+  if (FileClose(file) != 0 && result == 0) result = kErrWriteFailed;
+  return result;
+}
+
+} // namespace trackfuse
