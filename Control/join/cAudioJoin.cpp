@@ -595,7 +595,9 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
       if (lResult != 0) ReportEncodeFailure(lResult);
       break;
     }
-    lResult = encoder_->Encode(block_.data(), cbReturned);
+    // A block may come back empty (a window that has just been filled);
+    // encoders that refuse empty blocks must not see it.
+    lResult = cbReturned > 0 ? encoder_->Encode(block_.data(), cbReturned) : 0;
     if (lResult != 0) {
       // The rest of this entry is lost; say so rather than end quietly.
       ReportEncodeFailure(lResult);

@@ -159,7 +159,8 @@ TEST(EncOGG, QualityAndBitrateSteerTheBitRate) {
     EncOGG enc;
     settings(enc);
     EXPECT_EQ(EncodeAll(enc, dir.File(name), pcm, 44100, 2), 0);
-    return std::stod("0" + test::FfprobeValue(dir.File(name), "format=bit_rate"));
+    const std::string sBitRate = test::FfprobeValue(dir.File(name), "format=bit_rate");
+    return sBitRate.empty() ? 0.0 : std::stod(sBitRate);
   };
   const double q0 = bitRate([](EncOGG& e) { e.Quality(0); }, "q0.ogg");
   const double q4 = bitRate([](EncOGG&) {}, "q4.ogg"); // 0.4 by default

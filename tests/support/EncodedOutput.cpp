@@ -57,14 +57,8 @@ std::map<std::string, std::string> FfprobeTags(const std::string& sPath) {
 }
 
 long FfprobeBitRate(const std::string& sPath) {
-  const CommandResult r = Run("ffprobe -v error -select_streams a:0 -show_entries stream=bit_rate "
-                              "-of default=noprint_wrappers=1:nokey=1 " +
-                              Quote(sPath));
-  try {
-    return std::stol(r.stdoutText);
-  } catch (const std::exception&) {
-    return 0;
-  }
+  const std::string sBitRate = FfprobeValue(sPath, "stream=bit_rate");
+  return sBitRate.empty() ? 0 : std::stol(sBitRate);
 }
 
 } // namespace trackfuse::test
