@@ -123,9 +123,11 @@ int32_t EncMP3X::DeInit() {
     if (result == 0) result = code;
   };
 
+  // The plain flush: it encodes the samples the library still holds (the
+  // gapless one keeps them for a next file, and they would be lost).
   mp3Buffer_.resize(kFlushBufferSize);
-  const int cbTail = lame_->lame_encode_flush_nogap(handle_.Get(), mp3Buffer_.data(),
-                                                    static_cast<int>(mp3Buffer_.size()));
+  const int cbTail = lame_->lame_encode_flush(handle_.Get(), mp3Buffer_.data(),
+                                              static_cast<int>(mp3Buffer_.size()));
   if (cbTail < 0)
     fail(kErrEncodeFailed);
   else if (cbTail > 0 && FileWrite(file_, mp3Buffer_.data(), cbTail) != cbTail)

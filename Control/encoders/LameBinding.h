@@ -70,8 +70,8 @@ public:
                          unsigned char* mp3buf, int cbMp3buf) const {
     return Call<int>("lame_encode_buffer", gfp, left, right, nSamples, mp3buf, cbMp3buf);
   }
-  int lame_encode_flush_nogap(lame_t gfp, unsigned char* mp3buf, int cbMp3buf) const {
-    return Call<int>("lame_encode_flush_nogap", gfp, mp3buf, cbMp3buf);
+  int lame_encode_flush(lame_t gfp, unsigned char* mp3buf, int cbMp3buf) const {
+    return Call<int>("lame_encode_flush", gfp, mp3buf, cbMp3buf);
   }
   int lame_get_bWriteVbrTag(lame_t gfp) const { return Call<int>("lame_get_bWriteVbrTag", gfp); }
   // The stream must be open for reading and writing, positioned anywhere.
