@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "Control/stream/cDLL.h"
 #include "tests/support/TestSupport.h"
@@ -122,7 +124,7 @@ TEST_P(EncMP3XSettings, ReachTheLibrary) {
     for (uint32_t kbps : frames.bitrates)
       EXPECT_EQ(kbps, c.constantKbps);
   }
-  EXPECT_EQ(test::FfprobeTags(out)["title"], "still tagged");
+  EXPECT_EQ(test::FfprobeTag(out, "title"), "still tagged");
   const Bytes file = test::ReadFileBytes(out);
   EXPECT_TRUE(std::equal(file.end() - 128, file.end() - 125, "TAG"));
 }
@@ -321,6 +323,48 @@ TEST(EncMP3X, FailedWritesOfTheAudioOrOfTheTagsAreReportedAndKeepWhatWasWritten)
     EXPECT_NE(EncodeAll(enc, out, pcm, 44100, 2), 0);
     EXPECT_LE(test::FileSizeOf(out), static_cast<int64_t>(audio.size() / 2));
   }
+}
+
+TEST(EncMP3X, TheFirstSevenTextsReachTheTagsAndNoTextsStillGiveBothTags) {
+  test::TempDir dir;
+  const Bytes pcm = test::SinePcm16(44100, 2, 20000);
+  const std::string empty = dir.File("empty.mp3");
+  EncMP3X enc;
+  ASSERT_EQ(EncodeAll(enc, empty, pcm, 44100, 2), 0);
+  const Bytes file = test::ReadFileBytes(empty);
+  EXPECT_EQ(test::Slice(file, 0, 10), (Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x10, 0}));
+  EXPECT_EQ(test::ScanMp3Frames(empty).lFirstFrame, 2058u);
+  EXPECT_EQ(test::Slice(file, file.size() - 128, 3), (Bytes{'T', 'A', 'G'}));
+  EXPECT_EQ(file.back(), 255);
+
+  const std::string tagged = dir.File("tagged.mp3");
+  enc.Title("Ŝtelo 日本");
+  enc.Album("Café");
+  enc.Artist("Artist");
+  enc.SongYear("1999");
+  enc.Genre("jazz");
+  enc.Comment("Comment");
+  enc.TrackNr("3");
+  enc.EncodedBy("not written");
+  enc.Composer("not written");
+  enc.Copyright("not written");
+  ASSERT_EQ(EncodeAll(enc, tagged, pcm, 44100, 2), 0);
+  ExpectSoundMp3(tagged, pcm, 44100, 2);
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"title", "Ŝtelo 日本"},
+           {"album", "Café"},
+           {"artist", "Artist"},
+           {"date", "1999"},
+           {"genre", "Jazz"},
+           {"comment", "Comment"},
+           {"track", "3"},
+           {"encoded_by", ""},
+           {"composer", ""},
+           {"copyright", ""}})
+    EXPECT_EQ(test::FfprobeTag(tagged, key), value) << key;
+  const Bytes taggedFile = test::ReadFileBytes(tagged);
+  EXPECT_EQ(taggedFile[taggedFile.size() - 2], 3);
+  EXPECT_EQ(taggedFile.back(), 8);
 }
 
 } // namespace

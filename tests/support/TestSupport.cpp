@@ -288,24 +288,13 @@ double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16
   return best;
 }
 
-std::map<std::string, std::string> FfprobeTags(const std::string& sPath) {
-  CommandResult r = Run("ffprobe -v error -show_entries format_tags -of default=noprint_wrappers=1 " +
-                        Quote(sPath));
-  std::map<std::string, std::string> tags;
-  if (r.exitCode != 0) {
-    ADD_FAILURE() << "ffprobe could not read " << sPath;
-    return tags;
-  }
-  std::istringstream in(r.stdoutText);
-  std::string line;
-  while (std::getline(in, line)) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    if (key.rfind("TAG:", 0) == 0) key = key.substr(4);
-    tags[key] = line.substr(eq + 1);
-  }
-  return tags;
+std::string FfprobeTag(const std::string& sPath, const std::string& sKey) {
+  CommandResult r = Run("ffprobe -v error -show_entries format_tags=" + Quote(sKey) +
+                        " -of default=noprint_wrappers=1:nokey=1 " + Quote(sPath));
+  if (r.exitCode != 0) ADD_FAILURE() << "ffprobe could not read " << sPath;
+  std::string value = r.stdoutText;
+  if (!value.empty() && value.back() == '\n') value.pop_back();
+  return value;
 }
 
 std::string Mp3valProblems(const std::string& sPath) {

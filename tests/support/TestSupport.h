@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -115,8 +114,9 @@ ProbedStream Ffprobe(const std::string& sPath);
 double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
                           size_t nMaxLag);
 
-// The format-level tags ffprobe reads (-show_entries format_tags), by key.
-std::map<std::string, std::string> FfprobeTags(const std::string& sPath);
+// The value of one format-level tag as ffprobe reads it (lower-case keys:
+// "title", "comment"), line breaks and all; empty when there is none.
+std::string FfprobeTag(const std::string& sPath, const std::string& sKey);
 
 // What mp3val says of an MP3 file: its WARNING and ERROR lines, empty when clean.
 std::string Mp3valProblems(const std::string& sPath);
