@@ -104,11 +104,10 @@ int32_t EncMP3X::Encode(const void* ptr, int32_t bytes) {
   const auto cbBuffer = static_cast<int>(mp3Buffer_.size());
   const auto* pcm = static_cast<const short*>(ptr);
   const int cbCoded =
-      nChannels == 2
-          ? lame_->lame_encode_buffer_interleaved(handle_.Get(), const_cast<short*>(pcm), nSamples,
-                                                  mp3Buffer_.data(), cbBuffer)
-          : lame_->lame_encode_buffer(handle_.Get(), pcm, nullptr, nSamples, mp3Buffer_.data(),
-                                      cbBuffer);
+      nChannels == 2 ? lame_->lame_encode_buffer_interleaved(handle_.Get(), const_cast<short*>(pcm),
+                                                             nSamples, mp3Buffer_.data(), cbBuffer)
+                     : lame_->lame_encode_buffer(handle_.Get(), pcm, nullptr, nSamples,
+                                                 mp3Buffer_.data(), cbBuffer);
   // A block the library could not encode is audio missing from the file.
   if (cbCoded < 0) return kErrEncodeFailed;
   dBytesProcessed_ += cbCoded;

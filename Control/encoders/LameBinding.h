@@ -57,7 +57,9 @@ public:
   int lame_set_error_protection(lame_t gfp, int v) const {
     return Call<int>("lame_set_error_protection", gfp, v);
   }
-  int lame_set_copyright(lame_t gfp, int v) const { return Call<int>("lame_set_copyright", gfp, v); }
+  int lame_set_copyright(lame_t gfp, int v) const {
+    return Call<int>("lame_set_copyright", gfp, v);
+  }
   int lame_set_original(lame_t gfp, int v) const { return Call<int>("lame_set_original", gfp, v); }
   int lame_init_params(lame_t gfp) const { return Call<int>("lame_init_params", gfp); }
   int lame_get_num_channels(lame_t gfp) const { return Call<int>("lame_get_num_channels", gfp); }

@@ -136,8 +136,7 @@ std::vector<uint8_t> RenderID3v2(const std::vector<ID3v2Frame>& frames, int64_t 
 // An existing ordinary file, open for reading and writing.
 FileRecord OpenForUpdate(const std::string& sPath, bool bClearReadOnly) {
   if (bClearReadOnly) ClearReadOnly(sPath);
-  FileRecord file =
-      FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+  FileRecord file = FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
   struct stat st;
   if (file.IsOpen() && (::fstat(file.Handle, &st) != 0 || !S_ISREG(st.st_mode))) FileClose(file);
   return file;
@@ -203,8 +202,7 @@ bool WriteID3v2(const std::string& sPath, const TagRecord& tags, bool bClearRead
   for (const ID3v2Frame& frame : frames)
     cbNeed += static_cast<int64_t>(frame.RenderedSize());
   const int64_t cbTotal = ID3v2TotalSize(cbNeed, cbOld);
-  if (cbTotal - static_cast<int64_t>(ID3v2Header::kSize) > ID3v2Header::kMaxBodySize)
-    return false;
+  if (cbTotal - static_cast<int64_t>(ID3v2Header::kSize) > ID3v2Header::kMaxBodySize) return false;
   const std::vector<uint8_t> tag = RenderID3v2(frames, cbTotal);
   const bool bWritten = cbTotal == cbOld ? WriteAt(file, 0, tag.data(), tag.size())
                                          : InsertGrownTag(file, tag, cbOld, cbFile);

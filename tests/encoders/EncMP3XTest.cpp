@@ -64,7 +64,11 @@ void ExpectSoundMp3(const std::string& path, const Bytes& pcm, uint32_t rate, ui
   if (bHeaderFrame && frames.nSampleRate == rate) {
     EXPECT_EQ(decoded.size(), pcm.size() / 2);
   }
-  EXPECT_GT(test::BestLagCorrelation(test::Samples16(pcm), decoded, 2 * 1152 * channels), 0.9);
+  // Without a header frame the decoder keeps the encoder's delay in front.
+  const auto input = test::Samples16(pcm);
+  EXPECT_GT(bHeaderFrame ? test::Correlation(input, decoded)
+                         : test::BestLagCorrelation(input, decoded, 2 * 1152 * channels),
+            0.9);
 }
 
 struct Input {
@@ -86,15 +90,16 @@ TEST_P(EncMP3XRates, DefaultSettingsGiveACleanMp3OfTheInput) {
   EXPECT_EQ(test::ScanMp3Frames(out).nSampleRate, in.rate);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MonoAndStereo, EncMP3XRates,
-    testing::Values(Input{8000, 1}, Input{8000, 2}, Input{11025, 1}, Input{11025, 2},
-                    Input{16000, 1}, Input{16000, 2}, Input{22050, 1}, Input{22050, 2},
-                    Input{32000, 1}, Input{32000, 2}, Input{44100, 1}, Input{44100, 2},
-                    Input{48000, 1}, Input{48000, 2}),
-    [](const testing::TestParamInfo<Input>& info) {
-      return std::to_string(info.param.rate) + (info.param.channels == 1 ? "Mono" : "Stereo");
-    });
+INSTANTIATE_TEST_SUITE_P(MonoAndStereo, EncMP3XRates,
+                         testing::Values(Input{8000, 1}, Input{8000, 2}, Input{11025, 1},
+                                         Input{11025, 2}, Input{16000, 1}, Input{16000, 2},
+                                         Input{22050, 1}, Input{22050, 2}, Input{32000, 1},
+                                         Input{32000, 2}, Input{44100, 1}, Input{44100, 2},
+                                         Input{48000, 1}, Input{48000, 2}),
+                         [](const testing::TestParamInfo<Input>& info) {
+                           return std::to_string(info.param.rate) +
+                                  (info.param.channels == 1 ? "Mono" : "Stereo");
+                         });
 
 struct SettingsCase {
   const char* name;
@@ -131,38 +136,37 @@ TEST_P(EncMP3XSettings, ReachTheLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, EncMP3XSettings,
-    testing::Values(
-        SettingsCase{"Defaults", [](EncMP3X&) {}, "Xing", 44100, 0},
-        SettingsCase{"ConstantBitrate",
-                     [](EncMP3X& e) {
-                       e.VBR(OFF_VBR);
-                       e.Bitrate(192);
-                     },
-                     "Info", 44100, 192},
-        SettingsCase{"VbrV0",
-                     [](EncMP3X& e) {
-                       e.VBR(MTRH_VBR);
-                       e.VBRQuality(0);
-                       e.VBRMinBitrate(32);
-                       e.VBRMaxBitrate(320);
-                     },
-                     "Xing", 44100, 0},
-        SettingsCase{"AverageBitrate",
-                     [](EncMP3X& e) {
-                       e.VBR(ABR_VBR);
-                       e.ABRBitrate(160);
-                       e.VBRMaxBitrate(320);
-                     },
-                     "Xing", 44100, 0},
-        SettingsCase{"OutSamplerate",
-                     [](EncMP3X& e) { e.OutSamplerate(22050); }, "Xing", 22050, 0},
-        // Constant: without a header frame mp3val rightly warns of a VBR stream.
-        SettingsCase{"NoVbrHeaderFrame",
-                     [](EncMP3X& e) {
-                       e.WriteVBRTag(false);
-                       e.VBR(OFF_VBR);
-                     },
-                     "", 44100, 128}),
+    testing::Values(SettingsCase{"Defaults", [](EncMP3X&) {}, "Xing", 44100, 0},
+                    SettingsCase{"ConstantBitrate",
+                                 [](EncMP3X& e) {
+                                   e.VBR(OFF_VBR);
+                                   e.Bitrate(192);
+                                 },
+                                 "Info", 44100, 192},
+                    SettingsCase{"VbrV0",
+                                 [](EncMP3X& e) {
+                                   e.VBR(MTRH_VBR);
+                                   e.VBRQuality(0);
+                                   e.VBRMinBitrate(32);
+                                   e.VBRMaxBitrate(320);
+                                 },
+                                 "Xing", 44100, 0},
+                    SettingsCase{"AverageBitrate",
+                                 [](EncMP3X& e) {
+                                   e.VBR(ABR_VBR);
+                                   e.ABRBitrate(160);
+                                   e.VBRMaxBitrate(320);
+                                 },
+                                 "Xing", 44100, 0},
+                    SettingsCase{"OutSamplerate", [](EncMP3X& e) { e.OutSamplerate(22050); },
+                                 "Xing", 22050, 0},
+                    // Constant: without a header frame mp3val rightly warns of a VBR stream.
+                    SettingsCase{"NoVbrHeaderFrame",
+                                 [](EncMP3X& e) {
+                                   e.WriteVBRTag(false);
+                                   e.VBR(OFF_VBR);
+                                 },
+                                 "", 44100, 128}),
     [](const testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
 
 TEST(EncMP3X, DefaultsAreTheLibrarysOnceItLoads) {
@@ -350,17 +354,17 @@ TEST(EncMP3X, TheFirstSevenTextsReachTheTagsAndNoTextsStillGiveBothTags) {
   enc.Copyright("not written");
   ASSERT_EQ(EncodeAll(enc, tagged, pcm, 44100, 2), 0);
   ExpectSoundMp3(tagged, pcm, 44100, 2);
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"title", "Ŝtelo 日本"},
-           {"album", "Café"},
-           {"artist", "Artist"},
-           {"date", "1999"},
-           {"genre", "Jazz"},
-           {"comment", "Comment"},
-           {"track", "3"},
-           {"encoded_by", ""},
-           {"composer", ""},
-           {"copyright", ""}})
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"title", "Ŝtelo 日本"},
+                                                        {"album", "Café"},
+                                                        {"artist", "Artist"},
+                                                        {"date", "1999"},
+                                                        {"genre", "Jazz"},
+                                                        {"comment", "Comment"},
+                                                        {"track", "3"},
+                                                        {"encoded_by", ""},
+                                                        {"composer", ""},
+                                                        {"copyright", ""}})
     EXPECT_EQ(test::FfprobeTag(tagged, key), value) << key;
   const Bytes taggedFile = test::ReadFileBytes(tagged);
   EXPECT_EQ(taggedFile[taggedFile.size() - 2], 3);

@@ -282,9 +282,11 @@ ProbedStream Ffprobe(const std::string& sPath) {
 double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
                           size_t nMaxLag) {
   double best = -1;
-  for (size_t lag = 0; lag <= nMaxLag && lag < b.size(); ++lag)
-    best = std::max(best, Correlation(a, std::vector<int16_t>(b.begin() + static_cast<long>(lag),
-                                                              b.end())));
+  std::vector<int16_t> shifted;
+  for (size_t lag = 0; lag <= nMaxLag && lag < b.size(); ++lag) {
+    shifted.assign(b.begin() + static_cast<std::ptrdiff_t>(lag), b.end());
+    best = std::max(best, Correlation(a, shifted));
+  }
   return best;
 }
 
@@ -327,8 +329,10 @@ bool ParseMpegHeader(const uint8_t* p, MpegHeader& h) {
   if (version == 1 || layer != 1) return false;
   const int iBitrate = p[2] >> 4, iRate = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
   if (iBitrate == 0 || iBitrate == 15 || iRate == 3) return false;
-  static constexpr uint32_t kMpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-  static constexpr uint32_t kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+  static constexpr uint32_t kMpeg1[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                        112, 128, 160, 192, 224, 256, 320};
+  static constexpr uint32_t kMpeg2[] = {0,  8,  16, 24,  32,  40,  48, 56,
+                                        64, 80, 96, 112, 128, 144, 160};
   static constexpr uint32_t kRates[] = {44100, 48000, 32000};
   const bool bMpeg1 = version == 3;
   h.nBitrate = bMpeg1 ? kMpeg1[iBitrate] : kMpeg2[iBitrate];

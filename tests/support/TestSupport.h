@@ -125,10 +125,10 @@ std::string Mp3valProblems(const std::string& sPath);
 // parser: after an ID3v2 tag, up to an ID3v1 tag or the first bytes that are
 // not a frame.
 struct Mp3Frames {
-  size_t lFirstFrame = 0;  // offset of the first frame
-  size_t cbAudio = 0;      // bytes of the frames walked
-  size_t nFrames = 0;      // frames walked, a VBR header frame included
-  std::string headerTag;   // "Xing" or "Info" when the first frame is one, else empty
+  size_t lFirstFrame = 0;     // offset of the first frame
+  size_t cbAudio = 0;         // bytes of the frames walked
+  size_t nFrames = 0;         // frames walked, a VBR header frame included
+  std::string headerTag;      // "Xing" or "Info" when the first frame is one, else empty
   uint32_t nHeaderFrames = 0; // the frame count that header gives
   uint32_t nSampleRate = 0;
   uint32_t nSamplesPerFrame = 0;

@@ -78,23 +78,22 @@ TEST(ID3Writers, BothTagsReadBackInTheToolsTextsIntact) {
   EXPECT_EQ(EncodingOf(file, "TALB"), 0);
   EXPECT_EQ(EncodingOf(file, "TIT2"), 1);
 
-  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-           {"title", "Ŝtelo 日本"},
-           {"album", "Café"},
-           {"artist", "Artist"},
-           {"date", "2024"},
-           {"genre", "Rock"},
-           {"comment", "A comment\r\nover two lines"},
-           {"track", "7"},
-           {"encoded_by", "Encoder"},
-           {"copyright", "Copyleft"},
-           {"composer", "Composer"}})
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, std::string>>{{"title", "Ŝtelo 日本"},
+                                                        {"album", "Café"},
+                                                        {"artist", "Artist"},
+                                                        {"date", "2024"},
+                                                        {"genre", "Rock"},
+                                                        {"comment", "A comment\r\nover two lines"},
+                                                        {"track", "7"},
+                                                        {"encoded_by", "Encoder"},
+                                                        {"copyright", "Copyleft"},
+                                                        {"composer", "Composer"}})
     EXPECT_EQ(test::FfprobeTag(mp3, key), value) << key;
 
   const std::string listed = test::RunOrFail("id3v2 -l " + test::Quote(mp3));
   // id3v2 shows the ID3v2 texts as UTF-8, the ID3v1 ones as they are stored.
-  EXPECT_NE(listed.find("TIT2 (Title/songname/content description): Ŝtelo 日本"),
-            std::string::npos)
+  EXPECT_NE(listed.find("TIT2 (Title/songname/content description): Ŝtelo 日本"), std::string::npos)
       << listed;
   EXPECT_NE(listed.find("TALB (Album/Movie/Show title): Café"), std::string::npos) << listed;
   EXPECT_NE(listed.find("TCON (Content type): Rock (17)"), std::string::npos) << listed;
@@ -131,9 +130,15 @@ TEST(ID3Writers, AnEmptyRecordGivesAPaddingOnlyTagAndNoGenre) {
 TEST(ID3Writers, TrackNumbersOutsideTheByteGiveNone) {
   test::TempDir dir;
   const std::string path = dir.File("x.mp3");
-  for (const auto& [text, byte] : std::vector<std::pair<std::string, int>>{
-           {"7", 7}, {" 12 ", 12}, {"255", 255}, {"0", 0}, {"256", 0}, {"12a", 0}, {"1000", 0},
-           {"-3", 0}, {"", 0}}) {
+  for (const auto& [text, byte] : std::vector<std::pair<std::string, int>>{{"7", 7},
+                                                                           {" 12 ", 12},
+                                                                           {"255", 255},
+                                                                           {"0", 0},
+                                                                           {"256", 0},
+                                                                           {"12a", 0},
+                                                                           {"1000", 0},
+                                                                           {"-3", 0},
+                                                                           {"", 0}}) {
     test::WriteFileBytes(path, Bytes(200, 0xAA));
     TagRecord tags;
     tags.TrackNr = text;
@@ -286,7 +291,8 @@ TEST(FileRegionMover, MovesOverlappingRunsBothWaysAsMemmoveDoes) {
   const std::string path = dir.File("run.bin");
   const size_t cb = 2 * FileRegionMover::kChunkSize + 777;
   const Bytes original = RandomBytes(cb + 5000, 4);
-  for (const auto& [from, to] : std::vector<std::pair<int64_t, int64_t>>{{100, 4100}, {4100, 100}}) {
+  for (const auto& [from, to] :
+       std::vector<std::pair<int64_t, int64_t>>{{100, 4100}, {4100, 100}}) {
     test::WriteFileBytes(path, original);
     Bytes expected = original;
     std::memmove(expected.data() + to, expected.data() + from, cb);
