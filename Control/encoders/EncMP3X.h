@@ -4,10 +4,14 @@
 // ID3v2.3 tags.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "Control/encoders/LameHandle.h"
 #include "Control/stream/cEncoderTags.h"
 #include "Control/stream/mdlFunctions.h"
+#include "Control/tags/TagRecord.h"
 #include "trackfuse/Records.h"
 
 namespace trackfuse {
@@ -58,6 +62,8 @@ public:
   void VBR(VBRMode m) { VBR_ = m; }
   int32_t OutSamplerate() const { return OutSamplerate_; } // Hz; 0: the library's choice
   void OutSamplerate(int32_t v) { OutSamplerate_ = v; }
+  // Every setting at once, as the record holds it (SampleRate is OutSamplerate).
+  void ApplySettings(const MP3_Properties& p);
 
   double BytesProcessed() const override { return dBytesProcessed_; }
   std::string Extension() const override { return "mp3"; }
@@ -67,8 +73,28 @@ public:
   int32_t Encode(const void* ptr, int32_t bytes) override;
 
 private:
-  // The helper's own members (library binding, encoder handle, output file).
-  // ...
+  // A negative count from the library's encode or flush call.
+  static constexpr int32_t kErrEncodeFailed = 8;
+  // Bytes the flush may place at the end of the stream.
+  static constexpr int32_t kFlushBufferSize = 20000;
+
+  void AssignDefaults();
+  void HandOverSettings(lame_global_struct* gfp, int32_t nSampleRate, int16_t nChannels) const;
+  // Rewrites the finished file's first frame with the library's VBR header
+  // frame; false when the file could not be reopened or written.
+  bool WriteVbrFrame(const std::string& sPath) const;
+  // ID3v1, then ID3v2.3; false when either failed.
+  bool WriteTags(const std::string& sPath, const TagRecord& tags) const;
+  // The texts that reach the tags: the first seven.
+  TagRecord RunTags() const;
+  // Drops an unfinished run: the file as far as written, the handle closed.
+  void AbandonRun();
+
+  // Declared before the handle: the handle is closed through it.
+  std::unique_ptr<LameBinding> lame_;
+  LameHandle handle_;
+  FileRecord file_;
+  std::vector<uint8_t> mp3Buffer_;
 
   int32_t Bitrate_ = 0, Quality_ = 0, VBRMaxBitrate_ = 0, ABRBitrate_ = 0, VBRMinBitrate_ = 0,
           VBRQuality_ = 0, OutSamplerate_ = 0;

@@ -245,23 +245,7 @@ void cAudioJoin::SetMP3Vals(int32_t ABRBitrate, int32_t Bitrate, VBOOL Copyright
 
 void cAudioJoin::SetMP3Exact(const MP3_Properties& MP3Properties) {
   RefuseWhileJoining();
-  EncMP3X& enc = Mp3Encoder();
-  const MP3_Properties& p = MP3Properties;
-  enc.ABRBitrate(p.ABRBitrate);
-  enc.Bitrate(p.Bitrate);
-  enc.CopyrightBit(IsTrue(p.CopyrightBit));
-  enc.ErrorProtection(IsTrue(p.ErrorProtection));
-  enc.Mode(p.Mode);
-  enc.OriginalBit(IsTrue(p.OriginalBit));
-  enc.OutSamplerate(p.SampleRate);
-  enc.Quality(p.Quality);
-  enc.StrictISO(IsTrue(p.StrictISO));
-  enc.WriteVBRTag(IsTrue(p.WriteVBRTag));
-  enc.VBR(p.VBR);
-  enc.VBRForceMinBitrate(IsTrue(p.VBRForceMinBitrate));
-  enc.VBRMaxBitrate(p.VBRMaxBitrate);
-  enc.VBRMinBitrate(p.VBRMinBitrate);
-  enc.VBRQuality(p.VBRQuality);
+  Mp3Encoder().ApplySettings(MP3Properties);
 }
 
 void cAudioJoin::SetOGG(OGG_Properties& OGGProperties) {

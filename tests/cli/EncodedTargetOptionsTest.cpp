@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRun.h"
-#include "tests/support/EncodedOutput.h"
 
 namespace trackfuse::test {
 namespace {
@@ -24,7 +23,9 @@ TEST(EncodedTargetOptions, Mp3OptionsReadAsLameReadsThem) {
   const Case cases[] = {
       {"", "Xing", 0, 44100, 2},
       {"--bitrate 128", "Info", 128000, 44100, 2},
-      {"--bitrate 64 --no-vbr-tag", "", 64000, 44100, 2},
+      {"--bitrate 160 --no-vbr-tag", "", 160000, 44100, 2},
+      // LAME lowers the rate for low bit rates by itself.
+      {"--bitrate 64", "Info", 64000, 24000, 2},
       {"--vbr-quality 0", "Xing", 0, 44100, 2},
       {"--abr-bitrate 160", "Xing", 0, 44100, 2},
       {"--vbr off --bitrate 192 --quality 2 --mode joint", "Info", 192000, 44100, 2},
@@ -35,9 +36,9 @@ TEST(EncodedTargetOptions, Mp3OptionsReadAsLameReadsThem) {
     SCOPED_TRACE(c.szOptions);
     CliResult r = RunCli(std::string("join -q ") + c.szOptions + " -o " + QuoteAll({out, a, a}));
     ASSERT_EQ(r.exitCode, 0) << r.stderrText;
-    EXPECT_EQ(FirstFrameVbrHeader(out), c.szHeader);
+    EXPECT_EQ(ScanMp3Frames(out).headerTag, c.szHeader);
     if (c.lBitRate) {
-      EXPECT_EQ(FfprobeBitRate(out), c.lBitRate);
+      EXPECT_EQ(std::stol(FfprobeValue(out, "stream=bit_rate")), c.lBitRate);
     }
     const ProbedStream probed = Ffprobe(out);
     EXPECT_EQ(probed.sampleRate, c.nRate);
@@ -54,7 +55,7 @@ TEST(EncodedTargetOptions, OggQualityOrBitRate) {
     const std::string out = dir.File("out.ogg");
     CliResult r = RunCli("join -q " + sOptions + " -o " + QuoteAll({out, a, a}));
     EXPECT_EQ(r.exitCode, 0) << sOptions << ": " << r.stderrText;
-    return FfprobeBitRate(out);
+    return std::stol(FfprobeValue(out, "stream=bit_rate"));
   };
   EXPECT_EQ(bitRateWith("--ogg-bitrate 96"), 96000);
   const long lDefault = bitRateWith("");

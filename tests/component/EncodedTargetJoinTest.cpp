@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "tests/component/JoinHarness.h"
-#include "tests/support/EncodedOutput.h"
 
 namespace trackfuse::test {
 namespace {
@@ -73,8 +71,10 @@ TEST(EncodedTargetJoin, MixedSourcesEncodeInTheFirstOnesFormatAndDecodeToTheJoin
       const ProbedStream probed = Ffprobe(out);
       EXPECT_EQ(probed.sampleRate, c.nRate);
       EXPECT_EQ(probed.channels, c.nChannels);
-      // MP3 adds the encoder's delay and pads its last frame.
-      EXPECT_NEAR(probed.durationSeconds, seconds, t.eTarget == JOIN_TO_MP3 ? 0.12 : 0.01);
+      // MP3 adds the encoder's delay and pads its last frame: within three
+      // frames (1152 samples, 576 below 32 kHz).
+      const double mp3Frame = (c.nRate >= 32000 ? 1152.0 : 576.0) / c.nRate;
+      EXPECT_NEAR(probed.durationSeconds, seconds, t.eTarget == JOIN_TO_MP3 ? 3 * mp3Frame : 0.01);
       std::vector<int16_t> decoded = Samples16(FfmpegDecode(out));
       std::vector<int16_t> expected = reference;
       const size_t n = std::min(decoded.size(), expected.size());
@@ -103,19 +103,20 @@ TEST(EncodedTargetJoin, TagTextsReachID3AndVorbisComments) {
     join.JoinTo(t.eTarget);
     h.JoinInto(out, {a, a});
     ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-    auto tags = FfprobeTags(out);
-    EXPECT_EQ(tags["title"], "Ŝtelo 日本");
-    EXPECT_EQ(tags["artist"], "Café Noir");
-    EXPECT_EQ(tags["album"], "Album");
-    EXPECT_EQ(tags["comment"], "A comment");
-    EXPECT_EQ(tags["track"].empty() ? tags["tracknumber"] : tags["track"], "7");
+    EXPECT_EQ(FfprobeTag(out, "title"), "Ŝtelo 日本");
+    EXPECT_EQ(FfprobeTag(out, "artist"), "Café Noir");
+    EXPECT_EQ(FfprobeTag(out, "album"), "Album");
+    EXPECT_EQ(FfprobeTag(out, "comment"), "A comment");
+    EXPECT_EQ(FfprobeTag(out, "track"), "7");
     if (t.eTarget == JOIN_TO_MP3) {
-      EXPECT_EQ(tags["date"], "1999");
-      EXPECT_EQ(tags["genre"], "Rock"); // ID3's genre 17, by name
+      EXPECT_EQ(FfprobeTag(out, "date"), "1999");
+      EXPECT_EQ(FfprobeTag(out, "genre"), "Rock"); // ID3's genre 17, by name
     } else {
-      EXPECT_EQ(tags["year"], "1999");
-      EXPECT_EQ(tags["genre"], "rock");
-      EXPECT_EQ(tags["description"], "A comment");
+      EXPECT_EQ(FfprobeTag(out, "genre"), "rock");
+      // ffprobe folds description into comment; vorbiscomment shows all eight.
+      EXPECT_EQ(RunOrFail("vorbiscomment -l " + Quote(out)),
+                "artist=Café Noir\nalbum=Album\ntitle=Ŝtelo 日本\nyear=1999\ntracknumber=7\n"
+                "genre=rock\ndescription=A comment\ncomment=A comment\n");
     }
   }
 }
@@ -130,9 +131,9 @@ TEST(EncodedTargetJoin, Mp3SettingsFollowSetMP3AndSetMP3Exact) {
   auto joinAndCheck = [&](const char* szHeader, long lBitRate, uint32_t nRate) {
     h.JoinInto(out, {a, a});
     ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-    EXPECT_EQ(FirstFrameVbrHeader(out), szHeader);
+    EXPECT_EQ(ScanMp3Frames(out).headerTag, szHeader);
     if (lBitRate) {
-      EXPECT_EQ(FfprobeBitRate(out), lBitRate);
+      EXPECT_EQ(std::stol(FfprobeValue(out, "stream=bit_rate")), lBitRate);
     }
     EXPECT_EQ(Ffprobe(out).sampleRate, nRate);
   };
@@ -149,21 +150,21 @@ TEST(EncodedTargetJoin, Mp3SettingsFollowSetMP3AndSetMP3Exact) {
     joinAndCheck("Xing", 0, 44100);
   }
   {
-    SCOPED_TRACE("SetMP3Exact applies the whole record: CBR 96");
+    SCOPED_TRACE("SetMP3Exact applies the whole record: CBR 160");
     MP3_Properties p = kMP3Defaults;
-    p.Bitrate = 96;
+    p.Bitrate = 160;
     p.VBR = OFF_VBR;
     join.SetMP3Exact(p);
-    joinAndCheck("Info", 96000, 44100);
+    joinAndCheck("Info", 160000, 44100);
   }
   {
     SCOPED_TRACE("SetMP3Exact without a VBR header frame");
     MP3_Properties p = kMP3Defaults;
-    p.Bitrate = 96;
+    p.Bitrate = 160;
     p.VBR = OFF_VBR;
     p.WriteVBRTag = VB_FALSE;
     join.SetMP3Exact(p);
-    joinAndCheck("", 96000, 44100);
+    joinAndCheck("", 160000, 44100);
   }
   {
     SCOPED_TRACE("SetMP3Vals: the output rate is resampled by the encoder");
@@ -183,12 +184,12 @@ TEST(EncodedTargetJoin, OggModeAndBitRateFollowSetOGGVals) {
   join.SetOGGVals(Bitrate_Mode, 192, 5);
   h.JoinInto(out, {a, a});
   ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  EXPECT_EQ(FfprobeBitRate(out), 192000);
+  EXPECT_EQ(std::stol(FfprobeValue(out, "stream=bit_rate")), 192000);
   // Every mode but 2 is the quality mode, which takes no bit rate.
   join.SetOGGVals(0, 320, 0);
   h.JoinInto(out, {a, a});
   ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  EXPECT_LT(FfprobeBitRate(out), 160000);
+  EXPECT_LT(std::stol(FfprobeValue(out, "stream=bit_rate")), 160000);
   EXPECT_EQ(Complaints(JOIN_TO_OGG, out), "");
 }
 

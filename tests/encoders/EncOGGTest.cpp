@@ -52,14 +52,7 @@ uint32_t FirstSerial(const std::string& path) {
   return pages.empty() ? 0 : pages.front().serial;
 }
 
-void ExpectOgginfoClean(const std::string& path) {
-  const test::CommandResult r = test::Run("ogginfo " + test::Quote(path) + " 2>&1");
-  EXPECT_EQ(r.exitCode, 0) << r.stdoutText;
-  std::string lower = r.stdoutText;
-  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
-  EXPECT_EQ(lower.find("warning"), std::string::npos) << r.stdoutText;
-  EXPECT_EQ(lower.find("error"), std::string::npos) << r.stdoutText;
-}
+void ExpectOgginfoClean(const std::string& path) { EXPECT_EQ(test::OgginfoProblems(path), ""); }
 
 double Rms(const std::vector<int16_t>& samples) {
   double sum = 0;

@@ -27,6 +27,10 @@ void PutLE32(Bytes& b, uint32_t v) {
   for (int i = 0; i < 4; ++i)
     b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
+uint32_t GetBE32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
 uint32_t GetLE32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -339,6 +343,139 @@ size_t OggBytesThroughPacket(const std::vector<OggPage>& pages, int nPackets) {
     nEnded += page.packetsEnded;
   }
   return cb;
+}
+
+double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
+                          size_t nMaxLag) {
+  double best = -1;
+  std::vector<int16_t> shifted;
+  for (size_t lag = 0; lag <= nMaxLag && lag < b.size(); ++lag) {
+    shifted.assign(b.begin() + static_cast<std::ptrdiff_t>(lag), b.end());
+    best = std::max(best, Correlation(a, shifted));
+  }
+  return best;
+}
+
+std::string FfprobeTag(const std::string& sPath, const std::string& sKey) {
+  for (const char* szLevel : {"format_tags=", "stream_tags="}) {
+    CommandResult r =
+        Run("ffprobe -v error -select_streams a:0 -show_entries " + Quote(szLevel + sKey) +
+            " -of default=noprint_wrappers=1:nokey=1 " + Quote(sPath));
+    if (r.exitCode != 0) ADD_FAILURE() << "ffprobe could not read " << sPath;
+    std::string value = r.stdoutText;
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    if (!value.empty()) return value;
+  }
+  return "";
+}
+
+std::string Mp3valProblems(const std::string& sPath) {
+  CommandResult r = Run("mp3val " + Quote(sPath) + " 2>&1");
+  std::istringstream in(r.stdoutText);
+  std::string line, problems;
+  while (std::getline(in, line))
+    if (line.find("WARNING") != std::string::npos || line.find("ERROR") != std::string::npos)
+      problems += line + "\n";
+  if (r.exitCode != 0) problems += "mp3val exited " + std::to_string(r.exitCode) + "\n";
+  return problems;
+}
+
+std::string OgginfoProblems(const std::string& sPath) {
+  const CommandResult r = Run("ogginfo " + Quote(sPath) + " 2>&1");
+  std::string lower = r.stdoutText;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const bool bClean = r.exitCode == 0 && lower.find("warning") == std::string::npos &&
+                      lower.find("error") == std::string::npos;
+  return bClean ? "" : r.stdoutText;
+}
+
+namespace {
+
+struct MpegHeader {
+  uint32_t nBitrate = 0; // kbit/s
+  uint32_t nSampleRate = 0;
+  uint32_t nSamplesPerFrame = 0;
+  size_t cbFrame = 0;
+  size_t cbSideInfo = 0;
+  bool bCrc = false;
+};
+
+// A layer III frame header, or nothing.
+bool ParseMpegHeader(const uint8_t* p, MpegHeader& h) {
+  if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return false;
+  const int version = (p[1] >> 3) & 3; // 0: 2.5, 2: 2, 3: 1
+  const int layer = (p[1] >> 1) & 3;   // 1: III
+  if (version == 1 || layer != 1) return false;
+  const int iBitrate = p[2] >> 4, iRate = (p[2] >> 2) & 3, padding = (p[2] >> 1) & 1;
+  if (iBitrate == 0 || iBitrate == 15 || iRate == 3) return false;
+  static constexpr uint32_t kMpeg1[] = {0,   32,  40,  48,  56,  64,  80, 96,
+                                        112, 128, 160, 192, 224, 256, 320};
+  static constexpr uint32_t kMpeg2[] = {0,  8,  16, 24,  32,  40,  48, 56,
+                                        64, 80, 96, 112, 128, 144, 160};
+  static constexpr uint32_t kRates[] = {44100, 48000, 32000};
+  const bool bMpeg1 = version == 3;
+  h.nBitrate = bMpeg1 ? kMpeg1[iBitrate] : kMpeg2[iBitrate];
+  h.nSampleRate = kRates[iRate] / (version == 3 ? 1 : version == 2 ? 2 : 4);
+  h.nSamplesPerFrame = bMpeg1 ? 1152 : 576;
+  h.cbFrame = (bMpeg1 ? 144 : 72) * h.nBitrate * 1000 / h.nSampleRate + padding;
+  const bool bMono = (p[3] >> 6) == 3;
+  h.cbSideInfo = bMpeg1 ? (bMono ? 17 : 32) : (bMono ? 9 : 17);
+  h.bCrc = !(p[1] & 1);
+  return true;
+}
+
+} // namespace
+
+Mp3Frames ScanMp3Frames(const std::string& sPath) {
+  const Bytes file = ReadFileBytes(sPath);
+  Mp3Frames scan;
+  size_t pos = 0;
+  if (file.size() >= 10 && std::equal(file.begin(), file.begin() + 3, "ID3")) {
+    uint32_t size = 0;
+    for (int i = 6; i < 10; ++i)
+      size = (size << 7) | (file[i] & 0x7F);
+    pos = 10 + size;
+  }
+  size_t end = file.size();
+  if (end >= 128 && std::equal(file.end() - 128, file.end() - 125, "TAG")) end -= 128;
+  scan.lFirstFrame = pos;
+  MpegHeader h;
+  while (pos + 4 <= end && ParseMpegHeader(&file[pos], h) && pos + h.cbFrame <= end) {
+    if (scan.nFrames == 0) {
+      scan.nSampleRate = h.nSampleRate;
+      scan.nSamplesPerFrame = h.nSamplesPerFrame;
+      // LAME puts the header right after the side information even when a
+      // CRC follows the frame header, and mp3val reads it there.
+      for (size_t cbCrc : {size_t{0}, size_t{h.bCrc ? 2u : 0u}}) {
+        const size_t lTag = pos + 4 + cbCrc + h.cbSideInfo;
+        if (lTag + 12 > end || !scan.headerTag.empty()) continue;
+        const std::string id(file.begin() + static_cast<long>(lTag),
+                             file.begin() + static_cast<long>(lTag + 4));
+        if (id == "Xing" || id == "Info") {
+          scan.headerTag = id;
+          if (file[lTag + 7] & 1) scan.nHeaderFrames = GetBE32(&file[lTag + 8]);
+        }
+      }
+    }
+    scan.bitrates.push_back(h.nBitrate);
+    ++scan.nFrames;
+    pos += h.cbFrame;
+  }
+  scan.cbAudio = pos - scan.lFirstFrame;
+  return scan;
+}
+
+std::string BuildSharedLibrary(const std::string& sDir, const std::string& sName,
+                               const std::string& sSource) {
+  const std::string sSourcePath = sDir + "/" + sName + ".c";
+  const std::string sLibrary = sDir + "/lib" + sName + ".so";
+  WriteFileBytes(sSourcePath, Bytes(sSource.begin(), sSource.end()));
+  if (Run("cc -shared -fPIC -o " + Quote(sLibrary) + " " + Quote(sSourcePath)).exitCode != 0) {
+    ADD_FAILURE() << "cc could not build " << sLibrary;
+    return "";
+  }
+  return sLibrary;
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t cbLimit) {

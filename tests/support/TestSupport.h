@@ -137,6 +137,42 @@ std::vector<OggPage> OggPages(const Bytes& file);
 // The bytes of the pages that carry the first nPackets packets.
 size_t OggBytesThroughPacket(const std::vector<OggPage>& pages, int nPackets);
 
+// Correlation (as above) of b shifted by the lag in 0..nMaxLag frames that
+// matches a best: for decoders that keep a codec's delay in front.
+double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
+                          size_t nMaxLag);
+
+// The value of one tag as ffprobe reads it, from the container (MP3's ID3)
+// or else the stream (Ogg's comments); lower-case keys ("title",
+// "comment"), line breaks and all; empty when there is none.
+std::string FfprobeTag(const std::string& sPath, const std::string& sKey);
+
+// What mp3val says of an MP3 file: its WARNING and ERROR lines, empty when clean.
+std::string Mp3valProblems(const std::string& sPath);
+// What ogginfo says of an Ogg file when it warns or fails, empty when clean.
+std::string OgginfoProblems(const std::string& sPath);
+
+// The MPEG audio frames of an MP3 file, walked with an independent little
+// parser: after an ID3v2 tag, up to an ID3v1 tag or the first bytes that are
+// not a frame.
+struct Mp3Frames {
+  size_t lFirstFrame = 0;     // offset of the first frame
+  size_t cbAudio = 0;         // bytes of the frames walked
+  size_t nFrames = 0;         // frames walked, a VBR header frame included
+  std::string headerTag;      // "Xing" or "Info" when the first frame is one, else empty
+  uint32_t nHeaderFrames = 0; // the frame count that header gives
+  uint32_t nSampleRate = 0;
+  uint32_t nSamplesPerFrame = 0;
+  std::vector<uint32_t> bitrates; // kbit/s of every frame
+};
+Mp3Frames ScanMp3Frames(const std::string& sPath);
+
+// Compiles a C source into a shared library in sDir; its path, empty (and a
+// failure) when the compiler refused. For stand-ins of a bound library that
+// fail on purpose.
+std::string BuildSharedLibrary(const std::string& sDir, const std::string& sName,
+                               const std::string& sSource);
+
 // While it lives, files this process writes cannot grow past cbLimit bytes:
 // writes beyond fail (EFBIG) as on a full disk.
 class ScopedFileSizeLimit {

@@ -1,0 +1,34 @@
+#include "Control/tags/FileSpace.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace trackfuse {
+
+bool FileSpace::Reserve(FileRecord& file, int64_t cbSize) {
+  const int64_t cbOld = FileSize(file);
+  if (cbOld < 0) return false;
+  if (cbSize <= cbOld) return true;
+  int error;
+  do {
+    error = ::posix_fallocate(file.Handle, 0, static_cast<off_t>(cbSize));
+  } while (error == EINTR);
+  if (error == 0) return true;
+  // Where the file system cannot allocate, the C library writes the blocks
+  // itself and may stop part way: the file goes back to its old end.
+  Truncate(file, cbOld);
+  return false;
+}
+
+bool FileSpace::Truncate(FileRecord& file, int64_t cbSize) {
+  if (FileFlush(file) != 0) return false;
+  int r;
+  do {
+    r = ::ftruncate(file.Handle, static_cast<off_t>(cbSize));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+} // namespace trackfuse
