@@ -99,6 +99,13 @@ Bytes Slice(const Bytes& bytes, size_t cbFrom, size_t cbLength);
 Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat = "s16le",
                    uint32_t nRate = 0, uint16_t nChannels = 0);
 
+// Decodes any file sox reads to raw signed 16-bit samples; sInputOptions go
+// before the file (-r 8000 -c 1 for headerless VOX).
+Bytes SoxDecode16(const std::string& sPath, const std::string& sInputOptions = "");
+
+// How many file descriptors this process holds open.
+int OpenDescriptorCount();
+
 struct ProbedStream {
   std::string codec;
   uint32_t sampleRate = 0;
