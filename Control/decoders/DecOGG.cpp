@@ -41,6 +41,9 @@ int32_t DecOGG::OpenSource(const std::string& Source) {
     return DECOGG_FAILED;
   }
   StreamInfo_ = *info;
+  // Opening may leave the library past the start: at the second link of a
+  // chain whose first is short, or past damage. The audio starts at 0.
+  vorbisfile_.TimeSeek(stream_.State(), 0.0);
   lTotalFrames_ =
       std::max<int64_t>(vorbisfile_.PcmTotal(stream_.State(), VorbisfileBinding::kCurrentLink), 0);
   DurationMs_ = ClampToInt32(

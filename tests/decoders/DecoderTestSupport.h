@@ -11,7 +11,8 @@
 namespace trackfuse::test {
 
 // Everything left, in reads of cbPiece bytes, until a read returns non-zero
-// (which must be STRM_END); fails the test if that never comes.
+// (which must be STRM_END); fails the test if that never comes, or if a
+// read that does not end delivers nothing.
 Bytes ReadToEnd(cSoundSTRM& decoder, int32_t cbPiece);
 
 // Runs sCommand with {in} and {out} replaced by the quoted paths.
