@@ -15,7 +15,9 @@ Bytes ReadToEnd(cSoundSTRM& decoder, int32_t cbPiece) {
     EXPECT_LE(cbRead, cbPiece);
     all.insert(all.end(), buf.begin(), buf.begin() + std::max(cbRead, 0));
     // The converter takes a read that delivers nothing for the end.
-    if (result == STRM_OK && cbPiece > 1) EXPECT_GT(cbRead, 0) << "after " << all.size() << " bytes";
+    if (result == STRM_OK && cbPiece > 1) {
+      EXPECT_GT(cbRead, 0) << "after " << all.size() << " bytes";
+    }
     if (result != STRM_OK) {
       EXPECT_EQ(result, STRM_END);
       return all;
