@@ -131,8 +131,8 @@ int32_t DecOGG::SeekTo(int32_t Value, int32_t Mode) {
     return DECOGG_OUT_OF_RANGE;
   }
   carry_.Clear();
-  lFramesRead_ = std::min<int64_t>(
-      RoundHalfEven(dSeconds * static_cast<double>(StreamInfo_.lRate)), lTotalFrames_);
+  lFramesRead_ = std::min<int64_t>(RoundHalfEven(dSeconds * static_cast<double>(StreamInfo_.lRate)),
+                                   lTotalFrames_);
   // The library refuses a target at the very end (the duration is rounded
   // to whole milliseconds, so it may even lie past it): there is nothing
   // left to read from there.

@@ -97,8 +97,8 @@ int32_t DecSND::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
 
   const size_t cbUnit = static_cast<size_t>(file_->ItemsPerRead()) * 2;
   const size_t cbWhole = (cbWanted - cbDone) / cbUnit * cbUnit;
-  const int64_t lItems = file_->ReadItems(reinterpret_cast<int16_t*>(p + cbDone),
-                                          static_cast<int64_t>(cbWhole / 2));
+  const int64_t lItems =
+      file_->ReadItems(reinterpret_cast<int16_t*>(p + cbDone), static_cast<int64_t>(cbWhole / 2));
   cbDone += static_cast<size_t>(lItems) * 2;
   if (cbDone == cbWhole && cbDone < cbWanted) {
     // The request ends inside a frame: decode it whole, keep what is left.
@@ -149,8 +149,7 @@ int32_t DecSND::Position() const {
 int32_t DecSND::Duration() const { return file_ ? MsOfFrames(file_->TotalFrames()) : 0; }
 
 int32_t DecSND::MsOfFrames(int64_t lFrames) const {
-  return ClampToInt32(
-      RoundHalfEven(static_cast<double>(lFrames) / file_->Samplerate() * 1000.0));
+  return ClampToInt32(RoundHalfEven(static_cast<double>(lFrames) / file_->Samplerate() * 1000.0));
 }
 
 } // namespace trackfuse

@@ -67,7 +67,10 @@ bool SoundFile::OpenHandle(int64_t& lFramesStated, bool& bSeekable) {
   }
   pHandle_ = binding_.Open(sPath_, SFM_READ, &info);
   if (!pHandle_) return false;
-  if (info.samplerate < 1 || info.channels < 1) {
+  // Without a header it knows, the library takes an AU name for headerless
+  // u-law and would play any bytes so named as noise; only VOX is headerless.
+  const bool bGuessed = !bVox_ && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_RAW;
+  if (bGuessed || info.samplerate < 1 || info.channels < 1) {
     CloseHandle();
     return false;
   }
@@ -98,7 +101,8 @@ int64_t SoundFile::CurrentFrame() const {
 
 int64_t SoundFile::ReadItems(int16_t* pBuffer, int64_t lItems) {
   if (!pHandle_ || lItems <= 0) return 0;
-  const int64_t lRead = std::clamp<int64_t>(binding_.ReadShort(pHandle_, pBuffer, lItems), 0, lItems);
+  const int64_t lRead =
+      std::clamp<int64_t>(binding_.ReadShort(pHandle_, pBuffer, lItems), 0, lItems);
   lCountedFrame_ += lRead / lChannels_;
   return lRead;
 }

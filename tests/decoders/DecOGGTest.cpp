@@ -63,13 +63,13 @@ TEST_F(DecOGGFile, TagsAreTheSixFieldsInTheirOrderWithTheirUtf8Kept) {
           "-c 'DESCRIPTION=Beschreibung' -c 'date=1999' -N 7 -G Jazz -t 'Tïtle' -l Album "
           "-a 'Ärtist Ω'");
   ASSERT_EQ(dec_.OpenSource(sPath), STRM_OK);
-  EXPECT_EQ(TagsOf(dec_), (std::vector<std::pair<std::string, std::string>>{
-                              {"artist", "Ärtist Ω"},
-                              {"album", "Album"},
-                              {"title", "Tïtle"},
-                              {"genre", "Jazz"},
-                              {"tracknumber", "7"},
-                              {"description", "Beschreibung"}}));
+  EXPECT_EQ(TagsOf(dec_),
+            (std::vector<std::pair<std::string, std::string>>{{"artist", "Ärtist Ω"},
+                                                              {"album", "Album"},
+                                                              {"title", "Tïtle"},
+                                                              {"genre", "Jazz"},
+                                                              {"tracknumber", "7"},
+                                                              {"description", "Beschreibung"}}));
   EXPECT_EQ(dec_.Tags().TagItem(1)->TagName(), "artist");
 
   // The next file's tags replace them; empty values and no comments give none.
@@ -84,8 +84,8 @@ TEST_F(DecOGGFile, ThreeChannelsAndOtherFilesAreRefusedWithNothingHeldOpen) {
   const std::string sThree = Ogg("three", 22050, 3, 0.2);
   WriteFileBytes(dir_.File("noise.ogg"), Bytes(6000, 0x4F));
   const int nDescriptors = OpenDescriptorCount();
-  for (const std::string& sPath : {sThree, dir_.File("noise.ogg"), dir_.File("missing.ogg"),
-                                   dir_.Path()}) {
+  for (const std::string& sPath :
+       {sThree, dir_.File("noise.ogg"), dir_.File("missing.ogg"), dir_.Path()}) {
     SCOPED_TRACE(sPath);
     EXPECT_EQ(dec_.OpenSource(sPath), DECOGG_FAILED);
     EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
@@ -120,8 +120,10 @@ TEST_F(DecOGGFile, TimeFollowsTheFramesReadAndSeeksKeepToTheDuration) {
   }
   EXPECT_EQ(dec_.Position(), std::lround(cbTotal / 4 / 44.1));
 
-  for (auto [value, mode] : {std::pair<int32_t, int32_t>{-1, SEEK_SECONDS}, {2, SEEK_SECONDS},
-                             {-1, SEEK_PERCENT}, {101, SEEK_PERCENT}}) {
+  for (auto [value, mode] : {std::pair<int32_t, int32_t>{-1, SEEK_SECONDS},
+                             {2, SEEK_SECONDS},
+                             {-1, SEEK_PERCENT},
+                             {101, SEEK_PERCENT}}) {
     const int32_t lBefore = dec_.Position();
     EXPECT_EQ(dec_.SeekTo(value, mode), DECOGG_OUT_OF_RANGE) << value << " in mode " << mode;
     EXPECT_EQ(dec_.Position(), lBefore);

@@ -32,12 +32,12 @@ TEST_F(DecSNDFile, TwentyFourBitStereoAiffIsDeliveredAsSixteenBitAndCountsItsOwn
   const WAVEFORMATEX& wfx = *dec_.WFXPointer();
   EXPECT_EQ(wfx.wBitsPerSample, 16);
   EXPECT_EQ(wfx.nBlockAlign, 4);
-  EXPECT_EQ(wfx.nAvgBytesPerSec, 176400u);
+  EXPECT_EQ(uint32_t{wfx.nAvgBytesPerSec}, 176400u); // a copy: the record is packed
   EXPECT_EQ(dec_.Duration(), 200);
   EXPECT_EQ(dec_.Tags().TagCount(), 0);
   EXPECT_EQ(dec_.DisplayName(), "Sndfile Audio");
-  EXPECT_EQ(dec_.Extensions(), (std::vector<std::string>{"au", "snd", "aiff", "aifc", "aif", "voc",
-                                                         "vox", "flac"}));
+  EXPECT_EQ(dec_.Extensions(),
+            (std::vector<std::string>{"au", "snd", "aiff", "aifc", "aif", "voc", "vox", "flac"}));
 }
 
 TEST_F(DecSNDFile, ReadsWholeItemsAndAShortReadIsTheEndWithItsBytes) {
@@ -65,8 +65,8 @@ TEST_F(DecSNDFile, RequestsEndingInsideAFrameLoseNothing) {
   const std::string sStereo = Tone("in.aiff", 8000, 2, 16, 0.1);
   const std::string sVox = dir_.File("in.vox");
   RunTool("sox {in} {out}", Tone("mono.wav", 8000, 1, 16, 0.1), sVox);
-  for (const auto& [sPath, oracle] :
-       {std::pair{sStereo, FfmpegDecode(sStereo)}, std::pair{sVox, SoxDecode16(sVox, "-r 8000 -c 1")}})
+  for (const auto& [sPath, oracle] : {std::pair{sStereo, FfmpegDecode(sStereo)},
+                                      std::pair{sVox, SoxDecode16(sVox, "-r 8000 -c 1")}})
     for (int32_t cbPiece : {2, 6, 4098, 4094}) {
       SCOPED_TRACE(sPath + " in pieces of " + std::to_string(cbPiece));
       ASSERT_EQ(dec_.OpenSource(sPath), STRM_OK);
@@ -89,8 +89,11 @@ TEST_F(DecSNDFile, SeeksInSecondsAndPercentAndRefusesTargetsOutside) {
   ASSERT_EQ(dec_.Read(buf.data(), 200, cbRead), STRM_OK);
   EXPECT_EQ(buf, Slice(oracle, 441000 * 2, 200)); // frame 441000
 
-  for (auto [value, mode] : {std::pair<int32_t, int32_t>{-1, SEEK_SECONDS}, {12, SEEK_SECONDS},
-                             {-1, SEEK_PERCENT}, {101, SEEK_PERCENT}, {0, 7}}) {
+  for (auto [value, mode] : {std::pair<int32_t, int32_t>{-1, SEEK_SECONDS},
+                             {12, SEEK_SECONDS},
+                             {-1, SEEK_PERCENT},
+                             {101, SEEK_PERCENT},
+                             {0, 7}}) {
     EXPECT_EQ(dec_.SeekTo(value, mode), DECSND_OUT_OF_RANGE) << value << " in mode " << mode;
     EXPECT_EQ(dec_.Position(), 10002);
   }
@@ -111,8 +114,8 @@ TEST_F(DecSNDFile, SeeksInSecondsAndPercentAndRefusesTargetsOutside) {
 TEST_F(DecSNDFile, FramesBeyondThirtyTwoBitsKeepTheirCount) {
   const std::string sPath = dir_.File("long.au");
   // Sun audio: unknown data size, 8-bit u-law, 8000 Hz, mono.
-  WriteFileBytes(sPath, {'.', 's', 'n', 'd', 0, 0, 0, 24, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 0, 0,
-                         0x1F, 0x40, 0, 0, 0, 1});
+  WriteFileBytes(sPath, {'.', 's', 'n', 'd', 0, 0, 0,    24,   0xFF, 0xFF, 0xFF, 0xFF,
+                         0,   0,   0,   1,   0, 0, 0x1F, 0x40, 0,    0,    0,    1});
   ASSERT_EQ(::truncate(sPath.c_str(), 24 + 5'000'000'000LL), 0);
   ASSERT_EQ(dec_.OpenSource(sPath), STRM_OK);
   EXPECT_EQ(dec_.Duration(), 625'000'000);
@@ -136,6 +139,11 @@ TEST_F(DecSNDFile, WithoutAnOpenFileOperationsFailAndClosingTwiceSaysSo) {
   const int nDescriptors = OpenDescriptorCount();
   WriteFileBytes(dir_.File("noise.aiff"), Bytes(5000, 0x5A));
   EXPECT_EQ(dec_.OpenSource(dir_.File("noise.aiff")), DECSND_FAILED);
+  // Not taken for headerless u-law, as the library would by the name.
+  WriteFileBytes(dir_.File("noise.au"), Bytes(5000, 0x5A));
+  EXPECT_EQ(dec_.OpenSource(dir_.File("noise.au")), DECSND_FAILED);
+  WriteFileBytes(dir_.File("noise.snd"), Bytes(5000, 0x5A));
+  EXPECT_EQ(dec_.OpenSource(dir_.File("noise.snd")), DECSND_FAILED);
   EXPECT_EQ(dec_.OpenSource(dir_.File("missing.aiff")), DECSND_FAILED);
   EXPECT_EQ(dec_.OpenSource(dir_.Path()), DECSND_FAILED);
   EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
@@ -143,7 +151,7 @@ TEST_F(DecSNDFile, WithoutAnOpenFileOperationsFailAndClosingTwiceSaysSo) {
   ASSERT_EQ(dec_.OpenSource(Tone("in.au", 8000, 1, 16, 0.1)), STRM_OK);
   EXPECT_EQ(dec_.CloseSource(), STRM_OK);
   EXPECT_EQ(dec_.CloseSource(), DECSND_FAILED);
-  EXPECT_EQ(dec_.WFXPointer()->nSamplesPerSec, 0u);
+  EXPECT_EQ(uint32_t{dec_.WFXPointer()->nSamplesPerSec}, 0u);
   EXPECT_EQ(OpenDescriptorCount(), nDescriptors);
 }
 

@@ -15,12 +15,12 @@ namespace trackfuse::test {
 namespace {
 
 enum class Oracle {
-  Ffmpeg,  // ffmpeg -f s16le
-  Source,  // the 16-bit WAV the file was made from
-  SoxVox,  // sox -r 8000 -c 1 (VOX has no header to tell them)
-  Vorbis,  // ffmpeg, within 1 LSB where both deliver; ffmpeg 5.1 trims the
-           // last packet by its own rule (a few hundred frames more or fewer
-           // than the stream's end position, which the length check holds)
+  Ffmpeg, // ffmpeg -f s16le
+  Source, // the 16-bit WAV the file was made from
+  SoxVox, // sox -r 8000 -c 1 (VOX has no header to tell them)
+  Vorbis, // ffmpeg, within 1 LSB where both deliver; ffmpeg 5.1 trims the
+          // last packet by its own rule (a few hundred frames more or fewer
+          // than the stream's end position, which the length check holds)
 };
 
 struct ToolFile {
@@ -84,7 +84,7 @@ TEST_P(ToolFileDecode, DeliversWhatAnIndependentDecoderDelivers) {
   const WAVEFORMATEX& wfx = *decoder->WFXPointer();
   EXPECT_EQ(wfx.wFormatTag, WAVE_FORMAT_PCM);
   EXPECT_EQ(wfx.nBlockAlign, 2 * t.nChannels);
-  EXPECT_EQ(wfx.nSamplesPerSec, t.nRate);
+  EXPECT_EQ(uint32_t{wfx.nSamplesPerSec}, t.nRate); // a copy: the record is packed
   EXPECT_EQ(wfx.wBitsPerSample, 16);
   EXPECT_NEAR(info.Duration(), 600, 1);
   if (t.oracle != Oracle::SoxVox) {
