@@ -270,6 +270,20 @@ Bytes OggdecDecode(const std::string& sPath) {
   return Bytes(r.stdoutText.begin(), r.stdoutText.end());
 }
 
+Bytes SoxDecode16(const std::string& sPath, const std::string& sInputOptions) {
+  CommandResult r =
+      Run("sox -q " + sInputOptions + " " + Quote(sPath) + " -t s16 -e signed-integer -L -");
+  if (r.exitCode != 0) ADD_FAILURE() << "sox could not decode " << sPath;
+  return Bytes(r.stdoutText.begin(), r.stdoutText.end());
+}
+
+int OpenDescriptorCount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++n;
+  return n;
+}
+
 ProbedStream Ffprobe(const std::string& sPath) {
   CommandResult r = Run("ffprobe -v error -select_streams a:0 -show_entries "
                         "stream=codec_name,sample_rate,channels,bits_per_sample,duration "

@@ -107,6 +107,13 @@ Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat = "s16le
 // 16-bit little-endian PCM, trimmed to the stream's last granule position.
 Bytes OggdecDecode(const std::string& sPath);
 
+// Decodes any file sox reads to raw signed 16-bit samples; sInputOptions go
+// before the file (-r 8000 -c 1 for headerless VOX).
+Bytes SoxDecode16(const std::string& sPath, const std::string& sInputOptions = "");
+
+// How many file descriptors this process holds open.
+int OpenDescriptorCount();
+
 struct ProbedStream {
   std::string codec;
   uint32_t sampleRate = 0;

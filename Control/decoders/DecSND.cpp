@@ -1,0 +1,155 @@
+#include "Control/decoders/DecSND.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "Control/stream/mdlFunctions.h"
+
+namespace trackfuse {
+
+namespace {
+
+constexpr const char* kExtensions = "au;snd;aiff;aifc;aif;voc;vox;flac";
+
+int16_t SourceBitsOf(int32_t lFormat) {
+  switch (lFormat & SF_FORMAT_SUBMASK) {
+  case SF_FORMAT_PCM_S8:
+  case SF_FORMAT_PCM_U8:
+  // Companded samples take a byte each, as 8-bit PCM does.
+  case SF_FORMAT_ULAW:
+  case SF_FORMAT_ALAW:
+    return 8;
+  case SF_FORMAT_PCM_16:
+    return 16;
+  case SF_FORMAT_PCM_24:
+    return 24;
+  case SF_FORMAT_PCM_32:
+  case SF_FORMAT_FLOAT:
+    return 32;
+  case SF_FORMAT_DOUBLE:
+    return 64;
+  default:
+    return 4; // the ADPCM family
+  }
+}
+
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+} // namespace
+
+std::vector<std::string> DecSND::Extensions() const {
+  std::vector<std::string> list;
+  std::istringstream in(kExtensions);
+  for (std::string ext; std::getline(in, ext, ';');)
+    list.push_back(ext);
+  return list;
+}
+
+bool DecSND::EndOfStream() const {
+  if (!file_) return true;
+  if (!carry_.Empty()) return false;
+  const int64_t lFrame = file_->CurrentFrame();
+  return lFrame < 0 || lFrame >= file_->TotalFrames();
+}
+
+int32_t DecSND::OpenSource(const std::string& Source) {
+  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  CloseSource();
+  // Checked first: the library would wait on a pipe for a writer.
+  if (!FileExists(Source)) return DECSND_FAILED;
+  std::unique_ptr<SoundFile> file = SoundFile::Open(binding_, Source);
+  if (!file) return DECSND_FAILED;
+  if (file->Channels() > kMaxFormatChannels) return DECSND_FAILED;
+  const WAVEFORMATEX format =
+      MakePCMFormat(file->Samplerate(), static_cast<int16_t>(file->Channels()), 16);
+  if (!SaneRateAndChannels(format)) return DECSND_FAILED;
+
+  file_ = std::move(file);
+  SourceBits_ = SourceBitsOf(file_->Format());
+  StreamFormat_ = format;
+  carry_.Clear();
+  return STRM_OK;
+}
+
+int32_t DecSND::CloseSource() {
+  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  if (!file_) return DECSND_FAILED;
+  file_.reset();
+  carry_.Clear();
+  SourceBits_ = 0;
+  StreamFormat_ = {};
+  return STRM_OK;
+}
+
+int32_t DecSND::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
+  cBytesRead = 0;
+  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  if (!file_ || cBytes < 0 || (cBytes > 0 && !pBuffer)) return DECSND_FAILED;
+  const size_t cbWanted = static_cast<size_t>(cBytes) & ~size_t{1};
+  auto* p = static_cast<uint8_t*>(pBuffer);
+  size_t cbDone = carry_.TakeInto(p, cbWanted);
+
+  const size_t cbUnit = static_cast<size_t>(file_->ItemsPerRead()) * 2;
+  const size_t cbWhole = (cbWanted - cbDone) / cbUnit * cbUnit;
+  const int64_t lItems =
+      file_->ReadItems(reinterpret_cast<int16_t*>(p + cbDone), static_cast<int64_t>(cbWhole / 2));
+  cbDone += static_cast<size_t>(lItems) * 2;
+  if (cbDone == cbWhole && cbDone < cbWanted) {
+    // The request ends inside a frame: decode it whole, keep what is left.
+    uint8_t* pUnit = carry_.Unit(cbUnit);
+    const int64_t lUnitItems =
+        file_->ReadItems(reinterpret_cast<int16_t*>(pUnit), static_cast<int64_t>(cbUnit / 2));
+    carry_.Hold(static_cast<size_t>(lUnitItems) * 2);
+    cbDone += carry_.TakeInto(p + cbDone, cbWanted - cbDone);
+  }
+  cBytesRead = static_cast<int32_t>(cbDone);
+  // A short read is the end of the data; its bytes go out with the end.
+  return cbDone < cbWanted ? STRM_END : STRM_OK;
+}
+
+int32_t DecSND::SeekTo(int32_t Value, int32_t Mode) {
+  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  if (!file_) return DECSND_FAILED;
+  if (Value < 0) return DECSND_OUT_OF_RANGE;
+  int64_t lTarget = 0;
+  if (Mode == SEEK_PERCENT) {
+    if (Value > 100) return DECSND_OUT_OF_RANGE;
+    lTarget = RoundHalfEven(static_cast<double>(file_->TotalFrames()) * Value / 100.0);
+  } else if (Mode == SEEK_SECONDS) {
+    if (Value > Duration() / 1000.0) return DECSND_OUT_OF_RANGE;
+    lTarget = int64_t{Value} * file_->Samplerate();
+  } else {
+    return DECSND_OUT_OF_RANGE;
+  }
+  carry_.Clear();
+  // A seek the library refuses leaves the position where the library has it.
+  file_->SeekFrame(lTarget);
+  return STRM_OK;
+}
+
+int32_t DecSND::Samplerate() const { return file_ ? file_->Samplerate() : 0; }
+int16_t DecSND::Channels() const { return file_ ? static_cast<int16_t>(file_->Channels()) : 0; }
+
+int32_t DecSND::Bitrate() const {
+  if (!file_) return 0;
+  return ClampToInt32(int64_t{SourceBits_} * file_->Channels() * file_->Samplerate());
+}
+
+int32_t DecSND::Position() const {
+  if (!file_) return 0;
+  return MsOfFrames(std::max<int64_t>(file_->CurrentFrame(), 0));
+}
+
+int32_t DecSND::Duration() const { return file_ ? MsOfFrames(file_->TotalFrames()) : 0; }
+
+int32_t DecSND::MsOfFrames(int64_t lFrames) const {
+  return ClampToInt32(RoundHalfEven(static_cast<double>(lFrames) / file_->Samplerate() * 1000.0));
+}
+
+} // namespace trackfuse
