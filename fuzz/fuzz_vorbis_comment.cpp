@@ -13,7 +13,7 @@
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
 
-#include "Control/decoders/BoundLibrary.h"
+#include "Control/stream/BoundLibrary.h"
 #include "Control/decoders/DecOGG.h"
 #include "fuzz/FuzzSupport.h"
 

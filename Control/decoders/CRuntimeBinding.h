@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Control/decoders/BoundLibrary.h"
+#include "Control/stream/BoundLibrary.h"
 
 namespace trackfuse {
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Control/decoders/BoundLibrary.h"
 #include "Control/decoders/CRuntimeBinding.h"
 #include "Control/decoders/SplitFrameCarry.h"
 #include "Control/decoders/VorbisBinding.h"
 #include "Control/decoders/VorbisStream.h"
 #include "Control/decoders/VorbisfileBinding.h"
+#include "Control/stream/BoundLibrary.h"
 #include "Control/stream/cSoundInf.h"
 #include "Control/stream/cSoundSTRM.h"
 

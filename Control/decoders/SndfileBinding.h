@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Control/decoders/BoundLibrary.h"
+#include "Control/stream/BoundLibrary.h"
 
 struct SF_INFO;
 typedef struct sf_private_tag SNDFILE;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Control/decoders/BoundLibrary.h"
+#include "Control/stream/BoundLibrary.h"
 
 struct vorbis_comment;
 

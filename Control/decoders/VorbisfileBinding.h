@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "Control/decoders/BoundLibrary.h"
+#include "Control/stream/BoundLibrary.h"
 
 struct OggVorbis_File;
 struct vorbis_comment;

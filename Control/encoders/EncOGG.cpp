@@ -31,8 +31,6 @@ void Deinterleave(const uint8_t* pcm, int nFrames, int nChannels, float** channe
 EncOGG::EncOGG() : serialSource_(std::random_device{}()) {
   // Vorbis is tried only when Ogg loaded; a half-bound pair is given up.
   if (ogg_.Load() && vorbis_.Load()) {
-    ogg_.UseCCalls();
-    vorbis_.UseCCalls();
     bLibrariesLoaded_ = true;
   } else {
     ogg_.Unload();

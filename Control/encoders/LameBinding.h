@@ -6,20 +6,15 @@
 
 #include <cstdio>
 
-#include "Control/stream/cDLL.h"
+#include "Control/stream/BoundLibrary.h"
 
 namespace trackfuse {
 
 class LameBinding {
 public:
-  LameBinding() = default;
-  ~LameBinding() { dll_.UnloadDLL(); }
-  LameBinding(const LameBinding&) = delete;
-  LameBinding& operator=(const LameBinding&) = delete;
-
   // False, with nothing loaded, when the library is not there.
-  bool Load();
-  bool IsLoaded() const { return dll_.ModuleHandle() != nullptr; }
+  bool Load() { return library_.Load(); }
+  bool IsLoaded() const { return library_.Loaded(); }
 
   lame_t lame_init() const { return Call<lame_t>("lame_init"); }
   int lame_set_in_samplerate(lame_t gfp, int v) const {
@@ -84,10 +79,10 @@ public:
 
 private:
   template <class R, class... A> R Call(const char* sExport, A... args) const {
-    return dll_.CallFunc<R>(sExport, args...);
+    return library_.Call<R>(sExport, args...);
   }
 
-  cDLL dll_;
+  BoundLibrary library_{"lame_enc.dll"};
 };
 
 } // namespace trackfuse

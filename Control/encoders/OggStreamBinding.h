@@ -4,28 +4,30 @@
 
 #include <ogg/ogg.h>
 
-#include "Control/encoders/BoundCodecLibrary.h"
+#include "Control/stream/BoundLibrary.h"
 
 namespace trackfuse {
 
-class OggStreamBinding final : public BoundCodecLibrary {
+class OggStreamBinding final : private BoundLibrary {
 public:
-  OggStreamBinding() : BoundCodecLibrary("ogg.dll") {}
+  OggStreamBinding() : BoundLibrary("ogg.dll") {}
+  using BoundLibrary::Load;
+  using BoundLibrary::Unload;
 
   int StreamInit(ogg_stream_state* os, int serialno) const {
-    return Call<decltype(::ogg_stream_init)>("ogg_stream_init", os, serialno);
+    return CallAs<decltype(::ogg_stream_init)>("ogg_stream_init", os, serialno);
   }
   int StreamPacketIn(ogg_stream_state* os, ogg_packet* op) const {
-    return Call<decltype(::ogg_stream_packetin)>("ogg_stream_packetin", os, op);
+    return CallAs<decltype(::ogg_stream_packetin)>("ogg_stream_packetin", os, op);
   }
   int StreamPageOut(ogg_stream_state* os, ogg_page* og) const {
-    return Call<decltype(::ogg_stream_pageout)>("ogg_stream_pageout", os, og);
+    return CallAs<decltype(::ogg_stream_pageout)>("ogg_stream_pageout", os, og);
   }
   int StreamFlush(ogg_stream_state* os, ogg_page* og) const {
-    return Call<decltype(::ogg_stream_flush)>("ogg_stream_flush", os, og);
+    return CallAs<decltype(::ogg_stream_flush)>("ogg_stream_flush", os, og);
   }
   int StreamClear(ogg_stream_state* os) const {
-    return Call<decltype(::ogg_stream_clear)>("ogg_stream_clear", os);
+    return CallAs<decltype(::ogg_stream_clear)>("ogg_stream_clear", os);
   }
 };
 

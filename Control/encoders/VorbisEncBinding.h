@@ -5,72 +5,74 @@
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 
-#include "Control/encoders/BoundCodecLibrary.h"
+#include "Control/stream/BoundLibrary.h"
 
 namespace trackfuse {
 
-class VorbisEncBinding final : public BoundCodecLibrary {
+class VorbisEncBinding final : private BoundLibrary {
 public:
-  VorbisEncBinding() : BoundCodecLibrary("vorbis.dll") {}
+  VorbisEncBinding() : BoundLibrary("vorbis.dll") {}
+  using BoundLibrary::Load;
+  using BoundLibrary::Unload;
 
   void InfoInit(vorbis_info* vi) const {
-    Call<decltype(::vorbis_info_init)>("vorbis_info_init", vi);
+    CallAs<decltype(::vorbis_info_init)>("vorbis_info_init", vi);
   }
   void InfoClear(vorbis_info* vi) const {
-    Call<decltype(::vorbis_info_clear)>("vorbis_info_clear", vi);
+    CallAs<decltype(::vorbis_info_clear)>("vorbis_info_clear", vi);
   }
   int EncodeInitVbr(vorbis_info* vi, long channels, long rate, float quality) const {
-    return Call<decltype(::vorbis_encode_init_vbr)>("vorbis_encode_init_vbr", vi, channels, rate,
-                                                    quality);
+    return CallAs<decltype(::vorbis_encode_init_vbr)>("vorbis_encode_init_vbr", vi, channels, rate,
+                                                      quality);
   }
   int EncodeInit(vorbis_info* vi, long channels, long rate, long maxBitrate, long nominalBitrate,
                  long minBitrate) const {
-    return Call<decltype(::vorbis_encode_init)>("vorbis_encode_init", vi, channels, rate,
-                                                maxBitrate, nominalBitrate, minBitrate);
+    return CallAs<decltype(::vorbis_encode_init)>("vorbis_encode_init", vi, channels, rate,
+                                                  maxBitrate, nominalBitrate, minBitrate);
   }
   void CommentInit(vorbis_comment* vc) const {
-    Call<decltype(::vorbis_comment_init)>("vorbis_comment_init", vc);
+    CallAs<decltype(::vorbis_comment_init)>("vorbis_comment_init", vc);
   }
   void CommentAddTag(vorbis_comment* vc, const char* tag, const char* contents) const {
-    Call<decltype(::vorbis_comment_add_tag)>("vorbis_comment_add_tag", vc, tag, contents);
+    CallAs<decltype(::vorbis_comment_add_tag)>("vorbis_comment_add_tag", vc, tag, contents);
   }
   void CommentClear(vorbis_comment* vc) const {
-    Call<decltype(::vorbis_comment_clear)>("vorbis_comment_clear", vc);
+    CallAs<decltype(::vorbis_comment_clear)>("vorbis_comment_clear", vc);
   }
   int AnalysisInit(vorbis_dsp_state* v, vorbis_info* vi) const {
-    return Call<decltype(::vorbis_analysis_init)>("vorbis_analysis_init", v, vi);
+    return CallAs<decltype(::vorbis_analysis_init)>("vorbis_analysis_init", v, vi);
   }
   void DspClear(vorbis_dsp_state* v) const {
-    Call<decltype(::vorbis_dsp_clear)>("vorbis_dsp_clear", v);
+    CallAs<decltype(::vorbis_dsp_clear)>("vorbis_dsp_clear", v);
   }
   int BlockInit(vorbis_dsp_state* v, vorbis_block* vb) const {
-    return Call<decltype(::vorbis_block_init)>("vorbis_block_init", v, vb);
+    return CallAs<decltype(::vorbis_block_init)>("vorbis_block_init", v, vb);
   }
   int BlockClear(vorbis_block* vb) const {
-    return Call<decltype(::vorbis_block_clear)>("vorbis_block_clear", vb);
+    return CallAs<decltype(::vorbis_block_clear)>("vorbis_block_clear", vb);
   }
   int AnalysisHeaderOut(vorbis_dsp_state* v, vorbis_comment* vc, ogg_packet* op,
                         ogg_packet* op_comm, ogg_packet* op_code) const {
-    return Call<decltype(::vorbis_analysis_headerout)>("vorbis_analysis_headerout", v, vc, op,
-                                                       op_comm, op_code);
+    return CallAs<decltype(::vorbis_analysis_headerout)>("vorbis_analysis_headerout", v, vc, op,
+                                                         op_comm, op_code);
   }
   float** AnalysisBuffer(vorbis_dsp_state* v, int vals) const {
-    return Call<decltype(::vorbis_analysis_buffer)>("vorbis_analysis_buffer", v, vals);
+    return CallAs<decltype(::vorbis_analysis_buffer)>("vorbis_analysis_buffer", v, vals);
   }
   int AnalysisWrote(vorbis_dsp_state* v, int vals) const {
-    return Call<decltype(::vorbis_analysis_wrote)>("vorbis_analysis_wrote", v, vals);
+    return CallAs<decltype(::vorbis_analysis_wrote)>("vorbis_analysis_wrote", v, vals);
   }
   int AnalysisBlockOut(vorbis_dsp_state* v, vorbis_block* vb) const {
-    return Call<decltype(::vorbis_analysis_blockout)>("vorbis_analysis_blockout", v, vb);
+    return CallAs<decltype(::vorbis_analysis_blockout)>("vorbis_analysis_blockout", v, vb);
   }
   int Analysis(vorbis_block* vb, ogg_packet* op) const {
-    return Call<decltype(::vorbis_analysis)>("vorbis_analysis", vb, op);
+    return CallAs<decltype(::vorbis_analysis)>("vorbis_analysis", vb, op);
   }
   int BitrateAddBlock(vorbis_block* vb) const {
-    return Call<decltype(::vorbis_bitrate_addblock)>("vorbis_bitrate_addblock", vb);
+    return CallAs<decltype(::vorbis_bitrate_addblock)>("vorbis_bitrate_addblock", vb);
   }
   int BitrateFlushPacket(vorbis_dsp_state* vd, ogg_packet* op) const {
-    return Call<decltype(::vorbis_bitrate_flushpacket)>("vorbis_bitrate_flushpacket", vd, op);
+    return CallAs<decltype(::vorbis_bitrate_flushpacket)>("vorbis_bitrate_flushpacket", vd, op);
   }
 };
 
