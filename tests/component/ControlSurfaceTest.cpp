@@ -55,8 +55,9 @@ TEST(ControlSurface, OpenFileChoosesTheDecoderByExtension) {
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 1: File doen't exist"});
   EXPECT_THROW(join.Info_Samplerate(), ComponentError);
 
-  // Files in families this build cannot read still go to their own decoder
-  // (which refuses them) and never to another one.
+  // Files of other families go to their own decoder, which refuses bytes
+  // that are not its format (or a family this build cannot read yet), and
+  // never to another one.
   for (const char* name : {"x.MP3", "x.flac", "x.au", "x.AIFF", "x.ogg", "x.ape", "x.cda"}) {
     WriteFileBytes(h.File(name), {1, 2, 3});
     EXPECT_EQ(join.OpenFile(h.File(name)), 1) << name;
