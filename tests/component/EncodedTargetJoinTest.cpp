@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "tests/component/JoinHarness.h"
 
@@ -128,49 +129,52 @@ TEST(EncodedTargetJoin, Mp3SettingsFollowSetMP3AndSetMP3Exact) {
   const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.5);
   const std::string out = h.File("out.mp3");
   join.JoinTo(JOIN_TO_MP3);
-  auto joinAndCheck = [&](const char* szHeader, long lBitRate, uint32_t nRate) {
+  auto cbr160 = [](VBOOL bWriteVBRTag) {
+    MP3_Properties p = kMP3Defaults;
+    p.Bitrate = 160;
+    p.VBR = OFF_VBR;
+    p.WriteVBRTag = bWriteVBRTag;
+    return p;
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    const char* szHeader;
+    long lBitRate; // 0: not checked
+    uint32_t nRate;
+  };
+  const Case cases[] = {
+      {"the encoder's defaults: VBR", [] {}, "Xing", 0, 44100},
+      {"SetMP3 leaves the VBR settings when WriteVBRTag is false",
+       [&] {
+         MP3_Properties p{};
+         p.Bitrate = 128;
+         p.VBR = OFF_VBR;
+         join.SetMP3(p);
+       },
+       "Xing", 0, 44100},
+      {"SetMP3Exact applies the whole record: CBR 160", [&] { join.SetMP3Exact(cbr160(VB_TRUE)); },
+       "Info", 160000, 44100},
+      {"SetMP3Exact without a VBR header frame", [&] { join.SetMP3Exact(cbr160(VB_FALSE)); }, "",
+       160000, 44100},
+      {"SetMP3Vals: the output rate is resampled by the encoder",
+       [&] {
+         join.SetMP3Vals(0, 0, VB_FALSE, VB_FALSE, JOINT_STEREO_MODE, VB_FALSE, 22050, 0, VB_FALSE,
+                         RH_VBR, VB_FALSE, 0, 0, 0, VB_TRUE);
+       },
+       "Xing", 0, 22050},
+  };
+  // In order: each case starts from the settings the one before left.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.set();
     h.JoinInto(out, {a, a});
     ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-    EXPECT_EQ(ScanMp3Frames(out).headerTag, szHeader);
-    if (lBitRate) {
-      EXPECT_EQ(std::stol(FfprobeValue(out, "stream=bit_rate")), lBitRate);
+    EXPECT_EQ(ScanMp3Frames(out).headerTag, c.szHeader);
+    if (c.lBitRate) {
+      EXPECT_EQ(std::stol(FfprobeValue(out, "stream=bit_rate")), c.lBitRate);
     }
-    EXPECT_EQ(Ffprobe(out).sampleRate, nRate);
-  };
-  {
-    SCOPED_TRACE("the encoder's defaults: VBR");
-    joinAndCheck("Xing", 0, 44100);
-  }
-  {
-    SCOPED_TRACE("SetMP3 leaves the VBR settings when WriteVBRTag is false");
-    MP3_Properties p{};
-    p.Bitrate = 128;
-    p.VBR = OFF_VBR;
-    join.SetMP3(p);
-    joinAndCheck("Xing", 0, 44100);
-  }
-  {
-    SCOPED_TRACE("SetMP3Exact applies the whole record: CBR 160");
-    MP3_Properties p = kMP3Defaults;
-    p.Bitrate = 160;
-    p.VBR = OFF_VBR;
-    join.SetMP3Exact(p);
-    joinAndCheck("Info", 160000, 44100);
-  }
-  {
-    SCOPED_TRACE("SetMP3Exact without a VBR header frame");
-    MP3_Properties p = kMP3Defaults;
-    p.Bitrate = 160;
-    p.VBR = OFF_VBR;
-    p.WriteVBRTag = VB_FALSE;
-    join.SetMP3Exact(p);
-    joinAndCheck("", 160000, 44100);
-  }
-  {
-    SCOPED_TRACE("SetMP3Vals: the output rate is resampled by the encoder");
-    join.SetMP3Vals(0, 0, VB_FALSE, VB_FALSE, JOINT_STEREO_MODE, VB_FALSE, 22050, 0, VB_FALSE,
-                    RH_VBR, VB_FALSE, 0, 0, 0, VB_TRUE);
-    joinAndCheck("Xing", 0, 22050);
+    EXPECT_EQ(Ffprobe(out).sampleRate, c.nRate);
   }
 }
 
