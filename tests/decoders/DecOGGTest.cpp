@@ -165,7 +165,10 @@ TEST_F(DecOGGFile, DamageInTheMiddleDoesNotCutTheFileOff) {
   ASSERT_EQ(dec_.OpenSource(dir_.File("damaged.ogg")), STRM_OK);
   const Bytes damaged = ReadToEnd(dec_, 4096);
   EXPECT_LT(damaged.size(), clean.size());
-  EXPECT_GT(damaged.size(), clean.size() * 3 / 4);
+  // How much libvorbisfile gives up around the hole depends on the pages
+  // (sox's dither changes them run by run), as oggdec shows too; the file
+  // must not end at the damage.
+  EXPECT_GT(damaged.size(), clean.size() / 2 + 44100 / 2 * 4);
   // What follows the damage is there, as it sounds in the clean file.
   const size_t cbTail = 44100 / 2 * 4;
   EXPECT_LE(MaxDifference16(Slice(damaged, damaged.size() - cbTail, cbTail),
