@@ -1,7 +1,6 @@
 #include "Control/decoders/DecOGG.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "Control/stream/mdlFunctions.h"
 
@@ -18,11 +17,6 @@ constexpr const char* kTagFields[] = {"artist", "album",       "title",
 constexpr int kMaxFailedDecodes = 64;
 
 constexpr uint16_t kMaxChannels = 2;
-
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 } // namespace
 

@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <limits>
 #include <sstream>
 
 #include "Control/stream/mdlFunctions.h"
@@ -34,11 +33,6 @@ int16_t SourceBitsOf(int32_t lFormat) {
   default:
     return 4; // the ADPCM family
   }
-}
-
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace

@@ -22,11 +22,6 @@ constexpr uint32_t kMaxFormatBytes = kWaveFormatExSize + std::numeric_limits<uin
 constexpr int32_t kMinFormatChunk = 16;
 constexpr size_t kCbSizeOffset = 16;
 
-int32_t ClampToInt32(int64_t v) {
-  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
-
 // Reads the format chunk as far as the file holds it, zero-padded to a whole
 // record, with cbSize cut so that it never reaches past the bytes held.
 bool ReadFormatChunk(FileRecord& file, const RiffChunk& fmt, std::vector<uint8_t>& formatBytes) {

@@ -28,7 +28,9 @@ void Deinterleave(const uint8_t* pcm, int nFrames, int nChannels, float** channe
 
 } // namespace
 
-EncOGG::EncOGG() : serialSource_(std::random_device{}()) {
+EncOGG::EncOGG()
+    : serialSource_(std::random_device{}()),
+      writePage_([this](const ogg_page& page) { return WritePageToFile(page); }) {
   // Vorbis is tried only when Ogg loaded; a half-bound pair is given up.
   if (ogg_.Load() && vorbis_.Load()) {
     bLibrariesLoaded_ = true;
@@ -75,15 +77,13 @@ int EncOGG::NextSerial() {
   return iSerial;
 }
 
-OggVorbisStream::PageWriter EncOGG::PageWriterFor(FileRecord& file, bool bCount) {
-  return [this, &file, bCount](const ogg_page& page) {
-    if (!WritePage(file, page)) {
-      bWriteFailed_ = true;
-      return false;
-    }
-    if (bCount) dBytesProcessed_ += static_cast<double>(page.header_len + page.body_len);
-    return true;
-  };
+bool EncOGG::WritePageToFile(const ogg_page& page) {
+  if (!WritePage(file_, page)) {
+    bWriteFailed_ = true;
+    return false;
+  }
+  dBytesProcessed_ += static_cast<double>(page.header_len + page.body_len);
+  return true;
 }
 
 int32_t EncOGG::ResultOf(OggVorbisStream::Result result) const {
@@ -104,21 +104,19 @@ int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), NextSerial()))
     return kErrInit;
 
-  FileRecord file =
-      FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
-  if (!file.IsOpen()) return kErrInit;
+  file_ = FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  if (!file_.IsOpen()) return kErrInit;
   bWriteFailed_ = false;
   // The header pages go to disk at once: a full disk shows here.
-  if (stream->FlushPages(PageWriterFor(file, false)) != OggVorbisStream::Result::kOk ||
-      FileFlush(file) != 0) {
-    FileClose(file);
+  if (stream->FlushPages(writePage_) != OggVorbisStream::Result::kOk || FileFlush(file_) != 0) {
+    FileClose(file_);
     return kErrInit;
   }
 
-  file_ = std::move(file);
   stream_ = std::move(stream);
   nChannels_ = srcChannels;
   cbPartialFrame_ = 0;
+  // The header pages are not counted.
   dBytesProcessed_ = 0;
   cbPCMData = kBlockSize;
   return 0;
@@ -151,21 +149,19 @@ int32_t EncOGG::Encode(const void* ptr, int32_t bytes) {
   cbPartialFrame_ = cbPcm - cbWhole;
   std::memmove(partialFrame_.data(), pBlock + cbWhole, cbPartialFrame_);
   if (nFrames == 0) return 0;
-  return ResultOf(stream_->Wrote(nFrames, PageWriterFor(file_, true)));
+  return ResultOf(stream_->Wrote(nFrames, writePage_));
 }
 
 int32_t EncOGG::DeInit() {
   if (!stream_) return 0;
-  // Taken out first, so that the library state is cleared and the file
-  // closed on every path, a missing export's included.
+  // Taken out first, so that the library state is cleared on every path, a
+  // missing export's included (the file record closes itself then).
   const std::unique_ptr<OggVorbisStream> stream = std::move(stream_);
-  FileRecord file = std::move(file_);
   cbPartialFrame_ = 0;
   joinedBlock_ = {};
-  int32_t result =
-      bWriteFailed_ ? kErrWriteFailed : ResultOf(stream->Finish(PageWriterFor(file, true)));
+  int32_t result = bWriteFailed_ ? kErrWriteFailed : ResultOf(stream->Finish(writePage_));
   // Buffered pages, the last ones among them, may fail only now.
-  if (FileClose(file) != 0 && result == 0) result = kErrWriteFailed;
+  if (FileClose(file_) != 0 && result == 0) result = kErrWriteFailed;
   return result;
 }
 

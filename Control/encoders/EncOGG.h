@@ -66,8 +66,8 @@ private:
   VorbisEncoding Encoding() const;
   VorbisComments Comments() const;
   int NextSerial();
-  // Writes into file; counts the bytes into BytesProcessed when bCount.
-  OggVorbisStream::PageWriter PageWriterFor(FileRecord& file, bool bCount);
+  // Writes a page into the run's file and counts it into BytesProcessed.
+  bool WritePageToFile(const ogg_page& page);
   // The result of a stream call as Encode and DeInit report it.
   int32_t ResultOf(OggVorbisStream::Result result) const;
 
@@ -78,6 +78,8 @@ private:
 
   std::mt19937 serialSource_;
   int iLastSerial_ = -1;
+  // Made once: the stream calls it for every page.
+  OggVorbisStream::PageWriter writePage_;
 
   // State of one run, from Init to DeInit.
   std::unique_ptr<OggVorbisStream> stream_;

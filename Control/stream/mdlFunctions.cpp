@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -451,6 +452,11 @@ RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]) {
   int64_t lOffset = mmioSeek(mmio.get(), 0, SEEK_CUR);
   if (lOffset <= 0 || lOffset > UINT32_MAX) return {};
   return {static_cast<uint32_t>(lOffset), chunk.cksize};
+}
+
+int32_t ClampToInt32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 int64_t RoundHalfEven(double v) {

@@ -135,5 +135,7 @@ RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]);
 
 // Real to integer, halves to even.
 int64_t RoundHalfEven(double v);
+// A 64-bit count held to what a 32-bit property can report.
+int32_t ClampToInt32(int64_t v);
 
 } // namespace trackfuse
