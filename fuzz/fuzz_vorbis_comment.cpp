@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <ogg/ogg.h>
-#include <vorbis/vorbisenc.h>
-
-#include "Control/stream/BoundLibrary.h"
 #include "Control/decoders/DecOGG.h"
+#include "Control/encoders/OggStreamBinding.h"
+#include "Control/encoders/VorbisEncBinding.h"
 #include "fuzz/FuzzSupport.h"
 
 namespace {
@@ -32,7 +30,8 @@ struct Packet {
   bool bEnd = false;
 };
 
-// The packets of a short silent mono stream, made once with libvorbisenc;
+// The packets of a short silent mono stream, made once with libvorbisenc
+// through the encoder's bindings;
 // the comment header that comes with them is left out.
 class FixedStream {
 public:
@@ -42,33 +41,32 @@ public:
     vorbis_comment vc;
     vorbis_dsp_state vd;
     vorbis_block vb;
-    vorbis_.Call<void>("vorbis_info_init", &vi);
-    if (vorbis_.Call<int>("vorbis_encode_init_vbr", &vi, 1L, 8000L, 0.1f) != 0)
-      Fail("encoder setup refused");
-    vorbis_.Call<void>("vorbis_comment_init", &vc);
-    vorbis_.Call<int>("vorbis_analysis_init", &vd, &vi);
-    vorbis_.Call<int>("vorbis_block_init", &vd, &vb);
+    vorbis_.InfoInit(&vi);
+    if (vorbis_.EncodeInitVbr(&vi, 1, 8000, 0.1f) != 0) Fail("encoder setup refused");
+    vorbis_.CommentInit(&vc);
+    vorbis_.AnalysisInit(&vd, &vi);
+    vorbis_.BlockInit(&vd, &vb);
     ogg_packet id, comment, setup;
-    vorbis_.Call<int>("vorbis_analysis_headerout", &vd, &vc, &id, &comment, &setup);
+    vorbis_.AnalysisHeaderOut(&vd, &vc, &id, &comment, &setup);
     identification = Copy(id);
     this->setup = Copy(setup);
 
     constexpr int kFrames = 800;
-    float** channels = vorbis_.Call<float**>("vorbis_analysis_buffer", &vd, kFrames);
+    float** channels = vorbis_.AnalysisBuffer(&vd, kFrames);
     std::memset(channels[0], 0, sizeof(float) * kFrames);
-    vorbis_.Call<int>("vorbis_analysis_wrote", &vd, kFrames);
-    vorbis_.Call<int>("vorbis_analysis_wrote", &vd, 0);
-    while (vorbis_.Call<int>("vorbis_analysis_blockout", &vd, &vb) == 1) {
-      vorbis_.Call<int>("vorbis_analysis", &vb, static_cast<ogg_packet*>(nullptr));
-      vorbis_.Call<int>("vorbis_bitrate_addblock", &vb);
+    vorbis_.AnalysisWrote(&vd, kFrames);
+    vorbis_.AnalysisWrote(&vd, 0);
+    while (vorbis_.AnalysisBlockOut(&vd, &vb) == 1) {
+      vorbis_.Analysis(&vb, nullptr);
+      vorbis_.BitrateAddBlock(&vb);
       ogg_packet op;
-      while (vorbis_.Call<int>("vorbis_bitrate_flushpacket", &vd, &op) == 1)
+      while (vorbis_.BitrateFlushPacket(&vd, &op) == 1)
         audio.push_back(Copy(op));
     }
-    vorbis_.Call<int>("vorbis_block_clear", &vb);
-    vorbis_.Call<void>("vorbis_dsp_clear", &vd);
-    vorbis_.Call<void>("vorbis_comment_clear", &vc);
-    vorbis_.Call<void>("vorbis_info_clear", &vi);
+    vorbis_.BlockClear(&vb);
+    vorbis_.DspClear(&vd);
+    vorbis_.CommentClear(&vc);
+    vorbis_.InfoClear(&vi);
     if (audio.empty()) Fail("no audio packets");
   }
 
@@ -79,11 +77,11 @@ private:
   static Packet Copy(const ogg_packet& op) {
     return {std::vector<uint8_t>(op.packet, op.packet + op.bytes), op.granulepos, op.e_o_s != 0};
   }
-  BoundLibrary vorbis_{"vorbis.dll"};
+  VorbisEncBinding vorbis_;
 };
 
-// Pages packets with libogg: the identification header alone on the first
-// page, the other headers on pages of their own, then the audio.
+// Pages packets with libogg, through the encoder's bindings: the identification header alone on the
+// first page, the other headers on pages of their own, then the audio.
 class OggPager {
 public:
   OggPager() {
@@ -92,7 +90,7 @@ public:
 
   std::vector<uint8_t> Page(const FixedStream& fixed, const uint8_t* pComment, size_t cbComment) {
     ogg_stream_state os;
-    ogg_.Call<int>("ogg_stream_init", &os, 0x7f00d);
+    ogg_.StreamInit(&os, 0x7f00d);
     std::vector<uint8_t> out;
     int64_t packetno = 0;
     auto add = [&](const uint8_t* p, size_t cb, int64_t granulepos, bool bEnd) {
@@ -103,11 +101,11 @@ public:
       op.e_o_s = bEnd;
       op.granulepos = granulepos;
       op.packetno = packetno++;
-      ogg_.Call<int>("ogg_stream_packetin", &os, &op);
+      ogg_.StreamPacketIn(&os, &op);
     };
     auto flush = [&] {
       ogg_page og;
-      while (ogg_.Call<int>("ogg_stream_flush", &os, &og) != 0) {
+      while (ogg_.StreamFlush(&os, &og) != 0) {
         out.insert(out.end(), og.header, og.header + og.header_len);
         out.insert(out.end(), og.body, og.body + og.body_len);
       }
@@ -120,12 +118,12 @@ public:
     for (const Packet& p : fixed.audio)
       add(p.bytes.data(), p.bytes.size(), p.granulepos, p.bEnd);
     flush();
-    ogg_.Call<int>("ogg_stream_clear", &os);
+    ogg_.StreamClear(&os);
     return out;
   }
 
 private:
-  BoundLibrary ogg_{"ogg.dll"};
+  OggStreamBinding ogg_;
 };
 
 } // namespace
