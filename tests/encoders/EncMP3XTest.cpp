@@ -71,15 +71,10 @@ void ExpectSoundMp3(const std::string& path, const Bytes& pcm, uint32_t rate, ui
             0.9);
 }
 
-struct Input {
-  uint32_t rate;
-  uint16_t channels;
-};
-
-class EncMP3XRates : public testing::TestWithParam<Input> {};
+class EncMP3XRates : public testing::TestWithParam<test::PcmLayout> {};
 
 TEST_P(EncMP3XRates, DefaultSettingsGiveACleanMp3OfTheInput) {
-  const Input in = GetParam();
+  const test::PcmLayout in = GetParam();
   test::TempDir dir;
   const std::string out = dir.File("out.mp3");
   // Short, but enough frames at the low rates for mp3val to call it MPEG audio.
@@ -91,15 +86,8 @@ TEST_P(EncMP3XRates, DefaultSettingsGiveACleanMp3OfTheInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MonoAndStereo, EncMP3XRates,
-                         testing::Values(Input{8000, 1}, Input{8000, 2}, Input{11025, 1},
-                                         Input{11025, 2}, Input{16000, 1}, Input{16000, 2},
-                                         Input{22050, 1}, Input{22050, 2}, Input{32000, 1},
-                                         Input{32000, 2}, Input{44100, 1}, Input{44100, 2},
-                                         Input{48000, 1}, Input{48000, 2}),
-                         [](const testing::TestParamInfo<Input>& info) {
-                           return std::to_string(info.param.rate) +
-                                  (info.param.channels == 1 ? "Mono" : "Stereo");
-                         });
+                         testing::ValuesIn(test::CommonRatesMonoAndStereo()),
+                         [](const auto& info) { return test::NameOf(info.param); });
 
 struct SettingsCase {
   const char* name;

@@ -61,16 +61,12 @@ double Rms(const std::vector<int16_t>& samples) {
   return samples.empty() ? 0 : std::sqrt(sum / samples.size());
 }
 
-struct FormatCase {
-  int32_t rate;
-  int16_t channels;
-};
-
-class EncOGGFormats : public testing::TestWithParam<FormatCase> {};
+class EncOGGFormats : public testing::TestWithParam<test::PcmLayout> {};
 
 TEST_P(EncOGGFormats, ToolsReadBackWhatWentIn) {
   if (!test::HaveTool("ogginfo") || !test::HaveTool("oggdec")) return;
-  const auto [rate, channels] = GetParam();
+  const auto rate = static_cast<int32_t>(GetParam().rate);
+  const auto channels = static_cast<int16_t>(GetParam().channels);
   test::TempDir dir;
   const std::string out = dir.File("out.ogg");
   // Not a whole number of blocks, so the last one is short.
@@ -104,16 +100,9 @@ TEST_P(EncOGGFormats, ToolsReadBackWhatWentIn) {
             0.95);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    MonoAndStereoAtTheCommonRates, EncOGGFormats,
-    testing::Values(FormatCase{8000, 1}, FormatCase{8000, 2}, FormatCase{11025, 1},
-                    FormatCase{11025, 2}, FormatCase{16000, 1}, FormatCase{16000, 2},
-                    FormatCase{22050, 1}, FormatCase{22050, 2}, FormatCase{32000, 1},
-                    FormatCase{32000, 2}, FormatCase{44100, 1}, FormatCase{44100, 2},
-                    FormatCase{48000, 1}, FormatCase{48000, 2}),
-    [](const testing::TestParamInfo<FormatCase>& info) {
-      return std::to_string(info.param.rate) + (info.param.channels == 1 ? "Mono" : "Stereo");
-    });
+INSTANTIATE_TEST_SUITE_P(MonoAndStereoAtTheCommonRates, EncOGGFormats,
+                         testing::ValuesIn(test::CommonRatesMonoAndStereo()),
+                         [](const auto& info) { return test::NameOf(info.param); });
 
 TEST(EncOGG, CommentHeaderHoldsTheEightFieldsInOrderAlsoWhenEmpty) {
   if (!test::HaveTool("vorbiscomment")) return;

@@ -191,6 +191,18 @@ void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint1
   RunOrFail(cmd.str());
 }
 
+std::vector<PcmLayout> CommonRatesMonoAndStereo() {
+  std::vector<PcmLayout> layouts;
+  for (uint32_t rate : {8000u, 11025u, 16000u, 22050u, 32000u, 44100u, 48000u})
+    for (uint16_t channels : {uint16_t{1}, uint16_t{2}})
+      layouts.push_back({rate, channels});
+  return layouts;
+}
+
+std::string NameOf(const PcmLayout& layout) {
+  return std::to_string(layout.rate) + (layout.channels == 1 ? "Mono" : "Stereo");
+}
+
 Bytes NoisePcm16(uint16_t nChannels, uint32_t nFrames, uint32_t nSeed) {
   std::mt19937 generator(nSeed);
   std::uniform_int_distribution<int> sample(-16384, 16383);

@@ -79,6 +79,16 @@ inline Bytes WavDataChunk(const std::string& sPath) { return WavChunk(sPath, "da
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
              double seconds, const std::string& sExtra = "", double hz = 440);
 
+// A sample rate and channel count for the suites that run an encoder at
+// every common rate, mono and stereo (8 to 48 kHz).
+struct PcmLayout {
+  uint32_t rate;
+  uint16_t channels;
+};
+std::vector<PcmLayout> CommonRatesMonoAndStereo();
+// "44100Stereo": a test name for the layout.
+std::string NameOf(const PcmLayout& layout);
+
 // Interleaved 16-bit white noise, the same for the same seed: input that
 // keeps a lossy encoder busy (amplitude 0.5).
 Bytes NoisePcm16(uint16_t nChannels, uint32_t nFrames, uint32_t nSeed = 1);
