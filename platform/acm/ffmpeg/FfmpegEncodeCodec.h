@@ -11,7 +11,7 @@
 
 #include "platform/acm/AcmCodec.h"
 #include "platform/acm/ffmpeg/CodedFormatDescriptor.h"
-#include "platform/acm/ffmpeg/FfmpegHandles.h"
+#include "platform/common/FfmpegHandles.h"
 #include "platform/acm/ffmpeg/OutputFifo.h"
 #include "platform/acm/ffmpeg/SampleFormatConverter.h"
 

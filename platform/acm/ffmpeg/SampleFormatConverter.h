@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/acm/ffmpeg/FfmpegHandles.h"
+#include "platform/common/FfmpegHandles.h"
 
 namespace trackfuse {
 

@@ -1,11 +1,12 @@
 #pragma once
-// Owning handles for the FFmpeg objects the coded drivers keep: each is
+// Owning handles for the FFmpeg objects the stand-ins keep: each is
 // freed with its own library call.
 
 #include <memory>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/audio_fifo.h>
 #include <libswresample/swresample.h>
 }
 
@@ -27,10 +28,15 @@ struct SwrFree {
   void operator()(SwrContext* p) const noexcept { swr_free(&p); }
 };
 
+struct AvAudioFifoFree {
+  void operator()(AVAudioFifo* p) const noexcept { av_audio_fifo_free(p); }
+};
+
 using AvCodecContextPtr = std::unique_ptr<AVCodecContext, AvCodecContextFree>;
 using AvFramePtr = std::unique_ptr<AVFrame, AvFrameFree>;
 using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketFree>;
 using AvParserPtr = std::unique_ptr<AVCodecParserContext, AvParserClose>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+using AvAudioFifoPtr = std::unique_ptr<AVAudioFifo, AvAudioFifoFree>;
 
 } // namespace trackfuse
