@@ -16,6 +16,7 @@
 #include "Control/encoders/EncMP3X.h"
 #include "Control/encoders/EncOGG.h"
 #include "Control/encoders/EncWAV.h"
+#include "Control/encoders/EncWMA.h"
 #include "Control/join/cExactWindow.h"
 #include "Control/join/mdlACM.h"
 #include "Control/stream/cPCM.h"
@@ -261,16 +262,45 @@ void cAudioJoin::SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQua
 }
 
 void cAudioJoin::SetAPE(int32_t) { NotAvailable("The APE target"); }
-VBOOL cAudioJoin::SetWMA(WMA_Properties&) { NotAvailable("The WMA target"); }
-VBOOL cAudioJoin::SetWMAVals(int32_t, int32_t) { NotAvailable("The WMA target"); }
-std::vector<std::string> cAudioJoin::WMACodecs() { NotAvailable("The WMA codec list"); }
-std::vector<std::string> cAudioJoin::WMACodecFormats(int32_t) {
-  NotAvailable("The WMA codec list");
+EncWMA& cAudioJoin::WmaEncoder() const {
+  if (!encWMA_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *encWMA_;
 }
-int32_t cAudioJoin::WMACodecsX() { NotAvailable("The WMA codec list"); }
-std::string cAudioJoin::WMACodecXVal(int32_t) { NotAvailable("The WMA codec list"); }
-int32_t cAudioJoin::WMACodecsFormatsX(int32_t) { NotAvailable("The WMA codec list"); }
-std::string cAudioJoin::WMACodecFormatXVal(int32_t, int32_t) { NotAvailable("The WMA codec list"); }
+
+VBOOL cAudioJoin::SetWMA(WMA_Properties& WMAProperties) {
+  return SetWMAVals(WMAProperties.lCodec, WMAProperties.lFormat);
+}
+
+// The selection's own answer, so that a host learns of an index refused.
+VBOOL cAudioJoin::SetWMAVals(int32_t lCodec, int32_t lFormat) {
+  RefuseWhileJoining();
+  return ToVBool(WmaEncoder().SelectFormat(lCodec, lFormat));
+}
+
+std::vector<std::string> cAudioJoin::WMACodecs() {
+  const EncWMA& enc = WmaEncoder();
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < enc.CodecsCount(); ++i)
+    names.push_back(enc.codecname(i));
+  return names;
+}
+
+std::vector<std::string> cAudioJoin::WMACodecFormats(int32_t lCodecIndex) {
+  const EncWMA& enc = WmaEncoder();
+  std::vector<std::string> formats;
+  for (int32_t i = 0; i < enc.CodecFormatCount(lCodecIndex); ++i)
+    formats.push_back(enc.CodecFormatName(lCodecIndex, i));
+  return formats;
+}
+
+int32_t cAudioJoin::WMACodecsX() { return WmaEncoder().CodecsCount(); }
+std::string cAudioJoin::WMACodecXVal(int32_t lIndex) { return WmaEncoder().codecname(lIndex); }
+int32_t cAudioJoin::WMACodecsFormatsX(int32_t lCodecIndex) {
+  return WmaEncoder().CodecFormatCount(lCodecIndex);
+}
+std::string cAudioJoin::WMACodecFormatXVal(int32_t lCodecIndex, int32_t lFormatIndex) {
+  return WmaEncoder().CodecFormatName(lCodecIndex, lFormatIndex);
+}
 
 // ---- codec catalogue ----
 
@@ -318,6 +348,7 @@ int32_t cAudioJoin::Init() {
     encWAV_->WriteWAVHeader(true);
     encOGG_ = std::make_unique<EncOGG>();
     encMP3_ = std::make_unique<EncMP3X>();
+    encWMA_ = std::make_unique<EncWMA>();
     Decoders_.RegisterDecoder(std::make_unique<DecAPE>());
     Decoders_.RegisterDecoder(std::make_unique<DecWMAMP3>());
     Decoders_.RegisterDecoder(std::make_unique<DecOGG>());
@@ -339,6 +370,7 @@ int32_t cAudioJoin::DeInit() {
   encWAV_.reset();
   encOGG_.reset();
   encMP3_.reset();
+  encWMA_.reset();
   if (CurrentSource_) CurrentSource_->CloseSource();
   CurrentSource_ = nullptr;
   return 0;
@@ -439,6 +471,8 @@ IEncoder* cAudioJoin::EncoderFor(eJoinTo eTarget) const {
     return encMP3_.get();
   case JOIN_TO_OGG:
     return encOGG_.get();
+  case JOIN_TO_WMA:
+    return encWMA_.get();
   default:
     return nullptr;
   }

@@ -17,6 +17,7 @@ namespace trackfuse {
 class EncMP3X;
 class EncOGG;
 class EncWAV;
+class EncWMA;
 class IEncoder;
 class cPCM;
 
@@ -126,6 +127,7 @@ private:
   EncWAV& WavEncoder() const;
   EncMP3X& Mp3Encoder() const;
   EncOGG& OggEncoder() const;
+  EncWMA& WmaEncoder() const;
   [[noreturn]] void NotAvailable(const char* sWhat) const;
 
   // The codec catalogue's reports, raised as this component's events.
@@ -153,6 +155,7 @@ private:
   std::unique_ptr<EncWAV> encWAV_;
   std::unique_ptr<EncOGG> encOGG_;
   std::unique_ptr<EncMP3X> encMP3_;
+  std::unique_ptr<EncWMA> encWMA_;
   cDecoderRegistry Decoders_;
   cSoundSTRM* CurrentSource_ = nullptr;
   bool CancelRequested_ = false;

@@ -97,7 +97,8 @@ TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
   MP3_Properties mp3 = kMP3Defaults;
   for (auto set : std::vector<std::function<void()>>{
            [&] { join->SetMP3(mp3); }, [&] { join->SetMP3Exact(mp3); },
-           [&] { join->SetOGGVals(1, 128, 4); }}) {
+           [&] { join->SetOGGVals(1, 128, 4); }, [&] { join->SetWMAVals(0, 0); },
+           [&] { join->WMACodecs(); }, [&] { join->WMACodecFormatXVal(0, 0); }}) {
     try {
       set();
       ADD_FAILURE() << "a setting without its encoder";
@@ -115,9 +116,8 @@ TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
   }
 
   // Targets still to come say so instead of pretending.
-  WMA_Properties wma{};
   ASSERT_EQ(join->Init(), 0);
-  EXPECT_THROW(join->SetWMA(wma), ComponentError);
+  EXPECT_THROW(join->SetAPE(0), ComponentError);
   EXPECT_NO_THROW(join->SetACM("", ""));
 }
 
