@@ -21,7 +21,7 @@ namespace {
 enum CodecsOption { kRate, kChannels, kBits, kFilter, kInfo, kHelp };
 
 // The lists `codecs` shows; the first operand names one.
-constexpr const char* kListKinds = "acm";
+constexpr const char* kListKinds = "acm|wma";
 
 OptionParser MakeParser() { return OptionParser(CodecsOptionSpecs()); }
 
@@ -29,7 +29,9 @@ std::string Help() {
   return std::string("Usage: trackfuse codecs ") + kCodecsSynopsis +
          "\nList the ACM format tags and, indented under each, its formats, as\n"
          "--acm-tag and --acm-format of 'trackfuse join' name them. The default\n"
-         "filter lists the formats a 44100 Hz, 2-channel, 16-bit source converts to.\n\n"
+         "filter lists the formats a 44100 Hz, 2-channel, 16-bit source converts to.\n"
+         "With wma, list the WMA codecs and, under each, its formats, with the\n"
+         "indices --wma-codec and --wma-format of 'trackfuse join' take.\n\n"
          "Options:\n" +
          MakeParser().Help() + "\nExit status: 0 listed, 1 the list could not be made, 2 bad " +
          "command line.\n";
@@ -37,6 +39,7 @@ std::string Help() {
 
 struct CodecsRequest {
   std::string sKind;
+  std::string sAcmOnlyOption; // the first option given that only acm takes
   AcmListFilter filter;
   std::optional<std::string> sInfoTag;
   bool bHelp = false;
@@ -59,20 +62,25 @@ CodecsRequest ParseArguments(int argc, char** argv) {
       bKindGiven = true;
       break;
     case kRate:
+      if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--rate";
       request.filter.lSampleRate = ParseNumberArgument("--rate", arg.sValue, 1, 1'000'000);
       break;
     case kChannels:
+      if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--channels";
       request.filter.lChannels = ParseNumberArgument("--channels", arg.sValue, 1, 16);
       break;
     case kBits:
+      if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--bits";
       request.filter.lBitsPerSample = ParseBits(arg.sValue);
       break;
     case kFilter:
+      if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--filter";
       if (arg.sValue != "convert" && arg.sValue != "all")
         throw UsageError("unknown filter '" + arg.sValue + "' (convert|all)");
       request.filter.eMode = arg.sValue == "all" ? ACM_ALL : ACM_CONVERT;
       break;
     case kInfo:
+      if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--info";
       request.sInfoTag = arg.sValue;
       break;
     case kHelp:
@@ -82,8 +90,10 @@ CodecsRequest ParseArguments(int argc, char** argv) {
   }
   if (request.bHelp) return request;
   if (!bKindGiven) throw UsageError(std::string("missing list kind (") + kListKinds + ")");
-  if (request.sKind != "acm")
+  if (request.sKind != "acm" && request.sKind != "wma")
     throw UsageError("unknown list '" + request.sKind + "' (" + kListKinds + ")");
+  if (request.sKind == "wma" && !request.sAcmOnlyOption.empty())
+    throw UsageError(request.sAcmOnlyOption + " applies to 'codecs acm' only");
   return request;
 }
 
@@ -119,6 +129,28 @@ int ListAcm(const CodecsRequest& request) {
   return kExitOk;
 }
 
+int ListWma() {
+  RunLoop loop;
+  ReportingEvents events;
+  AudioJoinPtr join = CreateAudioJoin(); // declared last: released before loop and events
+  join->SetHost(&loop, &events);
+  events.ExplainWith(join.get());
+  if (join->Init() != 0) return kExitFailed; // the Error event has said why
+  const int32_t cCodecs = join->WMACodecsX();
+  if (cCodecs == 0) {
+    ReportFailure("no WMA codec is available in this installation");
+    return kExitFailed;
+  }
+  for (int32_t c = 0; c < cCodecs; ++c) {
+    std::printf("%d: %s\n", c, join->WMACodecXVal(c).c_str());
+    const std::vector<std::string> formats = join->WMACodecFormats(c);
+    for (size_t f = 0; f < formats.size(); ++f)
+      std::printf("  %zu: %s\n", f, formats[f].c_str());
+  }
+  join->DeInit();
+  return kExitOk;
+}
+
 } // namespace
 
 std::vector<OptionSpec> CodecsOptionSpecs() {
@@ -147,7 +179,7 @@ int RunCodecsCommand(int argc, char** argv) {
     return kExitOk;
   }
   try {
-    return ListAcm(request);
+    return request.sKind == "wma" ? ListWma() : ListAcm(request);
   } catch (const ComponentError& e) {
     ReportComponentError(e.Number(), e.what());
     return kExitFailed;

@@ -7,7 +7,7 @@
 namespace trackfuse::cli {
 
 inline constexpr const char* kCodecsSynopsis =
-    "acm [--rate HZ] [--channels N] [--bits B] [--filter convert|all] [--info TAG]";
+    "acm [--rate HZ] [--channels N] [--bits B] [--filter convert|all] [--info TAG] | wma";
 
 // The option table --help and the manual page are written from.
 std::vector<OptionSpec> CodecsOptionSpecs();

@@ -45,6 +45,7 @@ void NoteWavOnly(ParseState& state, const char* szOption) {
 }
 
 constexpr int32_t kMinKbps = 8, kMaxKbps = 320;
+constexpr int32_t kMaxIndex = 9999;
 
 void NoteAcm(ParseState& state, const char* szOption) {
   if (state.sAcmOption.empty()) state.sAcmOption = szOption;
@@ -207,6 +208,18 @@ const std::vector<JoinOption>& Table() {
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_OGG, "--ogg-bitrate");
          s.request.lOggBitrate = ParseNumberArgument("--ogg-bitrate", v, 32, 500);
+       }},
+      {{"wma-codec", 0, "N", "wma: codec N of 'trackfuse codecs wma' (default 0)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_WMA, "--wma-codec");
+         s.request.lWmaCodec = ParseNumberArgument("--wma-codec", v, 0, kMaxIndex);
+       }},
+      {{"wma-format", 0, "N",
+        "wma: format N of that codec (default: the first at the first input's rate and "
+        "channels, nearest 128 kbit/s)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_WMA, "--wma-format");
+         s.request.lWmaFormat = ParseNumberArgument("--wma-format", v, 0, kMaxIndex);
        }},
       {{"quiet", 'q', nullptr, "no progress line"},
        [](ParseState& s, const std::string&) { s.request.bQuiet = true; }},

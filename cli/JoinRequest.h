@@ -51,6 +51,10 @@ struct JoinRequest {
   // neither means the encoder's default (quality 4).
   std::optional<int32_t> lOggQuality;
   std::optional<int32_t> lOggBitrate;
+  // WMA target: indices into `trackfuse codecs wma`; a format left out is
+  // chosen for the first input.
+  std::optional<int32_t> lWmaCodec;
+  std::optional<int32_t> lWmaFormat;
   bool bQuiet = false;
 
   std::string AcmTag() const { return sAcmTag.empty() ? kDefaultAcmTag : sAcmTag; }

@@ -1,9 +1,15 @@
 #include "JoinSession.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "Diagnostics.h"
 #include "ExitStatus.h"
 #include "JoinPreflight.h"
 #include "OpenedInput.h"
+#include "UsageError.h"
+#include "WmaFormatChoice.h"
 
 namespace trackfuse::cli {
 
@@ -68,6 +74,7 @@ void JoinSession::Configure() {
   if (request_.eTarget == JOIN_TO_ACM) ConfigureAcm();
   if (request_.eTarget == JOIN_TO_MP3) ConfigureMp3();
   if (request_.eTarget == JOIN_TO_OGG) ConfigureOgg();
+  if (request_.eTarget == JOIN_TO_WMA) ConfigureWma();
 }
 
 void JoinSession::ConfigureMp3() {
@@ -81,6 +88,31 @@ void JoinSession::ConfigureOgg() {
     join_->SetOGGVals(Bitrate_Mode, *request_.lOggBitrate, kDefaultQuality);
   else if (request_.lOggQuality)
     join_->SetOGGVals(Quality_Mode, kDefaultKbps, *request_.lOggQuality);
+}
+
+void JoinSession::ConfigureWma() {
+  const int32_t lCodec = request_.lWmaCodec.value_or(0);
+  const int32_t cCodecs = join_->WMACodecsX();
+  if (cCodecs == 0) throw UsageError("no WMA codec is available in this installation");
+  if (lCodec >= cCodecs)
+    throw UsageError("--wma-codec " + std::to_string(lCodec) + " is out of range (0.." +
+                     std::to_string(cCodecs - 1) + "); see 'trackfuse codecs wma'");
+  const std::vector<std::string> formats = join_->WMACodecFormats(lCodec);
+  int32_t lFormat = 0;
+  if (request_.lWmaFormat) {
+    lFormat = *request_.lWmaFormat;
+    if (lFormat >= static_cast<int32_t>(formats.size()))
+      throw UsageError("--wma-format " + std::to_string(lFormat) + " is out of range (0.." +
+                       std::to_string(static_cast<int32_t>(formats.size()) - 1) + ") for codec " +
+                       std::to_string(lCodec) + "; see 'trackfuse codecs wma'");
+  } else {
+    WAV_Properties source;
+    TakeFormatOfFirstInput(source);
+    lFormat = std::max(DefaultWmaFormat(formats, source.lSampleRate, source.nChannels), 0);
+  }
+  if (!IsTrue(join_->SetWMAVals(lCodec, lFormat)))
+    throw UsageError("codec " + std::to_string(lCodec) + " has no format " +
+                     std::to_string(lFormat) + "; see 'trackfuse codecs wma'");
 }
 
 void JoinSession::ConfigureAcm() {

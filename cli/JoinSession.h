@@ -25,6 +25,7 @@ private:
   void ConfigureAcm();
   void ConfigureMp3();
   void ConfigureOgg();
+  void ConfigureWma();
   // Fills the format fields the user left at 0 from the first input.
   void TakeFormatOfFirstInput(WAV_Properties& format);
   int ExitStatus() const;

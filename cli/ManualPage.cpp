@@ -35,9 +35,9 @@ std::string Italic(const std::string& sText) { return "\\fI" + Roff(sText) + "\\
 // argument italic.
 std::string OptionHead(const OptionSpec& spec) {
   std::string sHead;
-  if (spec.chShort) sHead += Bold(std::string("-") + spec.chShort) + ", ";
+  if (spec.chShort) sHead += Bold(std::string{'-', spec.chShort}) + ", ";
   sHead += Bold(std::string("--") + spec.szLong);
-  if (spec.szArgName) sHead += " " + Italic(spec.szArgName);
+  if (spec.szArgName) sHead.append(" ").append(Italic(spec.szArgName));
   return sHead;
 }
 
@@ -96,6 +96,10 @@ constexpr const char* kDescription[] = {
     "name contains --acm-tag and whose own name contains --acm-format (both case-sensitive), "
     "among those the first input converts to; a pair that matches none is refused before "
     "anything is written.",
+    "codecs wma lists the WMA codecs, each with its formats indented under it, by index. join "
+    "--to wma writes format --wma-format of codec --wma-codec; without them, the first format "
+    "of codec 0 at the first input's sample rate and channel count whose bit rate is nearest "
+    "128 kbit/s.",
     "Errors are printed on standard error as \"trackfuse: error N: TEXT\".",
 };
 
@@ -115,6 +119,8 @@ constexpr const char* kExamples[] = {
     "trackfuse join -o phone.wav --rate 8000 --channels 1 --bits 8 a.wav b.wav",
     "trackfuse info --json side-a.wav",
     "trackfuse codecs acm --rate 22050 --channels 1 --bits 8",
+    "trackfuse codecs wma",
+    "trackfuse join -o joined.wma --wma-codec 0 --wma-format 3 a.mp3 b.wma",
     "trackfuse join --acm-tag PCM --acm-format \"22.050 kHz, 8 Bit, Mono\" -o small.wav a.wav "
     "b.wav",
 };

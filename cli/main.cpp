@@ -26,7 +26,7 @@ constexpr std::array<Subcommand, 3> kSubcommands{{
      JoinOptions::Specs},
     {"info", "show the format, duration and tags of files", RunInfoCommand, kInfoSynopsis,
      InfoOptionSpecs},
-    {"codecs", "list the ACM format tags and formats a join can write", RunCodecsCommand,
+    {"codecs", "list the ACM formats and WMA codec formats a join can write", RunCodecsCommand,
      kCodecsSynopsis, CodecsOptionSpecs},
 }};
 
