@@ -39,12 +39,6 @@ const CodedSource kMonoSources[] = {
     {"sox u-law", "sox {in} -e u-law {out}", 0},
 };
 
-std::string Expand(std::string sCommand, const std::string& in, const std::string& out) {
-  for (const auto& [key, value] : {std::pair{"{in}", in}, std::pair{"{out}", out}})
-    sCommand.replace(sCommand.find(key), std::string(key).size(), Quote(value));
-  return sCommand;
-}
-
 class CodedSourceJoin : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -56,7 +50,7 @@ protected:
   std::string Out() const { return h.File("out.wav"); }
   std::string Code(const CodedSource& source, const std::string& in, const std::string& name) {
     const std::string out = h.File(name);
-    RunOrFail(Expand(source.szCommand, in, out));
+    RunOrFail(ExpandCommand(source.szCommand, in, out));
     return out;
   }
   // PCM, the coded source, PCM: each part of the output is that source as

@@ -28,12 +28,6 @@ struct SoundFileSource {
 
 void PrintTo(const SoundFileSource& s, std::ostream* os) { *os << s.szName; }
 
-std::string Expand(std::string sCommand, const std::string& in, const std::string& out) {
-  for (const auto& [key, value] : {std::pair{"{in}", in}, std::pair{"{out}", out}})
-    sCommand.replace(sCommand.find(key), std::string(key).size(), Quote(value));
-  return sCommand;
-}
-
 class SoundFileSourceJoin : public ::testing::TestWithParam<SoundFileSource> {};
 
 TEST_P(SoundFileSourceJoin, JoinsAsTheIndependentDecoderDecodesIt) {
@@ -44,7 +38,7 @@ TEST_P(SoundFileSourceJoin, JoinsAsTheIndependentDecoderDecodesIt) {
   const std::string pcm = h.Tone("pcm.wav", s.nRate, s.nChannels, 16, 0.3);
   const std::string tone = h.Tone("tone.wav", s.nRate, s.nChannels, s.nBits, 0.5);
   const std::string source = h.File(std::string("source.") + s.szExtension);
-  RunOrFail(Expand(s.szCommand, tone, source));
+  RunOrFail(ExpandCommand(s.szCommand, tone, source));
   const Bytes decoded =
       s.oracle == Oracle::SoxVox ? SoxDecode16(source, "-r 8000 -c 1") : FfmpegDecode(source);
   ASSERT_FALSE(decoded.empty());

@@ -19,6 +19,7 @@ constexpr TargetCase kTargets[] = {
     {JOIN_TO_WAV, "wav"},
     {JOIN_TO_MP3, "mp3"},
     {JOIN_TO_OGG, "ogg"},
+    {JOIN_TO_WMA, "wma"},
 };
 
 // Each missing library and the targets it takes away.
@@ -29,8 +30,9 @@ struct MissingCase {
 
 TEST(MissingLibrary, OnlyTheFormatsThatNeedItFail) {
   const MissingCase cases[] = {
-      {"lame_enc.dll", {JOIN_TO_MP3}}, {"vorbis.dll", {JOIN_TO_OGG}}, {"ogg.dll", {JOIN_TO_OGG}},
-      {"libsndfile.dll", {}},          {"vorbisfile.dll", {}},
+      {"lame_enc.dll", {JOIN_TO_MP3}}, {"vorbis.dll", {JOIN_TO_OGG}},
+      {"ogg.dll", {JOIN_TO_OGG}},      {"libsndfile.dll", {}},
+      {"vorbisfile.dll", {}},          {"wmvcore.dll", {JOIN_TO_WMA}},
   };
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.szLibrary);
@@ -42,6 +44,8 @@ TEST(MissingLibrary, OnlyTheFormatsThatNeedItFail) {
       const bool bLost = std::find(c.lost.begin(), c.lost.end(), t.eTarget) != c.lost.end();
       const std::string out = h.File(std::string("out.") + t.szExtension);
       h.Join().JoinTo(t.eTarget);
+      // Without the service there is no format to select.
+      if (t.eTarget == JOIN_TO_WMA) EXPECT_EQ(IsTrue(h.Join().SetWMAVals(0, 0)), !bLost);
       h.JoinInto(out, {a, a});
       if (bLost) {
         EXPECT_EQ(h.recorder.Outcomes(),
@@ -59,12 +63,15 @@ TEST(MissingLibrary, SourcesOfAMissingLibraryAreRefusedAndTheOthersStillJoin) {
   if (!HaveTool("sox")) GTEST_SKIP() << "needs sox";
   struct SourceCase {
     const char* szLibrary;
-    const char* szLostSource; // made by sox
+    const char* szLostSource;
+    const char* szCommand; // makes {out} from {in}
   };
   const SourceCase cases[] = {
-      {"libsndfile.dll", "a.flac"},
-      {"vorbisfile.dll", "a.ogg"},
-      {"vorbis.dll", "a.ogg"},
+      {"libsndfile.dll", "a.flac", "sox {in} {out}"},
+      {"vorbisfile.dll", "a.ogg", "sox {in} {out}"},
+      {"vorbis.dll", "a.ogg", "sox {in} {out}"},
+      {"wmvcore.dll", "a.wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}"},
+      {"wmvcore.dll", "a.mp3", "lame --quiet {in} {out}"},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.szLibrary);
@@ -72,7 +79,7 @@ TEST(MissingLibrary, SourcesOfAMissingLibraryAreRefusedAndTheOthersStillJoin) {
     JoinHarness h;
     const std::string wav = h.Tone("a.wav", 44100, 2, 16, 0.3);
     const std::string lost = h.File(c.szLostSource);
-    RunOrFail("sox " + Quote(wav) + " " + Quote(lost));
+    RunOrFail(ExpandCommand(c.szCommand, wav, lost));
     h.Join().JoinTo(JOIN_TO_WAV);
 
     h.JoinInto(h.File("first.wav"), {lost, wav});

@@ -84,6 +84,13 @@ bool HaveTool(const std::string& sName) {
   return found;
 }
 
+std::string ExpandCommand(std::string sCommand, const std::string& in, const std::string& out) {
+  for (const auto& [key, value] : {std::pair{"{in}", in}, std::pair{"{out}", out}})
+    for (size_t at = sCommand.find(key); at != std::string::npos; at = sCommand.find(key, at + 1))
+      sCommand.replace(at, std::string(key).size(), Quote(value));
+  return sCommand;
+}
+
 Bytes ReadFileBytes(const std::string& sPath) {
   std::ifstream in(sPath, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), {});
@@ -371,15 +378,20 @@ size_t OggBytesThroughPacket(const std::vector<OggPage>& pages, int nPackets) {
   return cb;
 }
 
-double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
-                          size_t nMaxLag) {
-  double best = -1;
+LagMatch BestLag(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t nMaxLag) {
+  LagMatch best{0, -1};
   std::vector<int16_t> shifted;
   for (size_t lag = 0; lag <= nMaxLag && lag < b.size(); ++lag) {
     shifted.assign(b.begin() + static_cast<std::ptrdiff_t>(lag), b.end());
-    best = std::max(best, Correlation(a, shifted));
+    const double c = Correlation(a, shifted);
+    if (c > best.correlation) best = {lag, c};
   }
   return best;
+}
+
+double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
+                          size_t nMaxLag) {
+  return BestLag(a, b, nMaxLag).correlation;
 }
 
 std::string FfprobeTag(const std::string& sPath, const std::string& sKey) {

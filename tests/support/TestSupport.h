@@ -39,6 +39,8 @@ std::string RunOrFail(const std::string& sCommand);
 std::string Quote(const std::string& s);
 // Fails the current test when a tool the suites rely on is missing.
 bool HaveTool(const std::string& sName);
+// sCommand with {in} and {out} replaced by the quoted paths.
+std::string ExpandCommand(std::string sCommand, const std::string& in, const std::string& out);
 
 Bytes ReadFileBytes(const std::string& sPath);
 void WriteFileBytes(const std::string& sPath, const Bytes& bytes);
@@ -158,6 +160,12 @@ size_t OggBytesThroughPacket(const std::vector<OggPage>& pages, int nPackets);
 // matches a best: for decoders that keep a codec's delay in front.
 double BestLagCorrelation(const std::vector<int16_t>& a, const std::vector<int16_t>& b,
                           size_t nMaxLag);
+// The lag in 0..nMaxLag samples that BestLagCorrelation finds, with its correlation.
+struct LagMatch {
+  size_t lag;
+  double correlation;
+};
+LagMatch BestLag(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t nMaxLag);
 
 // The value of one tag as ffprobe reads it, from the container (MP3's ID3)
 // or else the stream (Ogg's comments); lower-case keys ("title",
