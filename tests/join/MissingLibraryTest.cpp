@@ -45,7 +45,9 @@ TEST(MissingLibrary, OnlyTheFormatsThatNeedItFail) {
       const std::string out = h.File(std::string("out.") + t.szExtension);
       h.Join().JoinTo(t.eTarget);
       // Without the service there is no format to select.
-      if (t.eTarget == JOIN_TO_WMA) EXPECT_EQ(IsTrue(h.Join().SetWMAVals(0, 0)), !bLost);
+      if (t.eTarget == JOIN_TO_WMA) {
+        EXPECT_EQ(IsTrue(h.Join().SetWMAVals(0, 0)), !bLost);
+      }
       h.JoinInto(out, {a, a});
       if (bLost) {
         EXPECT_EQ(h.recorder.Outcomes(),
