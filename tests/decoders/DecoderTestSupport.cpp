@@ -27,12 +27,8 @@ Bytes ReadToEnd(cSoundSTRM& decoder, int32_t cbPiece) {
   return all;
 }
 
-void RunTool(std::string sCommand, const std::string& sIn, const std::string& sOut) {
-  for (const auto& [key, value] :
-       {std::pair<std::string, std::string>{"{in}", sIn}, {"{out}", sOut}})
-    for (size_t at; (at = sCommand.find(key)) != std::string::npos;)
-      sCommand.replace(at, key.size(), Quote(value));
-  RunOrFail(sCommand);
+void RunTool(const std::string& sCommand, const std::string& sIn, const std::string& sOut) {
+  RunOrFail(ExpandCommand(sCommand, sIn, sOut));
 }
 
 } // namespace trackfuse::test

@@ -16,6 +16,6 @@ namespace trackfuse::test {
 Bytes ReadToEnd(cSoundSTRM& decoder, int32_t cbPiece);
 
 // Runs sCommand with {in} and {out} replaced by the quoted paths.
-void RunTool(std::string sCommand, const std::string& sIn, const std::string& sOut);
+void RunTool(const std::string& sCommand, const std::string& sIn, const std::string& sOut);
 
 } // namespace trackfuse::test

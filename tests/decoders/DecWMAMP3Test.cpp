@@ -1,0 +1,155 @@
+// The Windows Media decoder over files made by ffmpeg and lame: reads that
+// span samples, time and seeks, the header's attributes as text, a missing
+// media service.
+#include "Control/decoders/DecWMAMP3.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Control/decoders/WmAttributeValue.h"
+#include "Control/stream/cDLL.h"
+#include "tests/decoders/DecoderTestSupport.h"
+
+namespace trackfuse::test {
+namespace {
+
+template <class T> std::vector<uint8_t> BytesOf(const T& v) {
+  std::vector<uint8_t> bytes(sizeof v);
+  std::memcpy(bytes.data(), &v, sizeof v);
+  return bytes;
+}
+
+TEST(WmAttributeValue, EachTypeReadsAsItsText) {
+  const std::u16string seven = u"7\0junk";
+  struct Case {
+    WmAttributeValue value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{wm::WMT_TYPE_DWORD, BytesOf(int32_t{7})}, "7"},
+      {{wm::WMT_TYPE_DWORD, BytesOf(uint32_t{0xFFFFFFFF})}, "-1"},
+      {{wm::WMT_TYPE_STRING,
+        {reinterpret_cast<const uint8_t*>(seven.data()),
+         reinterpret_cast<const uint8_t*>(seven.data() + seven.size())}},
+       "7"},
+      {{wm::WMT_TYPE_BOOL, BytesOf(int32_t{1})}, "True"},
+      {{wm::WMT_TYPE_BOOL, BytesOf(int32_t{0})}, "False"},
+      {{wm::WMT_TYPE_QWORD, BytesOf(uint64_t{1234567890})}, "123456.789"},
+      {{wm::WMT_TYPE_QWORD, BytesOf(uint64_t{600000000})}, "60000"},
+      {{wm::WMT_TYPE_QWORD, BytesOf(uint64_t{5})}, "0.0005"},
+      {{wm::WMT_TYPE_WORD, BytesOf(uint16_t{0xFFFF})}, "-1"},
+      {{wm::WMT_TYPE_GUID, BytesOf(wm::WMMEDIATYPE_Audio)},
+       "{73647561-0000-0010-8000-00AA00389B71}"},
+      {{wm::WMT_TYPE_BINARY, {'a', 'b', 0, 'c'}}, "ab"},
+      {{wm::WMT_TYPE_DWORD, {1, 2}}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.value.Text(), c.text) << c.text;
+  EXPECT_EQ(WmAttributeValue({wm::WMT_TYPE_QWORD, BytesOf(uint64_t{1234567890})}).Number(),
+            1234567890u);
+  EXPECT_EQ(WmAttributeValue({wm::WMT_TYPE_DWORD, BytesOf(uint32_t{128000})}).Number(), 128000u);
+  EXPECT_FALSE(WmAttributeValue({wm::WMT_TYPE_STRING, {'7', 0}}).Number());
+}
+
+class DecWMAMP3File : public ::testing::Test {
+protected:
+  std::string Make(const std::string& name, uint32_t nRate, uint16_t nChannels, double seconds,
+                   const std::string& sCommand) {
+    const std::string wav = dir_.File(name + ".wav"), out = dir_.File(name);
+    SoxTone(wav, nRate, nChannels, 16, seconds);
+    RunTool(sCommand, wav, out);
+    return out;
+  }
+  TempDir dir_;
+  DecWMAMP3 dec_;
+};
+
+TEST_F(DecWMAMP3File, ReadsFillEveryRequestAcrossSamplesAndEndOnce) {
+  const std::string wma =
+      Make("a.wma", 44100, 2, 1.5, "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}");
+  const Bytes expected = FfmpegDecode(wma);
+  EXPECT_EQ(dec_.DisplayName(), "Windows Media Audio");
+  EXPECT_EQ(dec_.Extensions(), (std::vector<std::string>{"wma", "mp3", "wmv"}));
+  EXPECT_TRUE(dec_.Seekable());
+  EXPECT_TRUE(dec_.Force16Bit());
+  for (int32_t cbPiece : {8192, 4097, 3}) {
+    SCOPED_TRACE(cbPiece);
+    ASSERT_EQ(dec_.OpenSource(wma), 0);
+    EXPECT_EQ(dec_.Samplerate(), 44100);
+    EXPECT_EQ(dec_.Channels(), 2);
+    EXPECT_EQ(dec_.BitsPerSample(), 16);
+    EXPECT_EQ(dec_.WFXPointer()->wBitsPerSample, 16);
+    EXPECT_NEAR(dec_.Duration(), 1500, 50);
+    EXPECT_GT(dec_.Bitrate(), 64000);
+    const Bytes got = ReadToEnd(dec_, cbPiece);
+    EXPECT_LE(MaxDifference16(got, expected), 1);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(dec_.EndOfStream());
+    int32_t cbRead = -1;
+    uint8_t buffer[16];
+    EXPECT_EQ(dec_.Read(buffer, sizeof buffer, cbRead), STRM_END);
+    EXPECT_EQ(cbRead, 0);
+    EXPECT_EQ(dec_.CloseSource(), 0);
+  }
+  EXPECT_EQ(dec_.CloseSource(), DECWMA_CANT_OPEN);
+}
+
+TEST_F(DecWMAMP3File, SeeksByPercentAndSecondsWithinTheDuration) {
+  const std::string mp3 = Make("a.mp3", 22050, 1, 4.0, "lame --quiet -b 64 {in} {out}");
+  ASSERT_EQ(dec_.OpenSource(mp3), 0);
+  const int32_t lDuration = dec_.Duration();
+  EXPECT_NEAR(lDuration, 4000, 60);
+  const Bytes head = ReadToEnd(dec_, 4096);
+  ASSERT_TRUE(dec_.EndOfStream());
+
+  EXPECT_EQ(dec_.SeekTo(2, SEEK_SECONDS), 0);
+  EXPECT_FALSE(dec_.EndOfStream());
+  EXPECT_NEAR(dec_.Position(), 2000, 50);
+  EXPECT_EQ(dec_.SeekTo(50, SEEK_PERCENT), 0);
+  EXPECT_NEAR(dec_.Position(), lDuration / 2, 50);
+  const std::pair<int32_t, int32_t> outside[] = {{-1, SEEK_SECONDS},
+                                                 {lDuration / 1000 + 1, SEEK_SECONDS},
+                                                 {101, SEEK_PERCENT},
+                                                 {-1, SEEK_PERCENT},
+                                                 {0, 7}};
+  for (auto [value, mode] : outside)
+    EXPECT_EQ(dec_.SeekTo(value, mode), DECWMA_OUT_OF_RANGE) << value << " " << mode;
+  // Back to the start: the same bytes again.
+  EXPECT_EQ(dec_.SeekTo(0, SEEK_PERCENT), 0);
+  EXPECT_EQ(dec_.Position(), 0);
+  const Bytes again = ReadToEnd(dec_, 4096);
+  EXPECT_EQ(again, head);
+}
+
+TEST_F(DecWMAMP3File, FilesTheReaderCannotUseAreRefusedAndTheNextOneOpens) {
+  const std::string good = Make("good.mp3", 44100, 2, 0.5, "lame --quiet {in} {out}");
+  WriteFileBytes(dir_.File("text.mp3"), Bytes(3000, 'x'));
+  WriteFileBytes(dir_.File("empty.wma"), {});
+  const int fds = OpenDescriptorCount();
+  for (const std::string& bad :
+       {dir_.File("missing.wma"), dir_.File("text.mp3"), dir_.File("empty.wma"), dir_.File("")}) {
+    EXPECT_EQ(dec_.OpenSource(bad), DECWMA_CANT_OPEN) << bad;
+    EXPECT_EQ(dec_.CloseSource(), DECWMA_CANT_OPEN);
+    EXPECT_EQ(OpenDescriptorCount(), fds) << bad;
+  }
+  ASSERT_EQ(dec_.OpenSource(good), 0);
+  EXPECT_GT(ReadToEnd(dec_, 8192).size(), 0u);
+}
+
+TEST(DecWMAMP3, WithoutTheMediaServiceNothingOpens) {
+  cDLL::ScopedRedirect missing("wmvcore.dll", {"libtrackfuse-no-such-library.so"});
+  DecWMAMP3 dec;
+  TempDir dir;
+  SoxTone(dir.File("a.wav"), 8000, 1, 16, 0.2);
+  RunOrFail("lame --quiet " + Quote(dir.File("a.wav")) + " " + Quote(dir.File("a.mp3")));
+  EXPECT_EQ(dec.OpenSource(dir.File("a.mp3")), DECWMA_NO_READER);
+  EXPECT_EQ(dec.CloseSource(), DECWMA_NO_READER);
+  int32_t cbRead = -1;
+  uint8_t buffer[4];
+  EXPECT_EQ(dec.Read(buffer, 4, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 0);
+}
+
+} // namespace
+} // namespace trackfuse::test
