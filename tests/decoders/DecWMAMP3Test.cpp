@@ -22,30 +22,26 @@ template <class T> std::vector<uint8_t> BytesOf(const T& v) {
 
 TEST(WmAttributeValue, EachTypeReadsAsItsText) {
   const std::u16string seven = u"7\0junk";
-  struct Case {
-    WmAttributeValue value;
-    std::string text;
+  const auto expectText = [](wm::WMT_ATTR_DATATYPE type, std::vector<uint8_t> bytes,
+                             const std::string& text) {
+    EXPECT_EQ((WmAttributeValue{type, std::move(bytes)}).Text(), text) << text;
   };
-  const Case cases[] = {
-      {{wm::WMT_TYPE_DWORD, BytesOf(int32_t{7})}, "7"},
-      {{wm::WMT_TYPE_DWORD, BytesOf(uint32_t{0xFFFFFFFF})}, "-1"},
-      {{wm::WMT_TYPE_STRING,
-        {reinterpret_cast<const uint8_t*>(seven.data()),
-         reinterpret_cast<const uint8_t*>(seven.data() + seven.size())}},
-       "7"},
-      {{wm::WMT_TYPE_BOOL, BytesOf(int32_t{1})}, "True"},
-      {{wm::WMT_TYPE_BOOL, BytesOf(int32_t{0})}, "False"},
-      {{wm::WMT_TYPE_QWORD, BytesOf(uint64_t{1234567890})}, "123456.789"},
-      {{wm::WMT_TYPE_QWORD, BytesOf(uint64_t{600000000})}, "60000"},
-      {{wm::WMT_TYPE_QWORD, BytesOf(uint64_t{5})}, "0.0005"},
-      {{wm::WMT_TYPE_WORD, BytesOf(uint16_t{0xFFFF})}, "-1"},
-      {{wm::WMT_TYPE_GUID, BytesOf(wm::WMMEDIATYPE_Audio)},
-       "{73647561-0000-0010-8000-00AA00389B71}"},
-      {{wm::WMT_TYPE_BINARY, {'a', 'b', 0, 'c'}}, "ab"},
-      {{wm::WMT_TYPE_DWORD, {1, 2}}, ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.value.Text(), c.text) << c.text;
+  expectText(wm::WMT_TYPE_DWORD, BytesOf(int32_t{7}), "7");
+  expectText(wm::WMT_TYPE_DWORD, BytesOf(uint32_t{0xFFFFFFFF}), "-1");
+  expectText(wm::WMT_TYPE_STRING,
+             {reinterpret_cast<const uint8_t*>(seven.data()),
+              reinterpret_cast<const uint8_t*>(seven.data() + seven.size())},
+             "7");
+  expectText(wm::WMT_TYPE_BOOL, BytesOf(int32_t{1}), "True");
+  expectText(wm::WMT_TYPE_BOOL, BytesOf(int32_t{0}), "False");
+  expectText(wm::WMT_TYPE_QWORD, BytesOf(uint64_t{1234567890}), "123456.789");
+  expectText(wm::WMT_TYPE_QWORD, BytesOf(uint64_t{600000000}), "60000");
+  expectText(wm::WMT_TYPE_QWORD, BytesOf(uint64_t{5}), "0.0005");
+  expectText(wm::WMT_TYPE_WORD, BytesOf(uint16_t{0xFFFF}), "-1");
+  expectText(wm::WMT_TYPE_GUID, BytesOf(wm::WMMEDIATYPE_Audio),
+             "{73647561-0000-0010-8000-00AA00389B71}");
+  expectText(wm::WMT_TYPE_BINARY, {'a', 'b', 0, 'c'}, "ab");
+  expectText(wm::WMT_TYPE_DWORD, {1, 2}, "");
   EXPECT_EQ(WmAttributeValue({wm::WMT_TYPE_QWORD, BytesOf(uint64_t{1234567890})}).Number(),
             1234567890u);
   EXPECT_EQ(WmAttributeValue({wm::WMT_TYPE_DWORD, BytesOf(uint32_t{128000})}).Number(), 128000u);
