@@ -26,6 +26,12 @@ tone g-flac.flac 44100 2 16 2 sine 349.23
 tone h-vorbis.wav 44100 2 16 2 sine 294 sine 440
 oggenc -Q -a "Demo Artist" -t "Vorbis clip" -o "$SAMPLES/h-vorbis.ogg" "$SAMPLES/h-vorbis.wav"
 rm "$SAMPLES/h-vorbis.wav"
+# Windows Media and MP3 sources, as ffmpeg and lame write them.
+tone i-wma.wav 44100 2 16 2 sine 262 sine 392
+ffmpeg -nostdin -v error -y -i "$SAMPLES/i-wma.wav" -c:a wmav2 -metadata title="WMA clip" \
+  "$SAMPLES/i-wmav2.wma"
+lame --quiet --tt "MP3 clip" --ta "Demo Artist" "$SAMPLES/i-wma.wav" "$SAMPLES/j-lame.mp3"
+rm "$SAMPLES/i-wma.wav"
 echo "samples in $SAMPLES:"
 ls -l "$SAMPLES" | tail -n +2
 
@@ -54,6 +60,12 @@ run join -q -o "$OUT/mixed.mp3" --title "Joined clips" --artist "Trackfuse demo"
 run join -q -o "$OUT/mixed.ogg" --title "Joined clips" --artist "Trackfuse demo" --ogg-quality 5 \
   "$SAMPLES/g-flac.flac" "$SAMPLES/h-vorbis.ogg" "$SAMPLES/a-440hz.wav"
 
+# WMA, MP3 and Ogg Vorbis sources into WMA, in the codec format that fits
+# the first of them; the WMA codecs and formats there are to choose from.
+run codecs wma
+run join -q -o "$OUT/mixed.wma" --title "Joined clips" --artist "Trackfuse demo" \
+  "$SAMPLES/i-wmav2.wma" "$SAMPLES/j-lame.mp3" "$SAMPLES/h-vorbis.ogg"
+
 echo
 run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav" "$OUT/ima-adpcm.wav" \
-  "$SAMPLES/h-vorbis.ogg" "$OUT/mixed.ogg"
+  "$SAMPLES/h-vorbis.ogg" "$OUT/mixed.ogg" "$SAMPLES/j-lame.mp3" "$OUT/mixed.wma"

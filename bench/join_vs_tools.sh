@@ -134,14 +134,35 @@ paired 3 trackfuse oggenc
 ratio oggenc 1.05
 
 echo
+echo "== the pair to WMA, wmav2 128 kbit/s 44.1 kHz stereo (medians of 3 paired runs)"
+WMA_FORMAT=$("$BIN" codecs wma | awk '/^  [0-9]+: 128 kbps, 44 kHz, stereo$/ { sub(":", "", $1); print $1; exit }')
+cmd_trackfuse=("$BIN" join -q --wma-codec 0 --wma-format "$WMA_FORMAT" -o out-trackfuse.wma
+  a-5min.wav b-5min.wav)
+cmd_ffmpeg=(ffmpeg -nostdin -v error -y -i ab-10min.wav -c:a wmav2 -b:a 128k out-ffmpeg.wma)
+paired 3 trackfuse ffmpeg
+ratio ffmpeg 1.0
+# Decoded, the WMA is as long as its input within the codec's 2048-frame
+# frames and one packet.
+"${cmd_trackfuse[@]}"
+frames_in=$((2 * 300 * 44100))
+frames_out=$(($(ffmpeg -nostdin -v error -i out-trackfuse.wma -f s16le - | wc -c) / 4))
+if [ $((frames_out - frames_in)) -le 4096 ] && [ $((frames_in - frames_out)) -le 4096 ]; then
+  verdict="within 2048 frames and a packet"
+else
+  verdict="OFF BY MORE THAN 2048 FRAMES AND A PACKET"
+fi
+echo "  decoded: $frames_out frames for $frames_in: $verdict"
+
+echo
 echo "== memory: peak RSS stays flat as the input grows (goal: < 48 MiB)"
 cmd_10min=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
 cmd_65min=("$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav)
 cmd_65min_mp3=("$BIN" join -q --bitrate 128 -o out-trackfuse.mp3 h-60min.wav a-5min.wav)
 cmd_65min_ogg=("$BIN" join -q -o out-trackfuse.ogg h-60min.wav a-5min.wav)
-paired 1 10min 65min 65min_mp3 65min_ogg
+cmd_65min_wma=("$BIN" join -q -o out-trackfuse.wma h-60min.wav a-5min.wav)
+paired 1 10min 65min 65min_mp3 65min_ogg 65min_wma
 GOAL_KIB=$((48 * 1024))
-for n in 10min 65min 65min_mp3 65min_ogg; do
+for n in 10min 65min 65min_mp3 65min_ogg 65min_wma; do
   if [ "${RSS[$n]}" -lt "$GOAL_KIB" ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
   echo "  $n: $verdict"
 done
