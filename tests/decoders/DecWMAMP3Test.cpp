@@ -10,6 +10,7 @@
 #include "Control/decoders/WmAttributeValue.h"
 #include "Control/stream/cDLL.h"
 #include "tests/decoders/DecoderTestSupport.h"
+#include "tests/support/fakes/ScriptedWmReader.h"
 
 namespace trackfuse::test {
 namespace {
@@ -131,6 +132,113 @@ TEST_F(DecWMAMP3File, FilesTheReaderCannotUseAreRefusedAndTheNextOneOpens) {
   }
   ASSERT_EQ(dec_.OpenSource(good), 0);
   EXPECT_GT(ReadToEnd(dec_, 8192).size(), 0u);
+}
+
+// The decoder over a reader that plays a script.
+class DecWMAMP3Scripted : public ::testing::Test {
+protected:
+  void SetUp() override { SetWmReaderScript(&script_); }
+  void TearDown() override { SetWmReaderScript(nullptr); }
+
+  // Made once the script is ready: the reader is created with the decoder.
+  DecWMAMP3& Decoder() {
+    if (!dec_) dec_ = std::make_unique<DecWMAMP3>();
+    return *dec_;
+  }
+  int32_t Open() { return Decoder().OpenSource("scripted.wma"); }
+  void AddDuration(uint64_t t100ns) { script_.attributes.AddQword(u"Duration", t100ns); }
+
+  cDLL::ScopedRedirect redirect_{"wmvcore.dll", {"libtrackfuse-scripted-wmvcore.so"}};
+  WmReaderScript script_;
+  std::unique_ptr<DecWMAMP3> dec_;
+};
+
+TEST_F(DecWMAMP3Scripted, TakesTheFirst16BitPcmFormatOfAnyOutput) {
+  script_.outputs = {{8, 0, 8, 16}};
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(script_.chosenOutput, 0);
+  EXPECT_EQ(script_.chosenBits, 16);
+  Decoder().CloseSource();
+
+  script_.outputs = {{8, 0}, {8, 16, 16}};
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(script_.chosenOutput, 1);
+
+  script_.outputs = {{8, 8}, {0}};
+  const int closes = script_.closes;
+  EXPECT_EQ(Open(), DECWMA_UNUSABLE);
+  EXPECT_EQ(script_.closes, closes + 2); // the open before, and this one
+  EXPECT_EQ(Decoder().CloseSource(), DECWMA_CANT_OPEN);
+}
+
+TEST_F(DecWMAMP3Scripted, HeaderAttributesGiveDurationBitrateAndTags) {
+  AddDuration(1234567890);
+  script_.attributes.AddDword(u"Bitrate", 128000);
+  script_.attributes.AddDword(u"WM/TrackNumber", 7);
+  script_.attributes.AddText(u"Author", u"Ärtist");
+  script_.attributes.AddText(u"WM/AlbumArtist", u"Band");
+  script_.attributes.AddText(u"title", u"ignored: names are compared exactly");
+  script_.attributes.AddText(u"WM/Year", u"2001");
+  script_.attributes.AddBool(u"Seekable", true);
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(Decoder().Duration(), 123457);
+  EXPECT_EQ(Decoder().Bitrate(), 128000);
+  std::vector<std::pair<std::string, std::string>> tags;
+  for (const StrmTag& tag : Decoder().Tags())
+    tags.emplace_back(tag.TagName(), tag.TagValue());
+  EXPECT_EQ(tags,
+            (std::vector<std::pair<std::string, std::string>>{
+                {"tracknumber", "7"}, {"artist", "Ärtist"}, {"artist", "Band"}, {"year", "2001"}}));
+  EXPECT_EQ(Decoder().CloseSource(), 0);
+  EXPECT_EQ(Decoder().Tags().TagCount(), 0);
+}
+
+TEST_F(DecWMAMP3Scripted, AReadTakesTheBufferedBytesFirstAndCountsThemWhenTheReaderRunsDry) {
+  script_.sampleSizes = {4000, 2000};
+  ASSERT_EQ(Open(), 0);
+  Bytes buffer(8192);
+  int32_t cbRead = 0;
+  ASSERT_EQ(Decoder().Read(buffer.data(), 1000, cbRead), STRM_OK);
+  ASSERT_EQ(Decoder().Read(buffer.data(), 8192, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 5000);
+  for (int32_t i = 0; i < cbRead; ++i)
+    ASSERT_EQ(buffer[static_cast<size_t>(i)], ScriptedSampleByte(1000 + static_cast<uint64_t>(i)));
+  EXPECT_TRUE(Decoder().EndOfStream());
+
+  // A reader that fails rather than ends: the read ends, the stream does not.
+  script_.endResult = wm::E_FAIL;
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(Decoder().Read(buffer.data(), 8192, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 6000);
+  EXPECT_FALSE(Decoder().EndOfStream());
+}
+
+TEST_F(DecWMAMP3Scripted, SeeksInThe100nsTimeBaseAndBufferTheFirstSampleAgain) {
+  AddDuration(600000000);
+  script_.sampleSizes = {100, 100, 100};
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(Decoder().SeekTo(30, SEEK_SECONDS), 0);
+  EXPECT_EQ(script_.rangeStarts.back(), 300000000u);
+  EXPECT_EQ(Decoder().SeekTo(25, SEEK_PERCENT), 0);
+  EXPECT_EQ(script_.rangeStarts.back(), 150000000u);
+  EXPECT_EQ(Decoder().SeekTo(0, SEEK_PERCENT), 0);
+  EXPECT_EQ(script_.rangeStarts.back(), 0u);
+  uint8_t first[3];
+  int32_t cbRead = 0;
+  ASSERT_EQ(Decoder().Read(first, 3, cbRead), STRM_OK);
+  EXPECT_EQ(first[0], ScriptedSampleByte(0));
+  EXPECT_EQ(first[2], ScriptedSampleByte(2));
+  EXPECT_EQ(Decoder().SeekTo(61, SEEK_SECONDS), DECWMA_OUT_OF_RANGE);
+}
+
+TEST_F(DecWMAMP3Scripted, WithoutADurationOnlyTheStartCanBeSought) {
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(Decoder().Duration(), 0);
+  EXPECT_EQ(Decoder().SeekTo(0, SEEK_SECONDS), 0);
+  EXPECT_EQ(Decoder().SeekTo(0, SEEK_PERCENT), 0);
+  EXPECT_EQ(Decoder().SeekTo(1, SEEK_SECONDS), DECWMA_OUT_OF_RANGE);
+  EXPECT_EQ(Decoder().SeekTo(10, SEEK_PERCENT), DECWMA_OUT_OF_RANGE);
+  EXPECT_EQ(script_.rangeStarts, (std::vector<uint64_t>{0, 0}));
 }
 
 TEST(DecWMAMP3, WithoutTheMediaServiceNothingOpens) {
