@@ -66,8 +66,8 @@ TEST(CodecsCommand, InfoPrintsTheDriversDescription) {
 
 TEST(CodecsCommand, BadCommandLinesAreUsageErrors) {
   const std::pair<const char*, const char*> cases[] = {
-      {"codecs", "missing list kind (acm)"},
-      {"codecs wma", "unknown list 'wma' (acm)"},
+      {"codecs", "missing list kind (acm|wma)"},
+      {"codecs flac", "unknown list 'flac' (acm|wma)"},
       {"codecs acm acm", "unexpected argument 'acm'"},
       {"codecs acm --filter some", "unknown filter 'some' (convert|all)"},
       {"codecs acm --bits 12", "--bits must be 8, 16, 24 or 32"},
