@@ -27,6 +27,7 @@ public:
   }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
+  T& operator*() const { return *p_; }
   explicit operator bool() const { return p_ != nullptr; }
   // For calls that hand out a new reference: releases the old one first.
   T** put() {
