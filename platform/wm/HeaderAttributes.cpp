@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "platform/common/Unicode.h"
+#include "platform/wm/Id3v1Tag.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -50,13 +51,21 @@ bool Present(const AttributeStore& store, std::u16string_view name) {
                      [&](const Attribute& a) { return a.name == name; });
 }
 
+// A tag under its attribute name, unless one of that name came first.
+void AddTag(std::string_view key, std::string_view value, AttributeStore& store) {
+  const std::u16string name = WmAttributeName(key);
+  if (name.empty() || Present(store, name)) return;
+  store.AddText(name, Utf16FromUtf8(value));
+}
+
 void AddTags(const AVDictionary* metadata, AttributeStore& store) {
   const AVDictionaryEntry* entry = nullptr;
-  while ((entry = av_dict_get(metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-    const std::u16string name = WmAttributeName(entry->key);
-    if (name.empty() || Present(store, name)) continue;
-    store.AddText(name, Utf16FromUtf8(entry->value));
-  }
+  while ((entry = av_dict_get(metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    AddTag(entry->key, entry->value, store);
+}
+
+bool IsMp3(const AVFormatContext& format) {
+  return format.iformat && std::string_view(format.iformat->name) == "mp3";
 }
 
 uint32_t Clamp32(int64_t v) {
@@ -84,6 +93,10 @@ void ReadHeaderAttributes(const MediaInput& input, int firstAudioStream, Attribu
   store.AddBool(u"Seekable", format.pb && (format.pb->seekable & AVIO_SEEKABLE_NORMAL));
   AddTags(format.metadata, store);
   if (firstAudioStream >= 0) AddTags(input.Stream(firstAudioStream).metadata, store);
+  if (IsMp3(format))
+    if (const auto id3v1 = Id3v1Tag::ReadFrom(input.PathUtf8()))
+      for (const auto& [key, value] : id3v1->Fields())
+        AddTag(key, value, store);
 }
 
 } // namespace trackfuse::wm

@@ -17,6 +17,7 @@ constexpr int kMaxReadErrorsInARow = 64;
 HRESULT MediaInput::Open(const std::string& sPathUtf8) {
   // The file protocol and nothing else: a path is never taken for a URL, and
   // playlists inside a file cannot reach out to the network.
+  path_ = sPathUtf8;
   url_ = "file:" + sPathUtf8;
   return Reopen();
 }

@@ -17,6 +17,7 @@ public:
   // Opens the same file afresh: the surest way back to its first packet.
   HRESULT Reopen();
 
+  const std::string& PathUtf8() const { return path_; }
   const AVFormatContext& Format() const { return *format_; }
   const AVStream& Stream(int index) const { return *format_->streams[index]; }
   int StreamCount() const { return static_cast<int>(format_->nb_streams); }
@@ -37,6 +38,7 @@ public:
   bool HasRead() const { return bHasRead_; }
 
 private:
+  std::string path_;
   std::string url_;
   AvFormatInputPtr format_;
   bool bHasRead_ = false;

@@ -61,7 +61,9 @@ HRESULT ReaderSession::ChooseOutput(uint32_t nOutput, const WAVEFORMATEX& wfx) {
 HRESULT ReaderSession::StartRange(int64_t startFrame, int64_t endFrame) {
   if (!cursor_) return NS_E_INVALID_REQUEST;
   const uint64_t cnsFileDuration = input_.Duration100ns();
-  if (cnsFileDuration && TimeOf(startFrame) > cnsFileDuration) return NS_E_INVALID_REQUEST;
+  if (cnsFileDuration &&
+      startFrame > FrameAtOrAfter(cnsFileDuration, outputs_[chosen_]->SampleRate()))
+    return NS_E_INVALID_REQUEST;
   startFrame_ = startFrame;
   endFrame_ = endFrame;
   endResult_ = S_OK;

@@ -40,10 +40,10 @@ HRESULT ChooseFormat(IWMSyncReader& reader, uint32_t nOutput, uint32_t nFormat) 
   return reader.SetOutputProps(nOutput, props.get());
 }
 
-ReadResult ReadToEnd(IWMSyncReader& reader, uint16_t wStreamNum, size_t nMaxCalls) {
+ReadResult ReadSamples(IWMSyncReader& reader, size_t nCalls, uint16_t wStreamNum) {
   ReadResult result;
   uint64_t expectedTime = 0;
-  for (size_t i = 0; i < nMaxCalls; ++i) {
+  for (size_t i = 0; i < nCalls; ++i) {
     WmPtr<INSSBuffer> sample;
     uint64_t time = 0, duration = 0;
     uint32_t flags = 1, output = 99;
@@ -65,7 +65,12 @@ ReadResult ReadToEnd(IWMSyncReader& reader, uint16_t wStreamNum, size_t nMaxCall
     result.outputs.push_back(output);
     ++result.nSamples;
   }
-  ADD_FAILURE() << "reading did not end";
+  return result;
+}
+
+ReadResult ReadToEnd(IWMSyncReader& reader, uint16_t wStreamNum) {
+  const ReadResult result = ReadSamples(reader, 1'000'000, wStreamNum);
+  if (result.end == S_OK) ADD_FAILURE() << "reading did not end";
   return result;
 }
 

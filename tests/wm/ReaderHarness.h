@@ -33,9 +33,11 @@ struct ReadResult {
   std::vector<uint32_t> outputs; // output numbers the samples came from
   uint64_t endTime = 0;     // time + duration of the last sample
 };
-// GetNextSample(wStreamNum) until it fails, at most nMaxCalls times.
-ReadResult ReadToEnd(wm::IWMSyncReader& reader, uint16_t wStreamNum = 0,
-                     size_t nMaxCalls = 1'000'000);
+// GetNextSample(wStreamNum) until it fails (a failure of the test when that
+// takes more than a million calls).
+ReadResult ReadToEnd(wm::IWMSyncReader& reader, uint16_t wStreamNum = 0);
+// At most nCalls samples, fewer when the reading ends.
+ReadResult ReadSamples(wm::IWMSyncReader& reader, size_t nCalls, uint16_t wStreamNum = 0);
 
 struct AttributeRead {
   std::string name; // UTF-8
