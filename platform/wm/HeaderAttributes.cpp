@@ -38,7 +38,8 @@ constexpr NameMapping kWmNames[] = {
 constexpr const char16_t* kReservedNames[] = {u"Duration", u"Bitrate", u"Seekable"};
 
 bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
            auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
            return lower(x) == lower(y);
          });

@@ -26,9 +26,8 @@ std::unique_ptr<OutputDecoder> OutputDecoder::Create(const AVStream& stream) {
   if (context->sample_rate <= 0 || context->ch_layout.nb_channels <= 0 ||
       context->ch_layout.nb_channels > kMaxFormatChannels || !SaneRateAndChannels(probe))
     return nullptr;
-  return std::unique_ptr<OutputDecoder>(new OutputDecoder(stream.index, std::move(context),
-                                                          probe.nSamplesPerSec, probe.nChannels,
-                                                          stream.time_base));
+  return std::unique_ptr<OutputDecoder>(new OutputDecoder(
+      stream.index, std::move(context), probe.nSamplesPerSec, probe.nChannels, stream.time_base));
 }
 
 OutputDecoder::OutputDecoder(int streamIndex, AvCodecContextPtr codec, uint32_t nRate,

@@ -58,9 +58,9 @@ bool PcmConverter::Configure(const AVFrame& frame) {
   else
     av_channel_layout_default(&out, nChannels_);
   SwrContext* raw = nullptr;
-  const int r = swr_alloc_set_opts2(&raw, &out, SampleFormatOf(wBits_), static_cast<int>(nRate_),
-                                    &in, static_cast<AVSampleFormat>(frame.format),
-                                    frame.sample_rate, 0, nullptr);
+  const int r =
+      swr_alloc_set_opts2(&raw, &out, SampleFormatOf(wBits_), static_cast<int>(nRate_), &in,
+                          static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0, nullptr);
   av_channel_layout_uninit(&out);
   SwrPtr made(raw);
   if (r < 0 || swr_init(made.get()) < 0) return false;
@@ -81,9 +81,9 @@ bool PcmConverter::Convert(const AVFrame* frame) {
   if (cb > std::numeric_limits<uint32_t>::max()) return false;
   bytes_.resize(cb);
   uint8_t* out[] = {bytes_.data()};
-  const int n = swr_convert(swr_.get(), out, nOut,
-                            frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                            nIn);
+  const int n =
+      swr_convert(swr_.get(), out, nOut,
+                  frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, nIn);
   if (n < 0) {
     bytes_.clear();
     return false;

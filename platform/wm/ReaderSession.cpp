@@ -25,8 +25,7 @@ int64_t FrameAtOrAfter(uint64_t cns, uint32_t nRate) {
 
 } // namespace
 
-HRESULT ReaderSession::Open(const std::string& sPathUtf8,
-                            std::unique_ptr<ReaderSession>& session) {
+HRESULT ReaderSession::Open(const std::string& sPathUtf8, std::unique_ptr<ReaderSession>& session) {
   std::unique_ptr<ReaderSession> opened(new ReaderSession);
   const HRESULT hr = opened->input_.Open(sPathUtf8);
   if (!Succeeded(hr)) return hr;
@@ -80,7 +79,8 @@ HRESULT ReaderSession::SetRangeByFrame(uint32_t nOutput, uint64_t frame, int64_t
   // Frames of another output count at its own rate.
   const int64_t rateOf = outputs_[nOutput]->SampleRate();
   const int64_t rateChosen = outputs_[chosen_]->SampleRate();
-  const int64_t start = av_rescale_rnd(static_cast<int64_t>(frame), rateChosen, rateOf, AV_ROUND_UP);
+  const int64_t start =
+      av_rescale_rnd(static_cast<int64_t>(frame), rateChosen, rateOf, AV_ROUND_UP);
   const int64_t end =
       nFrames ? av_rescale_rnd(static_cast<int64_t>(frame) + std::min(nFrames, INT64_MAX / 2),
                                rateChosen, rateOf, AV_ROUND_UP)
@@ -101,8 +101,7 @@ HRESULT ReaderSession::SetRange(uint64_t cnsStart, int64_t cnsDuration) {
 }
 
 uint64_t ReaderSession::TimeOf(int64_t frame) const {
-  return static_cast<uint64_t>(
-      av_rescale(frame, k100nsPerSecond, outputs_[chosen_]->SampleRate()));
+  return static_cast<uint64_t>(av_rescale(frame, k100nsPerSecond, outputs_[chosen_]->SampleRate()));
 }
 
 HRESULT ReaderSession::NextSample(DeliveredSample& sample) {

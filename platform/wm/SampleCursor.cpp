@@ -34,8 +34,8 @@ HRESULT SampleCursor::Restart() {
 }
 
 int64_t SampleCursor::PositionOf(int64_t pts) const {
-  const int64_t position =
-      av_rescale_q(pts - originPts_, decoder_.TimeBase(), AVRational{1, int(decoder_.SampleRate())});
+  const int64_t position = av_rescale_q(pts - originPts_, decoder_.TimeBase(),
+                                        AVRational{1, int(decoder_.SampleRate())});
   return position < 0 ? 0 : position;
 }
 

@@ -73,8 +73,8 @@ HRESULT SyncReader::GetOutputFormat(uint32_t dwOutputNum, uint32_t dwFormatNum,
   const HRESULT hr = CheckOutput(dwOutputNum);
   if (!Succeeded(hr)) return hr;
   if (dwFormatNum >= OutputDecoder::kFormatCount) return E_INVALIDARG;
-  return HandOutNew(PcmOutputProps::Create(session_->Output(dwOutputNum).OfferedFormat(dwFormatNum)),
-                    ppProps);
+  return HandOutNew(
+      PcmOutputProps::Create(session_->Output(dwOutputNum).OfferedFormat(dwFormatNum)), ppProps);
 }
 
 HRESULT SyncReader::GetOutputProps(uint32_t dwOutputNum, IWMOutputMediaProps** ppOutput) {
@@ -137,17 +137,17 @@ HRESULT SyncReader::GetAttributeCountEx(uint16_t wStreamNum, uint16_t* pcAttribu
   return session_->Attributes().GetAttributeCountEx(wStreamNum, pcAttributes);
 }
 
-HRESULT SyncReader::GetAttributeByIndexEx(uint16_t wStreamNum, uint16_t wIndex,
-                                          char16_t* pwszName, uint16_t* pwNameLen,
-                                          WMT_ATTR_DATATYPE* pType, uint16_t* pwLangIndex,
-                                          uint8_t* pValue, uint32_t* pdwDataLength) {
+HRESULT SyncReader::GetAttributeByIndexEx(uint16_t wStreamNum, uint16_t wIndex, char16_t* pwszName,
+                                          uint16_t* pwNameLen, WMT_ATTR_DATATYPE* pType,
+                                          uint16_t* pwLangIndex, uint8_t* pValue,
+                                          uint32_t* pdwDataLength) {
   if (!session_) return NS_E_INVALID_REQUEST;
   return session_->Attributes().GetAttributeByIndexEx(wStreamNum, wIndex, pwszName, pwNameLen,
                                                       pType, pwLangIndex, pValue, pdwDataLength);
 }
 
-HRESULT SyncReader::AddAttribute(uint16_t, const char16_t*, uint16_t*, WMT_ATTR_DATATYPE,
-                                 uint16_t, const uint8_t*, uint32_t) {
+HRESULT SyncReader::AddAttribute(uint16_t, const char16_t*, uint16_t*, WMT_ATTR_DATATYPE, uint16_t,
+                                 const uint8_t*, uint32_t) {
   return NS_E_INVALID_REQUEST;
 }
 

@@ -48,13 +48,15 @@ ReaderFixtures Make(const TempDir& dir) {
   RunOrFail("lame --quiet -b 128" + LameTags(f) + " " + Quote(stereo) + " " + Quote(f.mp3Cbr));
   RunOrFail("lame --quiet -V 4" + LameTags(f) + " " + Quote(stereo) + " " + Quote(f.mp3Vbr));
   f.wmv = dir.File("clip.wmv");
-  RunOrFail(ff + "-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -f lavfi -i "
-                 "sine=frequency=500:sample_rate=44100:duration=2 -c:v wmv2 -c:a wmav2 " +
+  RunOrFail(ff +
+            "-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -f lavfi -i "
+            "sine=frequency=500:sample_rate=44100:duration=2 -c:v wmv2 -c:a wmav2 " +
             Quote(f.wmv));
   f.twoAudioStreams = dir.File("two.mkv");
-  RunOrFail(ff + "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -f lavfi -i "
-                 "sine=frequency=1000:sample_rate=22050:duration=1 -filter_complex "
-                 "'[0:a]pan=stereo|c0=c0|c1=0.5*c0[s]' -map '[s]' -map 1:a -c:a flac " +
+  RunOrFail(ff +
+            "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 -f lavfi -i "
+            "sine=frequency=1000:sample_rate=22050:duration=1 -filter_complex "
+            "'[0:a]pan=stereo|c0=c0|c1=0.5*c0[s]' -map '[s]' -map 1:a -c:a flac " +
             Quote(f.twoAudioStreams));
   return f;
 }
@@ -71,8 +73,7 @@ SweepFixtures MakeSweeps(const TempDir& dir) {
   RunOrFail("ffmpeg -v error -nostdin -y -i " + Quote(f.wav) + " -c:a wmav2 -b:a 64k " +
             Quote(f.wma) + " & lame --quiet -b 96 " + Quote(f.wav) + " " + Quote(f.mp3Cbr) +
             " & lame --quiet -V 5 " + Quote(f.wav) + " " + Quote(f.mp3Vbr) +
-            " & flac --silent -o " + Quote(f.flac) + " " + Quote(f.wav) +
-            " & wait");
+            " & flac --silent -o " + Quote(f.flac) + " " + Quote(f.wav) + " & wait");
   return f;
 }
 

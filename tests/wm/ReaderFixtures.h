@@ -10,7 +10,7 @@ struct ReaderFixtures {
   std::string wmaV1Stereo, wmaV2Stereo, wmaV2Mono; // 2 s, tagged
   std::string mp3Cbr, mp3Vbr;                      // 2 s, ID3 tags from lame
   std::string wmv;                                 // video and sound
-  std::string twoAudioStreams;                     // MKV: 440 Hz stereo 44.1 kHz, 1 kHz mono 22.05 kHz
+  std::string twoAudioStreams; // MKV: 440 Hz stereo 44.1 kHz, 1 kHz mono 22.05 kHz
   // Tag values given to the tagged files.
   std::string title, artist, album, year, genre, track, comment;
 };

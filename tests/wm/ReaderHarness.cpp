@@ -48,8 +48,8 @@ ReadResult ReadSamples(IWMSyncReader& reader, size_t nCalls, uint16_t wStreamNum
     uint64_t time = 0, duration = 0;
     uint32_t flags = 1, output = 99;
     uint16_t stream = 99;
-    result.end = reader.GetNextSample(wStreamNum, sample.put(), &time, &duration, &flags, &output,
-                                      &stream);
+    result.end =
+        reader.GetNextSample(wStreamNum, sample.put(), &time, &duration, &flags, &output, &stream);
     if (result.end != S_OK) return result;
     uint8_t* data = nullptr;
     uint32_t cb = 0;

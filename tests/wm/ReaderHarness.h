@@ -26,12 +26,12 @@ HRESULT ChooseFormat(wm::IWMSyncReader& reader, uint32_t nOutput, uint32_t nForm
 struct ReadResult {
   Bytes pcm;
   size_t nSamples = 0;
-  HRESULT end = 0;          // what ended the reading
-  uint64_t firstTime = 0;   // of the first sample
-  bool bContiguous = true;  // every sample starts where the one before ended
+  HRESULT end = 0;         // what ended the reading
+  uint64_t firstTime = 0;  // of the first sample
+  bool bContiguous = true; // every sample starts where the one before ended
   bool bFlagsZero = true;
   std::vector<uint32_t> outputs; // output numbers the samples came from
-  uint64_t endTime = 0;     // time + duration of the last sample
+  uint64_t endTime = 0;          // time + duration of the last sample
 };
 // GetNextSample(wStreamNum) until it fails (a failure of the test when that
 // takes more than a million calls).

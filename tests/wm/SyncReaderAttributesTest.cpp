@@ -37,8 +37,8 @@ TEST_P(SyncReaderTags, TagsComeUnderWmNamesAfterDurationBitrateSeekable) {
   EXPECT_EQ(all[2].Number(), 1u);
 
   const std::pair<const char*, std::string> expected[] = {
-      {"Title", f.title},   {"Author", f.artist},       {"WM/AlbumTitle", f.album},
-      {"WM/Year", f.year},  {"WM/Genre", f.genre},      {"WM/TrackNumber", f.track},
+      {"Title", f.title},        {"Author", f.artist},  {"WM/AlbumTitle", f.album},
+      {"WM/Year", f.year},       {"WM/Genre", f.genre}, {"WM/TrackNumber", f.track},
       {"Description", f.comment}};
   for (const auto& [name, value] : expected) {
     const AttributeRead* a = FindAttribute(all, name);

@@ -172,8 +172,7 @@ TEST(SyncReader, ReleasedBuffersAreReused) {
   ASSERT_EQ(OpenPath(*reader, Fixtures().mp3Cbr), S_OK);
   auto next = [&] {
     INSSBuffer* sample = nullptr;
-    EXPECT_EQ(reader->GetNextSample(0, &sample, nullptr, nullptr, nullptr, nullptr, nullptr),
-              S_OK);
+    EXPECT_EQ(reader->GetNextSample(0, &sample, nullptr, nullptr, nullptr, nullptr, nullptr), S_OK);
     return sample;
   };
   next()->Release(); // the first block is shorter: the encoder's delay is trimmed
