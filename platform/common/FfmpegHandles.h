@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libswresample/swresample.h>
 }
@@ -28,6 +29,10 @@ struct SwrFree {
   void operator()(SwrContext* p) const noexcept { swr_free(&p); }
 };
 
+// A demuxer opened with avformat_open_input.
+struct AvFormatInputClose {
+  void operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
+};
 struct AvAudioFifoFree {
   void operator()(AVAudioFifo* p) const noexcept { av_audio_fifo_free(p); }
 };
@@ -37,6 +42,7 @@ using AvFramePtr = std::unique_ptr<AVFrame, AvFrameFree>;
 using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketFree>;
 using AvParserPtr = std::unique_ptr<AVCodecParserContext, AvParserClose>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+using AvFormatInputPtr = std::unique_ptr<AVFormatContext, AvFormatInputClose>;
 using AvAudioFifoPtr = std::unique_ptr<AVAudioFifo, AvAudioFifoFree>;
 
 } // namespace trackfuse

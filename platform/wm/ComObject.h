@@ -19,6 +19,9 @@ public:
     if (n == 0) delete this;
     return n;
   }
+  // References held now: 1 means only the holder that asks, so it may reuse
+  // the object.
+  uint32_t RefCount() const { return refs_.load(); }
 
 protected:
   ComObject() = default;

@@ -283,6 +283,15 @@ Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat, uint32_
   return Bytes(r.stdoutText.begin(), r.stdoutText.end());
 }
 
+Bytes FfmpegDecodeAudioStream(const std::string& sPath, int nAudioStream,
+                              const std::string& sFormat) {
+  CommandResult r = Run("ffmpeg -v error -nostdin -i " + Quote(sPath) + " -map 0:a:" +
+                        std::to_string(nAudioStream) + " -f " + sFormat + " -acodec pcm_" +
+                        sFormat + " -");
+  if (r.exitCode != 0) ADD_FAILURE() << "ffmpeg could not decode " << sPath;
+  return Bytes(r.stdoutText.begin(), r.stdoutText.end());
+}
+
 Bytes OggdecDecode(const std::string& sPath) {
   CommandResult r = Run("oggdec -Q -R -b 16 -e 0 -s 1 -o - " + Quote(sPath));
   if (r.exitCode != 0) ADD_FAILURE() << "oggdec could not decode " << sPath;

@@ -115,6 +115,10 @@ Bytes Slice(const Bytes& bytes, size_t cbFrom, size_t cbLength);
 Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat = "s16le",
                    uint32_t nRate = 0, uint16_t nChannels = 0);
 
+// As FfmpegDecode, the nth audio stream of the file (0 the first).
+Bytes FfmpegDecodeAudioStream(const std::string& sPath, int nAudioStream,
+                              const std::string& sFormat = "s16le");
+
 // Decodes an Ogg Vorbis file with oggdec (libvorbisfile) to raw signed
 // 16-bit little-endian PCM, trimmed to the stream's last granule position.
 Bytes OggdecDecode(const std::string& sPath);

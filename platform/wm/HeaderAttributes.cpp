@@ -1,0 +1,103 @@
+#include "platform/wm/HeaderAttributes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <strings.h>
+
+#include "platform/common/Unicode.h"
+#include "platform/wm/Id3v1Tag.h"
+
+extern "C" {
+#include <libavutil/dict.h>
+}
+
+namespace trackfuse::wm {
+
+namespace {
+
+struct NameMapping {
+  const char* key;
+  const char16_t* name;
+};
+constexpr NameMapping kWmNames[] = {
+    {"title", u"Title"},
+    {"artist", u"Author"},
+    {"author", u"Author"},
+    {"album_artist", u"WM/AlbumArtist"},
+    {"album", u"WM/AlbumTitle"},
+    {"genre", u"WM/Genre"},
+    {"track", u"WM/TrackNumber"},
+    {"date", u"WM/Year"},
+    {"year", u"WM/Year"},
+    {"comment", u"Description"},
+    {"description", u"Description"},
+};
+
+// Our own attributes: a tag of the same name must not pass for them.
+constexpr const char16_t* kReservedNames[] = {u"Duration", u"Bitrate", u"Seekable"};
+
+bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+bool Present(const AttributeStore& store, std::u16string_view name) {
+  for (const char16_t* reserved : kReservedNames)
+    if (SameIgnoringCase(name, reserved)) return true;
+  return std::any_of(store.All().begin(), store.All().end(),
+                     [&](const Attribute& a) { return a.name == name; });
+}
+
+// A tag under its attribute name, unless one of that name came first.
+void AddTag(std::string_view key, std::string_view value, AttributeStore& store) {
+  const std::u16string name = WmAttributeName(key);
+  if (name.empty() || Present(store, name)) return;
+  store.AddText(name, Utf16FromUtf8(value));
+}
+
+void AddTags(const AVDictionary* metadata, AttributeStore& store) {
+  const AVDictionaryEntry* entry = nullptr;
+  while ((entry = av_dict_get(metadata, "", entry, AV_DICT_IGNORE_SUFFIX)))
+    AddTag(entry->key, entry->value, store);
+}
+
+bool IsMp3(const AVFormatContext& format) {
+  return format.iformat && std::string_view(format.iformat->name) == "mp3";
+}
+
+uint32_t Clamp32(int64_t v) {
+  if (v <= 0) return 0;
+  return static_cast<uint32_t>(std::min<int64_t>(v, std::numeric_limits<uint32_t>::max()));
+}
+
+} // namespace
+
+std::u16string WmAttributeName(std::string_view key) {
+  for (const NameMapping& m : kWmNames)
+    if (key.size() == std::char_traits<char>::length(m.key) &&
+        strncasecmp(key.data(), m.key, key.size()) == 0)
+      return m.name;
+  return Utf16FromUtf8(key);
+}
+
+void ReadHeaderAttributes(const MediaInput& input, int firstAudioStream, AttributeStore& store) {
+  const AVFormatContext& format = input.Format();
+  store.AddQword(u"Duration", input.Duration100ns());
+  int64_t bitrate = format.bit_rate;
+  if (bitrate <= 0 && firstAudioStream >= 0)
+    bitrate = input.Stream(firstAudioStream).codecpar->bit_rate;
+  store.AddDword(u"Bitrate", Clamp32(bitrate));
+  store.AddBool(u"Seekable", format.pb && (format.pb->seekable & AVIO_SEEKABLE_NORMAL));
+  AddTags(format.metadata, store);
+  if (firstAudioStream >= 0) AddTags(input.Stream(firstAudioStream).metadata, store);
+  if (IsMp3(format))
+    if (const auto id3v1 = Id3v1Tag::ReadFrom(input.PathUtf8()))
+      for (const auto& [key, value] : id3v1->Fields())
+        AddTag(key, value, store);
+}
+
+} // namespace trackfuse::wm

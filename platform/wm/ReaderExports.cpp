@@ -1,0 +1,11 @@
+// The reader's export: a new synchronous reader, nothing open.
+#include "platform/wm/SyncReader.h"
+
+using namespace trackfuse::wm;
+
+extern "C" TRACKFUSE_WM_EXPORT HRESULT WMCreateSyncReader(IUnknown*, uint32_t,
+                                                          IWMSyncReader** ppSyncReader) {
+  if (!ppSyncReader) return E_POINTER;
+  *ppSyncReader = SyncReader::Create();
+  return *ppSyncReader ? S_OK : E_OUTOFMEMORY;
+}
