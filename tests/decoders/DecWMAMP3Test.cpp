@@ -95,8 +95,9 @@ TEST_F(DecWMAMP3File, ReadsFillEveryRequestAcrossSamplesAndEndOnce) {
 TEST_F(DecWMAMP3File, SeeksByPercentAndSecondsWithinTheDuration) {
   const std::string mp3 = Make("a.mp3", 22050, 1, 4.0, "lame --quiet -b 64 {in} {out}");
   ASSERT_EQ(dec_.OpenSource(mp3), 0);
+  // The container's length, with the encoder's delay and padding.
   const int32_t lDuration = dec_.Duration();
-  EXPECT_NEAR(lDuration, 4000, 60);
+  EXPECT_NEAR(lDuration, std::stod(FfprobeValue(mp3, "format=duration")) * 1000, 1);
   const Bytes head = ReadToEnd(dec_, 4096);
   ASSERT_TRUE(dec_.EndOfStream());
 
