@@ -23,13 +23,6 @@ std::string LameTags(const ReaderFixtures& f) {
 
 ReaderFixtures Make(const TempDir& dir) {
   ReaderFixtures f;
-  f.title = "Grüße aus Köln";
-  f.artist = "Æsa Ørn";
-  f.album = "Weiße Nächte";
-  f.year = "2021";
-  f.genre = "Ambient";
-  f.track = "7";
-  f.comment = "made for the reader";
   const std::string stereo = dir.File("tone_stereo.wav"), mono = dir.File("tone_mono.wav");
   SoxTone(stereo, 44100, 2, 16, 2.0);
   SoxTone(mono, 22050, 1, 16, 2.0, "", 300);

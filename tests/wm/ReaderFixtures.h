@@ -12,7 +12,8 @@ struct ReaderFixtures {
   std::string wmv;                                 // video and sound
   std::string twoAudioStreams; // MKV: 440 Hz stereo 44.1 kHz, 1 kHz mono 22.05 kHz
   // Tag values given to the tagged files.
-  std::string title, artist, album, year, genre, track, comment;
+  std::string title = "Grüße aus Köln", artist = "Æsa Ørn", album = "Weiße Nächte", year = "2021",
+              genre = "Ambient", track = "7", comment = "made for the reader";
 };
 
 // 60 s of a sweep (no two stretches alike), mono 44.1 kHz, for seeking.
