@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libswresample/swresample.h>
 }
@@ -28,6 +29,14 @@ struct SwrFree {
   void operator()(SwrContext* p) const noexcept { swr_free(&p); }
 };
 
+// A muxer's context with the output it opened: closed, then freed.
+struct AvMuxerContextFree {
+  void operator()(AVFormatContext* p) const noexcept {
+    if (p->pb && !(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    avformat_free_context(p);
+  }
+};
+
 struct AvAudioFifoFree {
   void operator()(AVAudioFifo* p) const noexcept { av_audio_fifo_free(p); }
 };
@@ -37,6 +46,7 @@ using AvFramePtr = std::unique_ptr<AVFrame, AvFrameFree>;
 using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketFree>;
 using AvParserPtr = std::unique_ptr<AVCodecParserContext, AvParserClose>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
+using AvMuxerContextPtr = std::unique_ptr<AVFormatContext, AvMuxerContextFree>;
 using AvAudioFifoPtr = std::unique_ptr<AVAudioFifo, AvAudioFifoFree>;
 
 } // namespace trackfuse
