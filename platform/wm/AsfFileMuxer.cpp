@@ -21,6 +21,9 @@ std::unique_ptr<AsfFileMuxer> AsfFileMuxer::Create(const std::string& sPathUtf8,
   AvMuxerContextPtr context(raw);
   // Bit-exact: no creation time and no "encoder" tag of the library's own.
   context->flags |= AVFMT_FLAG_BITEXACT;
+  // Each ASF packet goes out as it is made: the file's size follows the
+  // samples written, and a full disk fails the write that met it.
+  context->flush_packets = 1;
   AVStream* stream = avformat_new_stream(context.get(), nullptr);
   if (!stream || avcodec_parameters_from_context(stream->codecpar, &encoder) < 0) return nullptr;
   stream->time_base = encoder.time_base;
