@@ -33,6 +33,14 @@ struct SwrFree {
 struct AvFormatInputClose {
   void operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
 };
+// A muxer's context with the output it opened: closed, then freed.
+struct AvMuxerContextFree {
+  void operator()(AVFormatContext* p) const noexcept {
+    if (p->pb && !(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    avformat_free_context(p);
+  }
+};
+
 struct AvAudioFifoFree {
   void operator()(AVAudioFifo* p) const noexcept { av_audio_fifo_free(p); }
 };
@@ -43,6 +51,7 @@ using AvPacketPtr = std::unique_ptr<AVPacket, AvPacketFree>;
 using AvParserPtr = std::unique_ptr<AVCodecParserContext, AvParserClose>;
 using SwrPtr = std::unique_ptr<SwrContext, SwrFree>;
 using AvFormatInputPtr = std::unique_ptr<AVFormatContext, AvFormatInputClose>;
+using AvMuxerContextPtr = std::unique_ptr<AVFormatContext, AvMuxerContextFree>;
 using AvAudioFifoPtr = std::unique_ptr<AVAudioFifo, AvAudioFifoFree>;
 
 } // namespace trackfuse

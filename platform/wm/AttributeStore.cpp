@@ -123,6 +123,26 @@ HRESULT AttributeStore::AddAttribute(uint16_t wStreamNum, const char16_t* pszNam
   return S_OK;
 }
 
+HRESULT AttributeStore::SetAttribute(uint16_t wStreamNum, const char16_t* pszName,
+                                     uint16_t* pwIndex, WMT_ATTR_DATATYPE Type, uint16_t wLangIndex,
+                                     const uint8_t* pValue, uint32_t dwLength) {
+  if (!pszName || (dwLength && !pValue)) return E_POINTER;
+  const uint16_t stream = wStreamNum == kAllStreams ? 0 : wStreamNum;
+  uint16_t index = 0;
+  for (Attribute& a : attributes_) {
+    if (a.wStreamNum != stream) continue;
+    if (a.name == pszName) {
+      if (!ValueFitsType(Type, pValue, dwLength)) return E_INVALIDARG;
+      a.type = Type;
+      a.value = BytesOf(pValue, dwLength);
+      if (pwIndex) *pwIndex = index;
+      return S_OK;
+    }
+    ++index;
+  }
+  return AddAttribute(wStreamNum, pszName, pwIndex, Type, wLangIndex, pValue, dwLength);
+}
+
 std::u16string AttributeStore::TextOf(std::u16string_view name) const {
   for (const Attribute& a : attributes_) {
     if (a.name != name || a.type != WMT_TYPE_STRING) continue;

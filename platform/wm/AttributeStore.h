@@ -42,6 +42,12 @@ public:
                        WMT_ATTR_DATATYPE Type, uint16_t wLangIndex, const uint8_t* pValue,
                        uint32_t dwLength);
 
+  // As AddAttribute, but a name the stream already has gets the new type and
+  // value in its place (and keeps its index).
+  HRESULT SetAttribute(uint16_t wStreamNum, const char16_t* pszName, uint16_t* pwIndex,
+                       WMT_ATTR_DATATYPE Type, uint16_t wLangIndex, const uint8_t* pValue,
+                       uint32_t dwLength);
+
   // The text of a string attribute, without its NUL (empty if not there).
   std::u16string TextOf(std::u16string_view name) const;
 

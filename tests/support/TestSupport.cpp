@@ -543,4 +543,101 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   std::signal(SIGXFSZ, oldHandler_);
 }
 
+namespace {
+
+// The text of a JSON string starting at the quote at pos; escapes resolved
+// for the characters mediainfo escapes (quote, backslash, slash, \uXXXX).
+std::string JsonString(const std::string& json, size_t pos) {
+  std::string out;
+  for (size_t i = pos + 1; i < json.size() && json[i] != '"'; ++i) {
+    if (json[i] != '\\' || i + 1 >= json.size()) {
+      out += json[i];
+      continue;
+    }
+    const char e = json[++i];
+    if (e == 'u' && i + 4 < json.size()) {
+      const auto cp = static_cast<uint32_t>(std::stoul(json.substr(i + 1, 4), nullptr, 16));
+      i += 4;
+      if (cp < 0x80) {
+        out += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+    } else {
+      out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    }
+  }
+  return out;
+}
+
+uint64_t GetLE64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i)
+    v = (v << 8) | p[i];
+  return v;
+}
+
+std::string GuidText(const uint8_t* p) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", GetLE32(p),
+                p[4] | (p[5] << 8), p[6] | (p[7] << 8), p[8], p[9], p[10], p[11], p[12], p[13],
+                p[14], p[15]);
+  return text;
+}
+
+constexpr const char* kAsfHeader = "75B22630-668E-11CF-A6D9-00AA0062CE6C";
+
+} // namespace
+
+std::string MediainfoValue(const std::string& sPath, const std::string& sSection,
+                           const std::string& sKey) {
+  const CommandResult r = Run("mediainfo --Output=JSON " + Quote(sPath));
+  if (r.exitCode != 0) ADD_FAILURE() << "mediainfo could not read " << sPath;
+  const std::string& json = r.stdoutText;
+  // "@type": "General" opens a section; its keys follow until the brace.
+  for (size_t at = json.find("\"@type\""); at != std::string::npos;
+       at = json.find("\"@type\"", at + 1)) {
+    const size_t typeQuote = json.find('"', json.find(':', at));
+    if (typeQuote == std::string::npos || JsonString(json, typeQuote) != sSection) continue;
+    const size_t sectionEnd = json.find('}', at);
+    const size_t key = json.find("\"" + sKey + "\"", at);
+    if (key == std::string::npos || key > sectionEnd) return "";
+    const size_t quote = json.find('"', json.find(':', key + sKey.size() + 2));
+    return quote == std::string::npos ? "" : JsonString(json, quote);
+  }
+  return "";
+}
+
+uint64_t AsfHeaderSize(const Bytes& file) {
+  if (file.size() < 30 || GuidText(file.data()) != kAsfHeader) return 0;
+  return GetLE64(&file[16]);
+}
+
+uint32_t AsfHeaderChildCount(const Bytes& file) {
+  return AsfHeaderSize(file) ? GetLE32(&file[24]) : 0;
+}
+
+std::vector<AsfObject> AsfObjects(const Bytes& file) {
+  std::vector<AsfObject> objects;
+  const uint64_t cbHeader = AsfHeaderSize(file);
+  if (cbHeader < 30 || cbHeader > file.size()) return objects;
+  auto walk = [&](size_t from, size_t to) {
+    size_t at = from;
+    while (at + 24 <= to) {
+      const uint64_t cb = GetLE64(&file[at + 16]);
+      if (cb < 24 || cb > to - at) break;
+      objects.push_back({GuidText(&file[at]), at, cb});
+      at += static_cast<size_t>(cb);
+    }
+  };
+  walk(30, static_cast<size_t>(cbHeader));
+  walk(static_cast<size_t>(cbHeader), file.size());
+  return objects;
+}
+
 } // namespace trackfuse::test

@@ -202,6 +202,32 @@ Mp3Frames ScanMp3Frames(const std::string& sPath);
 std::string BuildSharedLibrary(const std::string& sDir, const std::string& sName,
                                const std::string& sSource);
 
+// One value of a section ("General", "Audio") of what
+// `mediainfo --Output=JSON` prints for a file; empty when it has none.
+std::string MediainfoValue(const std::string& sPath, const std::string& sSection,
+                           const std::string& sKey);
+
+// A top-level object of an ASF header, read with an independent little
+// parser: its GUID as text ("75B22633-668E-11CF-A6D9-00AA0062CE6C"), where
+// it starts in the file and its size.
+struct AsfObject {
+  std::string guid;
+  size_t offset = 0;
+  uint64_t size = 0;
+};
+// The Header Object's children in file order, then the objects after the
+// header; stops at the first bytes that are not a whole object.
+std::vector<AsfObject> AsfObjects(const Bytes& file);
+// The Header Object's own size and child count (0 when not ASF).
+uint64_t AsfHeaderSize(const Bytes& file);
+uint32_t AsfHeaderChildCount(const Bytes& file);
+// The GUIDs of the ASF objects the suites look at.
+inline constexpr const char* kAsfFileProperties = "8CABDCA1-A947-11CF-8EE4-00C00C205365";
+inline constexpr const char* kAsfContentDescription = "75B22633-668E-11CF-A6D9-00AA0062CE6C";
+inline constexpr const char* kAsfExtendedContentDescription =
+    "D2D0A440-E307-11D2-97F0-00A0C95EA850";
+inline constexpr const char* kAsfData = "75B22636-668E-11CF-A6D9-00AA0062CE6C";
+
 // While it lives, files this process writes cannot grow past cbLimit bytes:
 // writes beyond fail (EFBIG) as on a full disk.
 class ScopedFileSizeLimit {

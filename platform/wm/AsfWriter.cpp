@@ -1,0 +1,189 @@
+#include "platform/wm/AsfWriter.h"
+
+#include <algorithm>
+
+#include "platform/common/Unicode.h"
+#include "platform/wm/AsfDescriptionObjects.h"
+#include "platform/wm/AsfHeaderRewriter.h"
+#include "platform/wm/PcmMediaProps.h"
+#include "platform/wm/Profile.h"
+#include "platform/wm/WmaFileEncoder.h"
+
+namespace trackfuse::wm {
+
+namespace {
+
+// The PCM the writer takes: the common rates, mono and stereo, 8 and 16 bits.
+const std::vector<WAVEFORMATEX>& InputFormats() {
+  static const std::vector<WAVEFORMATEX> formats = [] {
+    std::vector<WAVEFORMATEX> all;
+    for (uint32_t rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
+      for (uint16_t channels : {1, 2})
+        for (uint16_t bits : {8, 16})
+          all.push_back(PcmFormat(rate, channels, bits));
+    return all;
+  }();
+  return formats;
+}
+
+bool IsInputFormat(const WAVEFORMATEX& wfx) {
+  return std::any_of(InputFormats().begin(), InputFormats().end(), [&](const WAVEFORMATEX& f) {
+    return f.nSamplesPerSec == wfx.nSamplesPerSec && f.nChannels == wfx.nChannels &&
+           f.wBitsPerSample == wfx.wBitsPerSample;
+  });
+}
+
+// The format of media props made anywhere, read through GetMediaType.
+HRESULT FormatOfProps(IWMMediaProps& props, WAVEFORMATEX& wfx) {
+  uint32_t cbType = 0;
+  if (props.GetMediaType(nullptr, &cbType) != S_OK || cbType < sizeof(WM_MEDIA_TYPE))
+    return NS_E_INVALID_INPUT_FORMAT;
+  // WM_MEDIA_TYPE holds pointers: the buffer is aligned for them.
+  std::vector<uint64_t> buffer((cbType + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+  auto* type = reinterpret_cast<WM_MEDIA_TYPE*>(buffer.data());
+  if (props.GetMediaType(type, &cbType) != S_OK) return NS_E_INVALID_INPUT_FORMAT;
+  // The block must lie inside what was handed back.
+  const auto* begin = reinterpret_cast<const uint8_t*>(buffer.data());
+  const uint8_t* block = type->pbFormat;
+  if (!block || block < begin || block > begin + cbType ||
+      type->cbFormat > static_cast<size_t>(begin + cbType - block))
+    return NS_E_INVALID_INPUT_FORMAT;
+  return ReadPcmMediaType(type, wfx);
+}
+
+} // namespace
+
+AsfWriter::AsfWriter() = default;
+
+// Released while writing: the file is finished as EndWriting would.
+AsfWriter::~AsfWriter() {
+  if (Started()) EndWriting();
+}
+
+HRESULT AsfWriter::QueryInterface(const GUID& riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (riid == IID_IUnknown) return HandOut<IWMWriter>(this, ppv);
+  if (riid == IID_IWMHeaderInfo3) return HandOut<IWMHeaderInfo3>(this, ppv);
+  return E_NOINTERFACE;
+}
+
+HRESULT AsfWriter::SetProfile(IWMProfile* pProfile) {
+  if (!pProfile) return E_POINTER;
+  if (Started()) return NS_E_INVALID_REQUEST;
+  const Profile* profile = Profile::From(pProfile);
+  if (!profile || !profile->AudioStream()) return E_INVALIDARG;
+  stream_ = WmPtr<StreamConfig>(profile->AudioStream()->Copy());
+  return S_OK;
+}
+
+HRESULT AsfWriter::SetOutputFilename(const char16_t* pwszFilename) {
+  if (!pwszFilename) return E_POINTER;
+  if (Started()) return NS_E_INVALID_REQUEST;
+  if (!*pwszFilename) return E_INVALIDARG;
+  path_ = Utf8FromUtf16(pwszFilename);
+  return S_OK;
+}
+
+HRESULT AsfWriter::GetInputCount(uint32_t* pcInputs) {
+  if (!pcInputs) return E_POINTER;
+  *pcInputs = InputCount();
+  return S_OK;
+}
+
+HRESULT AsfWriter::GetInputFormatCount(uint32_t dwInputNumber, uint32_t* pcFormats) {
+  if (!pcFormats) return E_POINTER;
+  if (dwInputNumber >= InputCount()) return E_INVALIDARG;
+  *pcFormats = static_cast<uint32_t>(InputFormats().size());
+  return S_OK;
+}
+
+HRESULT AsfWriter::GetInputFormat(uint32_t dwInputNumber, uint32_t dwFormatNumber,
+                                  IWMInputMediaProps** pProps) {
+  if (!pProps) return E_POINTER;
+  *pProps = nullptr;
+  if (dwInputNumber >= InputCount() || dwFormatNumber >= InputFormats().size()) return E_INVALIDARG;
+  return HandOutNew(PcmInputProps::Create(InputFormats()[dwFormatNumber]), pProps);
+}
+
+HRESULT AsfWriter::SetInputProps(uint32_t dwInputNum, IWMInputMediaProps* pInput) {
+  if (!pInput) return E_POINTER;
+  if (dwInputNum >= InputCount()) return E_INVALIDARG;
+  if (Started()) return NS_E_INVALID_REQUEST;
+  WAVEFORMATEX wfx;
+  const HRESULT hr = FormatOfProps(*pInput, wfx);
+  if (hr != S_OK) return hr;
+  if (!IsInputFormat(wfx)) return NS_E_INVALID_INPUT_FORMAT;
+  input_ = wfx;
+  return S_OK;
+}
+
+HRESULT AsfWriter::BeginWriting() {
+  if (Started() || !stream_ || !path_ || !input_) return NS_E_INVALID_REQUEST;
+  encoder_ = WmaFileEncoder::Create(*path_, stream_->Codec(), stream_->Format(), *input_);
+  if (!encoder_) return NS_E_FILE_OPEN_FAILED;
+  state_ = State::Writing;
+  return S_OK;
+}
+
+HRESULT AsfWriter::EndWriting() {
+  if (!Started()) return NS_E_INVALID_REQUEST;
+  bool bWhole = state_ == State::Writing;
+  bWhole = encoder_->Finish() && bWhole;
+  encoder_.reset();
+  bWhole = bWhole && AsfHeaderRewriter::ReplaceDescriptions(*path_, attributes_.All());
+  state_ = State::Setup;
+  return bWhole ? S_OK : E_FAIL;
+}
+
+HRESULT AsfWriter::AllocateSample(uint32_t dwSampleSize, INSSBuffer** ppSample) {
+  if (!ppSample) return E_POINTER;
+  *ppSample = samples_.Take(dwSampleSize);
+  return *ppSample ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT AsfWriter::WriteSample(uint32_t dwInputNum, uint64_t, uint32_t, INSSBuffer* pSample) {
+  if (!pSample) return E_POINTER;
+  if (dwInputNum >= InputCount()) return E_INVALIDARG;
+  if (state_ == State::Failed) return E_FAIL;
+  if (state_ != State::Writing) return NS_E_INVALID_REQUEST;
+  uint8_t* pb = nullptr;
+  uint32_t cb = 0;
+  if (pSample->GetBufferAndLength(&pb, &cb) != S_OK || (cb && !pb)) return E_INVALIDARG;
+  // Times come from the samples counted, not from the caller's stamps.
+  if (cb % input_->nBlockAlign != 0) return E_INVALIDARG;
+  if (!encoder_->Write(pb, cb / input_->nBlockAlign)) {
+    state_ = State::Failed;
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT AsfWriter::Flush() { return state_ == State::Writing ? S_OK : NS_E_INVALID_REQUEST; }
+
+HRESULT AsfWriter::GetAttributeCountEx(uint16_t wStreamNum, uint16_t* pcAttributes) {
+  return attributes_.GetAttributeCountEx(wStreamNum, pcAttributes);
+}
+
+HRESULT AsfWriter::GetAttributeByIndexEx(uint16_t wStreamNum, uint16_t wIndex, char16_t* pwszName,
+                                         uint16_t* pwNameLen, WMT_ATTR_DATATYPE* pType,
+                                         uint16_t* pwLangIndex, uint8_t* pValue,
+                                         uint32_t* pdwDataLength) {
+  return attributes_.GetAttributeByIndexEx(wStreamNum, wIndex, pwszName, pwNameLen, pType,
+                                           pwLangIndex, pValue, pdwDataLength);
+}
+
+HRESULT AsfWriter::AddAttribute(uint16_t wStreamNum, const char16_t* pszName, uint16_t* pwIndex,
+                                WMT_ATTR_DATATYPE Type, uint16_t wLangIndex, const uint8_t* pValue,
+                                uint32_t dwLength) {
+  // The writer keeps the file's attributes only.
+  if (wStreamNum != 0) return E_INVALIDARG;
+  if (Started()) return NS_E_INVALID_REQUEST;
+  if (!pszName || (dwLength && !pValue)) return E_POINTER;
+  const Attribute candidate{0, pszName, Type, {}};
+  if (Type == WMT_TYPE_GUID || !AsfDescriptionObjects::Fits(candidate) || dwLength > 0xFFFF)
+    return E_INVALIDARG;
+  return attributes_.SetAttribute(0, pszName, pwIndex, Type, wLangIndex, pValue, dwLength);
+}
+
+} // namespace trackfuse::wm

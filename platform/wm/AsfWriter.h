@@ -1,0 +1,71 @@
+#pragma once
+// The writer: one WMA file from PCM blocks, with the header attributes its
+// user adds before it starts. IWMHeaderInfo3 is the same object.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/acm/mmreg.h"
+#include "platform/wm/AttributeStore.h"
+#include "platform/wm/ComObject.h"
+#include "platform/wm/SampleRecycler.h"
+#include "platform/wm/StreamConfig.h"
+#include "platform/wm/WmPtr.h"
+
+namespace trackfuse::wm {
+
+class WmaFileEncoder;
+
+class AsfWriter final : public ComObject<IWMWriter, IWMHeaderInfo3> {
+public:
+  static AsfWriter* Create() { return new AsfWriter; }
+
+  HRESULT QueryInterface(const GUID& riid, void** ppv) override;
+
+  HRESULT SetProfile(IWMProfile* pProfile) override;
+  HRESULT SetOutputFilename(const char16_t* pwszFilename) override;
+  HRESULT GetInputCount(uint32_t* pcInputs) override;
+  HRESULT GetInputFormatCount(uint32_t dwInputNumber, uint32_t* pcFormats) override;
+  HRESULT GetInputFormat(uint32_t dwInputNumber, uint32_t dwFormatNumber,
+                         IWMInputMediaProps** pProps) override;
+  HRESULT SetInputProps(uint32_t dwInputNum, IWMInputMediaProps* pInput) override;
+  HRESULT BeginWriting() override;
+  HRESULT EndWriting() override;
+  HRESULT AllocateSample(uint32_t dwSampleSize, INSSBuffer** ppSample) override;
+  HRESULT WriteSample(uint32_t dwInputNum, uint64_t cnsSampleTime, uint32_t dwFlags,
+                      INSSBuffer* pSample) override;
+  HRESULT Flush() override;
+
+  HRESULT GetAttributeCountEx(uint16_t wStreamNum, uint16_t* pcAttributes) override;
+  HRESULT GetAttributeByIndexEx(uint16_t wStreamNum, uint16_t wIndex, char16_t* pwszName,
+                                uint16_t* pwNameLen, WMT_ATTR_DATATYPE* pType,
+                                uint16_t* pwLangIndex, uint8_t* pValue,
+                                uint32_t* pdwDataLength) override;
+  HRESULT AddAttribute(uint16_t wStreamNum, const char16_t* pszName, uint16_t* pwIndex,
+                       WMT_ATTR_DATATYPE Type, uint16_t wLangIndex, const uint8_t* pValue,
+                       uint32_t dwLength) override;
+
+private:
+  enum class State {
+    Setup,   // before BeginWriting, or after EndWriting
+    Writing, // between them
+    Failed,  // a write failed: the file cannot be whole
+  };
+
+  AsfWriter();
+  ~AsfWriter() override;
+  bool Started() const { return state_ != State::Setup; }
+  uint32_t InputCount() const { return stream_ ? 1 : 0; }
+
+  WmPtr<StreamConfig> stream_; // the profile's, copied
+  std::optional<std::string> path_;
+  std::optional<WAVEFORMATEX> input_;
+  AttributeStore attributes_;
+  SampleRecycler samples_;
+  std::unique_ptr<WmaFileEncoder> encoder_;
+  State state_ = State::Setup;
+};
+
+} // namespace trackfuse::wm

@@ -1,0 +1,53 @@
+#pragma once
+// PCM in, a WMA file out: the input converted to the chosen format, encoded
+// by FFmpeg's WMA encoder and muxed into ASF. Packet times count the
+// samples encoded.
+
+#include <memory>
+#include <string>
+
+#include "platform/acm/mmreg.h"
+#include "platform/common/FfmpegHandles.h"
+#include "platform/wm/AsfFileMuxer.h"
+#include "platform/wm/PcmInputConverter.h"
+#include "platform/wm/WmaCodecs.h"
+
+namespace trackfuse::wm {
+
+class WmaFileEncoder {
+public:
+  // Creates the file and writes its header; null when the encoder, the
+  // converter or the file cannot be had (no file is left then).
+  static std::unique_ptr<WmaFileEncoder> Create(const std::string& sPathUtf8, const WmaCodec& codec,
+                                                const WmaFormat& format, const WAVEFORMATEX& input);
+
+  // Whole sample frames of input PCM.
+  bool Write(const uint8_t* pbPcm, uint32_t nFrames);
+  // Encodes what is left (the last frame padded with silence), drains the
+  // encoder, writes the trailer and closes the file.
+  bool Finish();
+
+private:
+  WmaFileEncoder(AvCodecContextPtr encoder, std::unique_ptr<PcmInputConverter> converter,
+                 AvFramePtr frame, AvPacketPtr packet);
+
+  // Encodes whole frames from the converter's queue; at the end also the
+  // last short one.
+  bool EncodeQueued(bool bEnd);
+  // Decoders drop their first frame's output (their start-up delay), but
+  // FFmpeg's WMA encoder puts the first input there: a frame of silence goes
+  // first, so the input's first samples are heard.
+  bool Prime();
+  bool EncodeSilentFrame();
+  bool SendFrame(AVFrame* frame);
+
+  AvCodecContextPtr encoder_;
+  std::unique_ptr<PcmInputConverter> converter_;
+  AvFramePtr frame_;
+  AvPacketPtr packet_;
+  std::unique_ptr<AsfFileMuxer> muxer_;
+  int64_t nextFramePts_ = 0;
+  int64_t nextPacketPts_ = 0;
+};
+
+} // namespace trackfuse::wm

@@ -1,0 +1,74 @@
+#include "tests/wm/WriterAsfReading.h"
+
+#include "platform/common/Unicode.h"
+
+namespace trackfuse::wm::test {
+
+using namespace trackfuse::test;
+
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+std::string Utf8OfLe16(const uint8_t* p, size_t cb) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < cb; i += 2)
+    text += static_cast<char16_t>(Le16(p + i));
+  while (!text.empty() && text.back() == u'\0')
+    text.pop_back();
+  return Utf8FromUtf16(text);
+}
+
+} // namespace
+
+std::string Descriptor::Text() const { return Utf8OfLe16(value.data(), value.size()); }
+
+Descriptions ReadDescriptions(const Bytes& file) {
+  Descriptions d;
+  for (const AsfObject& object : AsfObjects(file)) {
+    const uint8_t* p = &file[object.offset + 24];
+    const uint8_t* end = &file[object.offset] + object.size;
+    if (object.guid == kAsfContentDescription && end - p >= 10) {
+      ++d.nContentObjects;
+      const uint8_t* text = p + 10;
+      for (int i = 0; i < 5; ++i) {
+        const uint16_t cb = Le16(p + 2 * i);
+        d.fieldLengths.push_back(cb);
+        d.fields.push_back(text + cb <= end ? Utf8OfLe16(text, cb) : "<past the object>");
+        text += cb;
+      }
+    }
+    if (object.guid == kAsfExtendedContentDescription && end - p >= 2) {
+      ++d.nExtendedObjects;
+      const uint16_t n = Le16(p);
+      p += 2;
+      for (uint16_t i = 0; i < n && end - p >= 2; ++i) {
+        const uint16_t cbName = Le16(p);
+        if (end - p < 6 + cbName) break;
+        const std::string name = Utf8OfLe16(p + 2, cbName);
+        Descriptor descriptor;
+        descriptor.type = Le16(p + 2 + cbName);
+        const uint16_t cbValue = Le16(p + 4 + cbName);
+        p += 6 + cbName;
+        if (end - p < cbValue) break;
+        descriptor.value.assign(p, p + cbValue);
+        p += cbValue;
+        d.extended.emplace_back(name, descriptor);
+      }
+    }
+  }
+  return d;
+}
+
+uint64_t FilePropertiesFileSize(const Bytes& file) {
+  for (const AsfObject& object : AsfObjects(file))
+    if (object.guid == kAsfFileProperties && object.size >= 48) {
+      uint64_t v = 0;
+      for (int i = 7; i >= 0; --i)
+        v = (v << 8) | file[object.offset + 40 + i];
+      return v;
+    }
+  return 0;
+}
+
+} // namespace trackfuse::wm::test
