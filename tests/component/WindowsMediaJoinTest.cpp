@@ -230,12 +230,12 @@ TEST_F(WmaTarget, JoinsIntoAsfThatFfprobeAndMediainfoRead) {
     EXPECT_EQ(FfprobeTag(out, key), value) << key;
   EXPECT_EQ(FfprobeTag(out, "WM/Year"), "2001");
 
-  const std::string json = RunOrFail("mediainfo --Output=JSON " + Quote(out));
-  for (const char* szField :
-       {"\"Title\":\"Tïtle Ω\"", "\"Performer\":\"Ärtist\"", "\"Album\":\"Album\"",
-        "\"Recorded_Date\":\"2001\"", "\"Track_Position\":\"7\"", "\"Genre\":\"Rock\"",
-        "\"Comment\":\"A comment\""})
-    EXPECT_NE(json.find(szField), std::string::npos) << szField << " in " << json;
+  const std::map<std::string, std::string> mediainfoFields = {
+      {"Title", "Tïtle Ω"},      {"Performer", "Ärtist"}, {"Album", "Album"},
+      {"Recorded_Date", "2001"}, {"Track_Position", "7"}, {"Genre", "Rock"},
+      {"Comment", "A comment"}};
+  for (const auto& [key, value] : mediainfoFields)
+    EXPECT_EQ(MediainfoValue(out, "General", key), value) << key;
 }
 
 TEST_F(WmaTarget, ConvertsToAFormatOfAnotherRateAndChannelCount) {
