@@ -3,10 +3,7 @@
 
 #include <gtest/gtest.h>
 
-// The rewriter is internal to the service library (its symbols are
-// hidden), so this suite builds it in.
-#include "platform/wm/AsfDescriptionObjects.cpp"
-#include "platform/wm/AsfHeaderRewriter.cpp"
+#include "platform/wm/AsfHeaderRewriter.h"
 #include "tests/wm/WriterAsfReading.h"
 
 namespace trackfuse::wm::test {
