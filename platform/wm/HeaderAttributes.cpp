@@ -87,9 +87,10 @@ std::u16string WmAttributeName(std::string_view key) {
 void ReadHeaderAttributes(const MediaInput& input, int firstAudioStream, AttributeStore& store) {
   const AVFormatContext& format = input.Format();
   store.AddQword(u"Duration", input.Duration100ns());
-  int64_t bitrate = format.bit_rate;
-  if (bitrate <= 0 && firstAudioStream >= 0)
-    bitrate = input.Stream(firstAudioStream).codecpar->bit_rate;
+  // The sound's own rate (a WMV's file rate counts its video too; an MP3's
+  // its tags), else the file's.
+  int64_t bitrate = firstAudioStream >= 0 ? input.Stream(firstAudioStream).codecpar->bit_rate : 0;
+  if (bitrate <= 0) bitrate = format.bit_rate;
   store.AddDword(u"Bitrate", Clamp32(bitrate));
   store.AddBool(u"Seekable", format.pb && (format.pb->seekable & AVIO_SEEKABLE_NORMAL));
   AddTags(format.metadata, store);

@@ -98,6 +98,7 @@ TEST_F(DecWMAMP3File, SeeksByPercentAndSecondsWithinTheDuration) {
   // The container's length, with the encoder's delay and padding.
   const int32_t lDuration = dec_.Duration();
   EXPECT_NEAR(lDuration, std::stod(FfprobeValue(mp3, "format=duration")) * 1000, 1);
+  EXPECT_EQ(dec_.Bitrate(), 64000);
   const Bytes head = ReadToEnd(dec_, 4096);
   ASSERT_TRUE(dec_.EndOfStream());
 

@@ -31,7 +31,8 @@ TEST_P(SyncReaderTags, TagsComeUnderWmNamesAfterDurationBitrateSeekable) {
   EXPECT_NEAR(all[0].Number() / 1e7, Ffprobe(path).durationSeconds, 0.05);
   EXPECT_EQ(all[1].name, "Bitrate");
   EXPECT_EQ(all[1].type, WMT_TYPE_DWORD);
-  EXPECT_EQ(std::to_string(all[1].Number()), FfprobeValue(path, "format=bit_rate"));
+  // The sound's own rate, as ffprobe gives it for the stream.
+  EXPECT_EQ(std::to_string(all[1].Number()), FfprobeValue(path, "stream=bit_rate"));
   EXPECT_EQ(all[2].name, "Seekable");
   EXPECT_EQ(all[2].type, WMT_TYPE_BOOL);
   EXPECT_EQ(all[2].Number(), 1u);
