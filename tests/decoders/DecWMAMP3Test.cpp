@@ -76,7 +76,8 @@ TEST_F(DecWMAMP3File, ReadsFillEveryRequestAcrossSamplesAndEndOnce) {
     EXPECT_EQ(dec_.Samplerate(), 44100);
     EXPECT_EQ(dec_.Channels(), 2);
     EXPECT_EQ(dec_.BitsPerSample(), 16);
-    EXPECT_EQ(dec_.WFXPointer()->wBitsPerSample, 16);
+    const uint16_t wBits = dec_.WFXPointer()->wBitsPerSample; // a packed record's field
+    EXPECT_EQ(wBits, 16);
     EXPECT_NEAR(dec_.Duration(), 1500, 50);
     EXPECT_GT(dec_.Bitrate(), 64000);
     const Bytes got = ReadToEnd(dec_, cbPiece);
