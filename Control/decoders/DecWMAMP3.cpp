@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Control/decoders/WmAttributeValue.h"
+#include "Control/stream/WmMediaType.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/common/Unicode.h"
 
@@ -77,19 +78,13 @@ bool DecWMAMP3::SelectOutput() {
 bool DecWMAMP3::TryOutputFormat(uint32_t i, uint32_t j) {
   wm::WmPtr<wm::IWMOutputMediaProps> props;
   if (!Succeeded(Reader_->GetOutputFormat(i, j, props.put()))) return false;
-  uint32_t cbType = 0;
-  if (!Succeeded(props->GetMediaType(nullptr, &cbType)) || cbType < sizeof(wm::WM_MEDIA_TYPE))
-    return false;
-  // Aligned for the record at its head.
-  std::vector<uint64_t> storage((cbType + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-  auto* pType = reinterpret_cast<wm::WM_MEDIA_TYPE*>(storage.data());
-  if (!Succeeded(props->GetMediaType(pType, &cbType))) return false;
-  if (!(pType->majortype == wm::WMMEDIATYPE_Audio) || !(pType->subtype == wm::WMMEDIASUBTYPE_PCM) ||
-      !pType->pbFormat || pType->cbFormat < sizeof(WAVEFORMATEX))
-    return false;
-  std::memcpy(&StreamFormat_, pType->pbFormat, sizeof StreamFormat_);
+  WmMediaType type;
+  if (!type.FetchFrom(*props)) return false;
+  const std::optional<WAVEFORMATEX> wfx = type.PcmFormat();
+  if (!wfx) return false;
+  StreamFormat_ = *wfx;
   if (StreamFormat_.wBitsPerSample != 16) return false;
-  props->SetMediaType(pType);
+  props->SetMediaType(type.Record());
   Reader_->SetOutputProps(i, props.get());
   return true;
 }

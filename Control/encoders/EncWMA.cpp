@@ -2,8 +2,9 @@
 
 #include <cstring>
 #include <filesystem>
-#include <vector>
+#include <optional>
 
+#include "Control/stream/WmMediaType.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/common/Unicode.h"
 
@@ -150,23 +151,15 @@ bool EncWMA::CreateWriter() {
 bool EncWMA::StartWithInputFormat(uint32_t index) {
   wm::WmPtr<wm::IWMInputMediaProps> props;
   if (!Succeeded(Writer_->GetInputFormat(0, index, props.put()))) return false;
-  uint32_t cbType = 0;
-  if (!Succeeded(props->GetMediaType(nullptr, &cbType)) || cbType < sizeof(wm::WM_MEDIA_TYPE))
+  WmMediaType type;
+  if (!type.FetchFrom(*props)) return false;
+  const std::optional<WAVEFORMATEX> wfx = type.PcmFormat();
+  if (!wfx || static_cast<int32_t>(wfx->nSamplesPerSec) != InputFormat_.lSampleRate ||
+      static_cast<int16_t>(wfx->nChannels) != InputFormat_.nChannels ||
+      static_cast<int16_t>(wfx->wBitsPerSample) != InputFormat_.nBitsPerSample)
     return false;
-  // Aligned for the record at its head.
-  std::vector<uint64_t> storage((cbType + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-  auto* pType = reinterpret_cast<wm::WM_MEDIA_TYPE*>(storage.data());
-  if (!Succeeded(props->GetMediaType(pType, &cbType))) return false;
-  if (!(pType->subtype == wm::WMMEDIASUBTYPE_PCM) || !pType->pbFormat ||
-      pType->cbFormat < sizeof(WAVEFORMATEX))
-    return false;
-  WAVEFORMATEX wfx;
-  std::memcpy(&wfx, pType->pbFormat, sizeof wfx);
-  if (static_cast<int32_t>(wfx.nSamplesPerSec) != InputFormat_.lSampleRate ||
-      static_cast<int16_t>(wfx.nChannels) != InputFormat_.nChannels ||
-      static_cast<int16_t>(wfx.wBitsPerSample) != InputFormat_.nBitsPerSample)
-    return false;
-  if (!Succeeded(props->SetMediaType(pType)) || !Succeeded(Writer_->SetInputProps(0, props.get())))
+  if (!Succeeded(props->SetMediaType(type.Record())) ||
+      !Succeeded(Writer_->SetInputProps(0, props.get())))
     return false;
   WriteAttributes();
   return Succeeded(Writer_->BeginWriting());

@@ -11,14 +11,6 @@
 namespace trackfuse::test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& sText) {
-  std::vector<std::string> lines;
-  std::istringstream in(sText);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
 // The formats listed under the tag line sTag.
 std::vector<std::string> FormatsUnder(const std::vector<std::string>& lines,
                                       const std::string& sTag) {

@@ -10,14 +10,6 @@
 namespace trackfuse::test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& s) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (size_t nl; (nl = s.find('\n', from)) != std::string::npos; from = nl + 1)
-    lines.push_back(s.substr(from, nl - from));
-  return lines;
-}
-
 class WmaCommands : public ::testing::Test {
 protected:
   void SetUp() override {

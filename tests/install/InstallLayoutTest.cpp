@@ -14,14 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Lines(const std::string& sText) {
-  std::vector<std::string> lines;
-  std::istringstream in(sText);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
-
 // The run-time search paths (RUNPATH and RPATH entries) an ELF file names.
 std::vector<std::string> SearchPathsOf(const std::string& sFile) {
   std::vector<std::string> paths;

@@ -84,6 +84,14 @@ bool HaveTool(const std::string& sName) {
   return found;
 }
 
+std::vector<std::string> Lines(const std::string& sText) {
+  std::vector<std::string> lines;
+  std::istringstream in(sText);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
 std::string ExpandCommand(std::string sCommand, const std::string& in, const std::string& out) {
   for (const auto& [key, value] : {std::pair{"{in}", in}, std::pair{"{out}", out}})
     for (size_t at = sCommand.find(key); at != std::string::npos; at = sCommand.find(key, at + 1))
@@ -285,9 +293,9 @@ Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat, uint32_
 
 Bytes FfmpegDecodeAudioStream(const std::string& sPath, int nAudioStream,
                               const std::string& sFormat) {
-  CommandResult r = Run("ffmpeg -v error -nostdin -i " + Quote(sPath) + " -map 0:a:" +
-                        std::to_string(nAudioStream) + " -f " + sFormat + " -acodec pcm_" +
-                        sFormat + " -");
+  CommandResult r = Run("ffmpeg -v error -nostdin -i " + Quote(sPath) +
+                        " -map 0:a:" + std::to_string(nAudioStream) + " -f " + sFormat +
+                        " -acodec pcm_" + sFormat + " -");
   if (r.exitCode != 0) ADD_FAILURE() << "ffmpeg could not decode " << sPath;
   return Bytes(r.stdoutText.begin(), r.stdoutText.end());
 }

@@ -39,6 +39,8 @@ std::string RunOrFail(const std::string& sCommand);
 std::string Quote(const std::string& s);
 // Fails the current test when a tool the suites rely on is missing.
 bool HaveTool(const std::string& sName);
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& sText);
 // sCommand with {in} and {out} replaced by the quoted paths.
 std::string ExpandCommand(std::string sCommand, const std::string& in, const std::string& out);
 
