@@ -10,7 +10,7 @@
 #include "platform/acm/mmreg.h"
 #include "platform/wm/AttributeStore.h"
 #include "platform/wm/ComObject.h"
-#include "platform/wm/SampleRecycler.h"
+#include "platform/wm/SampleBufferPool.h"
 #include "platform/wm/StreamConfig.h"
 #include "platform/wm/WmPtr.h"
 
@@ -63,7 +63,7 @@ private:
   std::optional<std::string> path_;
   std::optional<WAVEFORMATEX> input_;
   AttributeStore attributes_;
-  SampleRecycler samples_;
+  SampleBufferPool samples_;
   std::unique_ptr<WmaFileEncoder> encoder_;
   State state_ = State::Setup;
 };

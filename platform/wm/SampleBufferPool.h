@@ -1,6 +1,6 @@
 #pragma once
-// The sample buffers the reader hands out, reused once their user has
-// released them, so reading does not allocate a buffer for every sample.
+// The sample buffers the reader hands out and the writer lends, reused once
+// their user has released them, so no block costs an allocation.
 
 #include <cstdint>
 #include <vector>
