@@ -1,5 +1,6 @@
 #include "Control/encoders/EncWMA.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -102,7 +103,7 @@ int32_t EncWMA::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   destination_ = dstFilename;
   if (SelectedCodec_ == -1 || SelectedFormat_ == -1 || !CodecInfo_) return kErrInit;
   if (Writer_) {
-    cbPCMData = kBlockSize;
+    cbPCMData = BlockBytes();
     return 0;
   }
   if (!BuildProfile() || !CreateWriter()) {
@@ -120,7 +121,7 @@ int32_t EncWMA::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   Writer_->GetInputFormatCount(0, &cFormats);
   for (uint32_t index = 0; index < cFormats; ++index) {
     if (!StartWithInputFormat(index)) continue;
-    cbPCMData = kBlockSize;
+    cbPCMData = BlockBytes();
     BytesProcessed_ = 0;
     SampleClock_ = 0;
     return 0;
@@ -128,6 +129,13 @@ int32_t EncWMA::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   // No DeInit follows a failed Init: nothing of this run may stay.
   ReleaseRun();
   return kErrInit;
+}
+
+int32_t EncWMA::BlockBytes() const {
+  // The writer takes whole sample frames: more than two channels do not
+  // divide 8192 bytes.
+  const int32_t cbFrame = std::max<int32_t>(InputFormat_.nBlockAlign, 1);
+  return kBlockSize / cbFrame * cbFrame;
 }
 
 bool EncWMA::BuildProfile() {

@@ -19,6 +19,7 @@ public:
   static constexpr int32_t kErrNoSample = 4;
   static constexpr int32_t kErrRefused = 5;
 
+  // Bytes per Encode: 8192, less what a last partial sample frame would take.
   static constexpr int32_t kBlockSize = 8192;
 
   EncWMA();
@@ -55,6 +56,7 @@ private:
     int32_t lBytesPerSecond = 0;
   };
 
+  int32_t BlockBytes() const;
   // Steps of Init; each false leaves the caller to release the run.
   bool BuildProfile();
   bool CreateWriter();

@@ -13,14 +13,24 @@ namespace trackfuse::wm {
 
 namespace {
 
-// The PCM the writer takes: the common rates, mono and stereo, 8 and 16 bits.
+// The PCM the writer takes, 8 and 16 bits: the common rates, mono and stereo,
+// first; then the high rates and up to 7.1 channels, which it converts to
+// the format too, so that studio and surround sources can be written.
 const std::vector<WAVEFORMATEX>& InputFormats() {
   static const std::vector<WAVEFORMATEX> formats = [] {
+    constexpr uint32_t kCommonRates[] = {8000,  11025, 12000, 16000, 22050,
+                                         24000, 32000, 44100, 48000};
+    constexpr uint32_t kHighRates[] = {64000, 88200, 96000, 176400, 192000};
     std::vector<WAVEFORMATEX> all;
-    for (uint32_t rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
-      for (uint16_t channels : {1, 2})
-        for (uint16_t bits : {8, 16})
-          all.push_back(PcmFormat(rate, channels, bits));
+    const auto add = [&all](const auto& rates, uint16_t nFirstChannels, uint16_t nLastChannels) {
+      for (uint32_t rate : rates)
+        for (uint16_t channels = nFirstChannels; channels <= nLastChannels; ++channels)
+          for (uint16_t bits : {8, 16})
+            all.push_back(PcmFormat(rate, channels, bits));
+    };
+    add(kCommonRates, 1, 2);
+    add(kCommonRates, 3, 8);
+    add(kHighRates, 1, 8);
     return all;
   }();
   return formats;

@@ -251,6 +251,26 @@ TEST_F(WmaTarget, ConvertsToAFormatOfAnotherRateAndChannelCount) {
   EXPECT_GT(BestLagCorrelation(Samples16(input), Samples16(FfmpegDecode(out)), 4096), 0.9);
 }
 
+TEST_F(WmaTarget, StudioAndSurroundSourcesJoinIntoAStereoFormat) {
+  const std::string studio = h.Tone("studio.wav", 96000, 2, 24, 0.5);
+  const std::string flac = h.File("studio.flac");
+  RunOrFail("flac -s -f " + Quote(studio) + " -o " + Quote(flac));
+  const std::string surround = h.Tone("surround.wav", 48000, 6, 16, 0.5);
+  ASSERT_TRUE(IsTrue(h.Join().SetWMAVals(0, FormatNamed("44 kHz, stereo"))));
+  h.Join().JoinTo(JOIN_TO_WMA);
+  // Either one first: the join's PCM is then 96 kHz stereo, or 48 kHz in six
+  // channels.
+  for (const auto& entries : {std::vector<std::string>{flac, surround}, {surround, flac}}) {
+    SCOPED_TRACE(entries.front());
+    h.JoinInto(out, entries);
+    ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+    const ProbedStream probed = Ffprobe(out);
+    EXPECT_EQ(probed.sampleRate, 44100u);
+    EXPECT_EQ(probed.channels, 2);
+    EXPECT_NEAR(probed.durationSeconds, 1.0, 2 * 2048.0 / 44100);
+  }
+}
+
 TEST_F(WmaTarget, RefusedIndicesKeepTheSelectionAndNoSelectionCannotStart) {
   h.Join().JoinTo(JOIN_TO_WMA);
   h.JoinInto(out, {a, b});

@@ -62,9 +62,11 @@ TEST_F(EncWMAFile, ListsAreTrimmedTextsAndSelectionRefusesIndicesOutsideThem) {
 
 TEST_F(EncWMAFile, TakesThePcmTheWriterOffersAndStartsCleanAfterAFailedInit) {
   ASSERT_TRUE(enc_.SelectFormat(0, FormatWith("22 kHz, mono")));
-  // No writer input at 96 kHz or with six channels: nothing of the run stays.
-  EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 96000, 2, 16, cbBlock_), EncWMA::kErrInit);
-  EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 44100, 6, 16, cbBlock_), EncWMA::kErrInit);
+  // No writer input at 7 kHz, with nine channels or 24 bits: nothing of the
+  // run stays.
+  EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 7000, 2, 16, cbBlock_), EncWMA::kErrInit);
+  EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 44100, 9, 16, cbBlock_), EncWMA::kErrInit);
+  EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 44100, 2, 24, cbBlock_), EncWMA::kErrInit);
   EXPECT_FALSE(PathExists(dir_.File("x.wma")));
 
   struct Case {
@@ -72,7 +74,8 @@ TEST_F(EncWMAFile, TakesThePcmTheWriterOffersAndStartsCleanAfterAFailedInit) {
     uint16_t nChannels;
     uint16_t nBits;
   };
-  for (const Case c : {Case{22050, 1, 8}, Case{44100, 2, 16}, Case{8000, 2, 16}}) {
+  for (const Case c :
+       {Case{22050, 1, 8}, Case{44100, 2, 16}, Case{8000, 2, 16}, Case{96000, 6, 16}}) {
     SCOPED_TRACE(std::to_string(c.nRate) + "/" + std::to_string(c.nChannels) + "/" +
                  std::to_string(c.nBits));
     const std::string wav = dir_.File("in.wav"), out = dir_.File("out.wma");
@@ -80,7 +83,9 @@ TEST_F(EncWMAFile, TakesThePcmTheWriterOffersAndStartsCleanAfterAFailedInit) {
     ASSERT_EQ(enc_.Init(out, static_cast<int32_t>(c.nRate), static_cast<int16_t>(c.nChannels),
                         static_cast<int16_t>(c.nBits), cbBlock_),
               0);
-    EXPECT_EQ(cbBlock_, EncWMA::kBlockSize);
+    // Whole sample frames: 8192 bytes up to stereo, 8184 for six channels.
+    EXPECT_EQ(cbBlock_,
+              EncWMA::kBlockSize / (c.nChannels * c.nBits / 8) * (c.nChannels * c.nBits / 8));
     EXPECT_EQ(enc_.BytesProcessed(), 0);
     EXPECT_TRUE(EncodeAll(WavDataChunk(wav), cbBlock_));
     EXPECT_EQ(enc_.DeInit(), 0);

@@ -83,17 +83,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"wmav1", "24 kbps, 8 kHz, mono", {12000, 2, 8}},
                       Conversion{"wmav2", "64 kbps, 48 kHz, mono", {24000, 2, 16}}));
 
-TEST_F(WriterTest, InputFormatsAreTheCommonRatesMonoAndStereo8And16Bits) {
+TEST_F(WriterTest, InputFormatsAreTheCommonAndHighRatesUpTo8Channels8And16Bits) {
   auto writer = PreparedWriter(wma_, cd_.codecIndex, cd_.formatIndex, {});
   ASSERT_TRUE(writer);
   uint32_t nInputs = 0, nFormats = 0;
   EXPECT_EQ(writer->GetInputCount(&nInputs), S_OK);
   EXPECT_EQ(nInputs, 1u);
   ASSERT_EQ(writer->GetInputFormatCount(0, &nFormats), S_OK);
-  EXPECT_EQ(nFormats, 36u);
+  // 9 common and 5 high rates, 1 to 8 channels, 8 and 16 bits; the common
+  // rates in mono and stereo come first.
+  EXPECT_EQ(nFormats, 14u * 8 * 2);
   EXPECT_EQ(writer->GetInputFormatCount(1, &nFormats), E_INVALIDARG);
   std::set<std::tuple<uint32_t, uint16_t, uint16_t>> seen;
-  for (uint32_t i = 0; i < 36; ++i) {
+  for (uint32_t i = 0; i < nFormats; ++i) {
     WmPtr<IWMInputMediaProps> props;
     ASSERT_EQ(writer->GetInputFormat(0, i, props.put()), S_OK);
     PcmMediaTypeBuffer buffer(0, 0, 0);
@@ -104,13 +106,15 @@ TEST_F(WriterTest, InputFormatsAreTheCommonRatesMonoAndStereo8And16Bits) {
     std::memcpy(&wfx, buffer.Type()->pbFormat, sizeof wfx);
     EXPECT_EQ(wfx.nBlockAlign, wfx.nChannels * wfx.wBitsPerSample / 8);
     seen.insert({wfx.nSamplesPerSec, wfx.nChannels, wfx.wBitsPerSample});
+    if (i < 36) EXPECT_LE(wfx.nChannels, 2) << i;
   }
-  for (uint32_t rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})
-    for (uint16_t ch : {1, 2})
+  for (uint32_t rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200,
+                        96000, 176400, 192000})
+    for (uint16_t ch = 1; ch <= 8; ++ch)
       for (uint16_t bits : {8, 16})
         EXPECT_TRUE(seen.count({rate, ch, bits})) << rate << " " << ch << " " << bits;
   WmPtr<IWMInputMediaProps> props;
-  EXPECT_EQ(writer->GetInputFormat(0, 36, props.put()), E_INVALIDARG);
+  EXPECT_EQ(writer->GetInputFormat(0, nFormats, props.put()), E_INVALIDARG);
 }
 
 TEST_F(WriterTest, AnUnlistedInputFormatIsRefused) {
@@ -119,8 +123,8 @@ TEST_F(WriterTest, AnUnlistedInputFormatIsRefused) {
   WmPtr<IWMInputMediaProps> props;
   ASSERT_EQ(writer->GetInputFormat(0, 0, props.put()), S_OK);
   for (PcmMediaTypeBuffer buffer :
-       {PcmMediaTypeBuffer(44100, 2, 24), PcmMediaTypeBuffer(96000, 2, 16),
-        PcmMediaTypeBuffer(44100, 6, 16)}) {
+       {PcmMediaTypeBuffer(44100, 2, 24), PcmMediaTypeBuffer(7000, 2, 16),
+        PcmMediaTypeBuffer(44100, 9, 16)}) {
     ASSERT_EQ(props->SetMediaType(buffer.Type()), S_OK);
     EXPECT_EQ(writer->SetInputProps(0, props.get()), NS_E_INVALID_INPUT_FORMAT);
   }
