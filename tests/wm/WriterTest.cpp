@@ -106,7 +106,9 @@ TEST_F(WriterTest, InputFormatsAreTheCommonAndHighRatesUpTo8Channels8And16Bits) 
     std::memcpy(&wfx, buffer.Type()->pbFormat, sizeof wfx);
     EXPECT_EQ(wfx.nBlockAlign, wfx.nChannels * wfx.wBitsPerSample / 8);
     seen.insert({wfx.nSamplesPerSec, wfx.nChannels, wfx.wBitsPerSample});
-    if (i < 36) EXPECT_LE(wfx.nChannels, 2) << i;
+    if (i < 36) {
+      EXPECT_LE(wfx.nChannels, 2) << i;
+    }
   }
   for (uint32_t rate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200,
                         96000, 176400, 192000})
