@@ -11,9 +11,9 @@
 
 #include "platform/acm/AcmCodec.h"
 #include "platform/acm/ffmpeg/CodedFormatDescriptor.h"
-#include "platform/common/FfmpegHandles.h"
 #include "platform/acm/ffmpeg/OutputFifo.h"
 #include "platform/acm/ffmpeg/SampleFormatConverter.h"
+#include "platform/common/FfmpegHandles.h"
 
 namespace trackfuse {
 
