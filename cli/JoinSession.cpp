@@ -93,7 +93,11 @@ void JoinSession::ConfigureOgg() {
 void JoinSession::ConfigureWma() {
   const int32_t lCodec = request_.lWmaCodec.value_or(0);
   const int32_t cCodecs = join_->WMACodecsX();
-  if (cCodecs == 0) throw UsageError("no WMA codec is available in this installation");
+  if (cCodecs == 0) {
+    // Not the command line's fault: the join reports that it cannot start.
+    ReportWarning("no WMA codec is available in this installation");
+    return;
+  }
   if (lCodec >= cCodecs)
     throw UsageError("--wma-codec " + std::to_string(lCodec) + " is out of range (0.." +
                      std::to_string(cCodecs - 1) + "); see 'trackfuse codecs wma'");

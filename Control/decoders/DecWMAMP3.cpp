@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "Control/decoders/WmAttributeValue.h"
-#include "Control/stream/WmMediaType.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/common/Unicode.h"
+#include "platform/wm/WmMediaType.h"
 
 namespace trackfuse {
 
@@ -78,7 +78,7 @@ bool DecWMAMP3::SelectOutput() {
 bool DecWMAMP3::TryOutputFormat(uint32_t i, uint32_t j) {
   wm::WmPtr<wm::IWMOutputMediaProps> props;
   if (!Succeeded(Reader_->GetOutputFormat(i, j, props.put()))) return false;
-  WmMediaType type;
+  wm::WmMediaType type;
   if (!type.FetchFrom(*props)) return false;
   const std::optional<WAVEFORMATEX> wfx = type.PcmFormat();
   if (!wfx) return false;

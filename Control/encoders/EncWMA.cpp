@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "Control/stream/WmMediaType.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/common/Unicode.h"
+#include "platform/wm/WmMediaType.h"
 
 namespace trackfuse {
 
@@ -153,13 +153,13 @@ bool EncWMA::BuildProfile() {
 bool EncWMA::CreateWriter() {
   return Succeeded(binder_.CreateWriter(Writer_.put())) &&
          Succeeded(Writer_->SetProfile(Profile_.get())) &&
-         Succeeded(Writer_->SetOutputFilename(Utf16FromUtf8(destination_).c_str()));
+         Succeeded(Writer_->SetOutputFilename(Utf16FromUtf8(destination_.string()).c_str()));
 }
 
 bool EncWMA::StartWithInputFormat(uint32_t index) {
   wm::WmPtr<wm::IWMInputMediaProps> props;
   if (!Succeeded(Writer_->GetInputFormat(0, index, props.put()))) return false;
-  WmMediaType type;
+  wm::WmMediaType type;
   if (!type.FetchFrom(*props)) return false;
   const std::optional<WAVEFORMATEX> wfx = type.PcmFormat();
   if (!wfx || static_cast<int32_t>(wfx->nSamplesPerSec) != InputFormat_.lSampleRate ||

@@ -4,6 +4,7 @@
 // seven header attributes from the tags. Also lists the codecs and formats.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "Control/stream/WmvcoreBinding.h"
@@ -78,7 +79,8 @@ private:
   wm::WmPtr<wm::IWMWriter> Writer_;
   PcmInput InputFormat_;
   uint64_t SampleClock_ = 0;
-  std::string destination_;
+  // The dstFilename of the last Init, as a path: measured after every block.
+  std::filesystem::path destination_;
   double BytesProcessed_ = 0;
 };
 

@@ -43,24 +43,6 @@ bool IsInputFormat(const WAVEFORMATEX& wfx) {
   });
 }
 
-// The format of media props made anywhere, read through GetMediaType.
-HRESULT FormatOfProps(IWMMediaProps& props, WAVEFORMATEX& wfx) {
-  uint32_t cbType = 0;
-  if (props.GetMediaType(nullptr, &cbType) != S_OK || cbType < sizeof(WM_MEDIA_TYPE))
-    return NS_E_INVALID_INPUT_FORMAT;
-  // WM_MEDIA_TYPE holds pointers: the buffer is aligned for them.
-  std::vector<uint64_t> buffer((cbType + sizeof(uint64_t) - 1) / sizeof(uint64_t));
-  auto* type = reinterpret_cast<WM_MEDIA_TYPE*>(buffer.data());
-  if (props.GetMediaType(type, &cbType) != S_OK) return NS_E_INVALID_INPUT_FORMAT;
-  // The block must lie inside what was handed back.
-  const auto* begin = reinterpret_cast<const uint8_t*>(buffer.data());
-  const uint8_t* block = type->pbFormat;
-  if (!block || block < begin || block > begin + cbType ||
-      type->cbFormat > static_cast<size_t>(begin + cbType - block))
-    return NS_E_INVALID_INPUT_FORMAT;
-  return ReadPcmMediaType(type, wfx);
-}
-
 } // namespace
 
 AsfWriter::AsfWriter() = default;
@@ -121,7 +103,7 @@ HRESULT AsfWriter::SetInputProps(uint32_t dwInputNum, IWMInputMediaProps* pInput
   if (dwInputNum >= InputCount()) return E_INVALIDARG;
   if (Started()) return NS_E_INVALID_REQUEST;
   WAVEFORMATEX wfx;
-  const HRESULT hr = FormatOfProps(*pInput, wfx);
+  const HRESULT hr = ReadPcmMediaType(*pInput, wfx);
   if (hr != S_OK) return hr;
   if (!IsInputFormat(wfx)) return NS_E_INVALID_INPUT_FORMAT;
   input_ = wfx;

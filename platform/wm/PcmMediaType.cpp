@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/wm/WmMediaType.h"
+
 namespace trackfuse::wm {
 
 WAVEFORMATEX PcmFormat(uint32_t nSamplesPerSec, uint16_t nChannels, uint16_t wBitsPerSample) {
@@ -56,6 +58,12 @@ HRESULT ReadPcmMediaType(const WM_MEDIA_TYPE* pType, WAVEFORMATEX& wfx) {
     return NS_E_INVALID_INPUT_FORMAT;
   wfx = PcmFormat(given.nSamplesPerSec, given.nChannels, bits);
   return S_OK;
+}
+
+HRESULT ReadPcmMediaType(IWMMediaProps& props, WAVEFORMATEX& wfx) {
+  WmMediaType type;
+  if (!type.FetchFrom(props)) return NS_E_INVALID_INPUT_FORMAT;
+  return ReadPcmMediaType(type.Record(), wfx);
 }
 
 } // namespace trackfuse::wm

@@ -22,4 +22,8 @@ HRESULT WritePcmMediaType(const WAVEFORMATEX& wfx, WM_MEDIA_TYPE* pType, uint32_
 // of 8, 16, 24 or 32 bits; its format goes to wfx.
 HRESULT ReadPcmMediaType(const WM_MEDIA_TYPE* pType, WAVEFORMATEX& wfx);
 
+// The same check of the type a props object describes, asked through its
+// interface, so that props made anywhere count.
+HRESULT ReadPcmMediaType(IWMMediaProps& props, WAVEFORMATEX& wfx);
+
 } // namespace trackfuse::wm

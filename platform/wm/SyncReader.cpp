@@ -1,29 +1,9 @@
 #include "platform/wm/SyncReader.h"
 
-#include <vector>
-
 #include "platform/common/Unicode.h"
 #include "platform/wm/PcmMediaProps.h"
 
 namespace trackfuse::wm {
-
-namespace {
-
-// The format a media props object describes, asked through its interface so
-// that props made elsewhere count too.
-HRESULT FormatOf(IWMOutputMediaProps& props, WAVEFORMATEX& wfx) {
-  uint32_t cb = 0;
-  HRESULT hr = props.GetMediaType(nullptr, &cb);
-  if (!Succeeded(hr)) return hr;
-  if (cb < sizeof(WM_MEDIA_TYPE) || cb > 1u << 16) return NS_E_INVALID_INPUT_FORMAT;
-  std::vector<uint64_t> record((cb + 7) / 8); // aligned for the record's pointers
-  auto* type = reinterpret_cast<WM_MEDIA_TYPE*>(record.data());
-  hr = props.GetMediaType(type, &cb);
-  if (!Succeeded(hr)) return hr;
-  return ReadPcmMediaType(type, wfx);
-}
-
-} // namespace
 
 HRESULT SyncReader::QueryInterface(const GUID& riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -90,7 +70,7 @@ HRESULT SyncReader::SetOutputProps(uint32_t dwOutputNum, IWMOutputMediaProps* pO
   HRESULT hr = CheckOutput(dwOutputNum);
   if (!Succeeded(hr)) return hr;
   WAVEFORMATEX wfx{};
-  hr = FormatOf(*pOutput, wfx);
+  hr = ReadPcmMediaType(*pOutput, wfx);
   if (!Succeeded(hr)) return NS_E_INVALID_INPUT_FORMAT;
   return session_->ChooseOutput(dwOutputNum, wfx);
 }

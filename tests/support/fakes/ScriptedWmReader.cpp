@@ -65,12 +65,10 @@ public:
   }
   HRESULT GetOutputProps(uint32_t, IWMOutputMediaProps**) override { return E_FAIL; }
   HRESULT SetOutputProps(uint32_t i, IWMOutputMediaProps* p) override {
-    uint32_t cb = kPcmMediaTypeSize;
-    std::vector<uint64_t> storage(cb / 8 + 1);
-    auto* mt = reinterpret_cast<WM_MEDIA_TYPE*>(storage.data());
-    p->GetMediaType(mt, &cb);
+    WAVEFORMATEX wfx;
+    if (ReadPcmMediaType(*p, wfx) != S_OK) return E_INVALIDARG;
     s_.chosenOutput = static_cast<int32_t>(i);
-    s_.chosenBits = reinterpret_cast<const WAVEFORMATEX*>(mt->pbFormat)->wBitsPerSample;
+    s_.chosenBits = wfx.wBitsPerSample;
     return S_OK;
   }
   HRESULT SetRangeByFrame(uint16_t, uint64_t, int64_t) override { return S_OK; }
