@@ -143,16 +143,4 @@ HRESULT AttributeStore::SetAttribute(uint16_t wStreamNum, const char16_t* pszNam
   return AddAttribute(wStreamNum, pszName, pwIndex, Type, wLangIndex, pValue, dwLength);
 }
 
-std::u16string AttributeStore::TextOf(std::u16string_view name) const {
-  for (const Attribute& a : attributes_) {
-    if (a.name != name || a.type != WMT_TYPE_STRING) continue;
-    std::u16string text(a.value.size() / 2, u'\0');
-    std::memcpy(text.data(), a.value.data(), text.size() * 2);
-    while (!text.empty() && text.back() == u'\0')
-      text.pop_back();
-    return text;
-  }
-  return {};
-}
-
 } // namespace trackfuse::wm

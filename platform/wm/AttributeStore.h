@@ -48,9 +48,6 @@ public:
                        WMT_ATTR_DATATYPE Type, uint16_t wLangIndex, const uint8_t* pValue,
                        uint32_t dwLength);
 
-  // The text of a string attribute, without its NUL (empty if not there).
-  std::u16string TextOf(std::u16string_view name) const;
-
 private:
   std::vector<const Attribute*> OfStream(uint16_t wStreamNum) const;
 
