@@ -200,7 +200,9 @@ TEST_F(CliInterrupt, AKilledJoinLeavesAReadableFileWithAPrefixOfTheAudio) {
     const std::string sSoxDecoded = RunOrFail("sox -V1 " + Quote(out) + " -t raw -");
     EXPECT_EQ(Bytes(sSoxDecoded.begin(), sSoxDecoded.end()), decoded);
     EXPECT_GT(decoded.size(), 0u);
-    EXPECT_LT(decoded.size(), input.size() * static_cast<size_t>(nEntries));
+    // On a fast machine the kill may land after the last block, as the
+    // program ends.
+    EXPECT_LE(decoded.size(), input.size() * static_cast<size_t>(nEntries));
     size_t cbFrom = 0;
     while (cbFrom < decoded.size() &&
            Slice(decoded, cbFrom, input.size()) ==
