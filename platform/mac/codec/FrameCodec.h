@@ -1,0 +1,61 @@
+#pragma once
+// One frame of a Monkey's Audio stream: its PCM <-> its coded bytes. Frames
+// are coded independently (every frame starts the predictors, filters and
+// range coder afresh), so the file layer can seek to any frame.
+//
+// Coded bytes are in stream order, the order the range coder produces and
+// consumes them, before the file's 32-bit word swap: the file layer turns
+// them into file bytes and back. A frame's bytes start with its CRC.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace trackfuse::ape {
+
+struct StreamParams {
+  int version = 3990;        // file version, e.g. 3990 for 3.99
+  int compressionLevel = 0;  // 1000 .. 5000
+  int channels = 0;          // 1 or 2
+  int bitsPerSample = 0;     // 8, 16 (24 decoded too)
+  int BlockAlign() const { return channels * bitsPerSample / 8; }
+};
+
+class FrameEncoder {
+public:
+  explicit FrameEncoder(const StreamParams& params);
+  ~FrameEncoder();
+  FrameEncoder(const FrameEncoder&) = delete;
+  FrameEncoder& operator=(const FrameEncoder&) = delete;
+
+  // pcm holds blocks × BlockAlign bytes of interleaved PCM as a WAV file
+  // holds it (8-bit unsigned, 16-bit signed little-endian). Appends the
+  // frame's coded bytes to out.
+  void Encode(std::span<const uint8_t> pcm, uint32_t blocks, std::vector<uint8_t>& out);
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+class FrameDecoder {
+public:
+  explicit FrameDecoder(const StreamParams& params);
+  ~FrameDecoder();
+  FrameDecoder(const FrameDecoder&) = delete;
+  FrameDecoder& operator=(const FrameDecoder&) = delete;
+
+  // coded runs from the frame's first byte to the end of the stream's data
+  // (the decoder may look a few bytes past the frame). Writes blocks ×
+  // BlockAlign bytes of PCM, as Encode takes it, to pcm. False when the
+  // frame is damaged: it runs past coded, or its CRC does not match.
+  bool Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8_t* pcm);
+
+private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+} // namespace trackfuse::ape
