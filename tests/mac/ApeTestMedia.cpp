@@ -36,4 +36,22 @@ JmacMedia MakeJmacMedia(const trackfuse::test::TempDir& dir, const std::string& 
   return media;
 }
 
+trackfuse::test::Bytes JmacDecodedPcm(const trackfuse::test::TempDir& dir,
+                                      const std::string& sApe) {
+  static int nDecodes = 0;
+  const std::string wav = dir.File("jmac-decoded-" + std::to_string(++nDecodes) + ".wav");
+  if (!trackfuse::test::JmacDecompress(sApe, wav)) {
+    ADD_FAILURE() << "jmac d refused " << sApe;
+    return {};
+  }
+  return trackfuse::test::WavDataChunk(wav);
+}
+
+std::string FfmpegPcmFormat(uint16_t nBits) {
+  if (nBits == 8) return "u8";
+  std::string name = std::to_string(nBits);
+  name.insert(name.begin(), 's');
+  return name.append("le");
+}
+
 } // namespace trackfuse::ape::test

@@ -31,4 +31,11 @@ struct JmacMedia {
 JmacMedia MakeJmacMedia(const trackfuse::test::TempDir& dir, const std::string& sName,
                         const PcmShape& shape, int nLevel);
 
+// The PCM jmac decodes from an APE file (through a WAV in dir); empty, and
+// the test failed, when jmac refused.
+trackfuse::test::Bytes JmacDecodedPcm(const trackfuse::test::TempDir& dir, const std::string& sApe);
+
+// The raw sample format ffmpeg names for a width: u8, s16le, s24le.
+std::string FfmpegPcmFormat(uint16_t nBits);
+
 } // namespace trackfuse::ape::test
