@@ -47,8 +47,8 @@ std::vector<JmacCase> AllLevelsAndWidths() {
 
 INSTANTIATE_TEST_SUITE_P(Levels, ApeDecompressJmac, ::testing::ValuesIn(AllLevelsAndWidths()),
                          [](const auto& info) {
-                           return std::string("C").append(std::to_string(info.param.level)) +
-                                  NameOf(info.param.shape);
+                           return std::string("Level").append(std::to_string(info.param.level)) +
+                                  "_" + NameOf(info.param.shape);
                          });
 
 // A two-frame stereo file of jmac's and its PCM, shared by the tests below.
