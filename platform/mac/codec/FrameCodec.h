@@ -30,10 +30,15 @@ public:
   FrameEncoder(const FrameEncoder&) = delete;
   FrameEncoder& operator=(const FrameEncoder&) = delete;
 
+  // Whether Encode takes these: version 3990, levels 1000 .. 5000, one or
+  // two channels of 8 or 16 bits.
+  static bool Supports(const StreamParams& params);
+
   // pcm holds blocks × BlockAlign bytes of interleaved PCM as a WAV file
   // holds it (8-bit unsigned, 16-bit signed little-endian). Appends the
-  // frame's coded bytes to out.
-  void Encode(std::span<const uint8_t> pcm, uint32_t blocks, std::vector<uint8_t>& out);
+  // frame's coded bytes to out. False, appending nothing, when the params
+  // are not supported, blocks is 0 or pcm is shorter than blocks.
+  bool Encode(std::span<const uint8_t> pcm, uint32_t blocks, std::vector<uint8_t>& out);
 
 private:
   struct State;
@@ -47,10 +52,15 @@ public:
   FrameDecoder(const FrameDecoder&) = delete;
   FrameDecoder& operator=(const FrameDecoder&) = delete;
 
+  // Whether Decode reads these: versions 3950 .. 3990, levels 1000 .. 5000,
+  // one or two channels of 8, 16 or 24 bits.
+  static bool Supports(const StreamParams& params);
+
   // coded runs from the frame's first byte to the end of the stream's data
   // (the decoder may look a few bytes past the frame). Writes blocks ×
   // BlockAlign bytes of PCM, as Encode takes it, to pcm. False when the
-  // frame is damaged: it runs past coded, or its CRC does not match.
+  // frame is damaged: it runs past coded, or its CRC does not match (and
+  // when the params are not supported or blocks is 0).
   bool Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8_t* pcm);
 
 private:

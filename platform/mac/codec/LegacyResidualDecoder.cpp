@@ -1,0 +1,42 @@
+#include "platform/mac/codec/LegacyResidualDecoder.h"
+
+#include "platform/mac/codec/OverflowModel.h"
+#include "platform/mac/codec/ValueFolding.h"
+
+namespace trackfuse::ape {
+
+int32_t LegacyResidualDecoder::Decode(RangeDecoder& decoder, RiceState& state) {
+  const OverflowModel& model = OverflowModel::Before3980();
+  const uint32_t symbol = model.SymbolAt(decoder.PeekWithShift(OverflowModel::kTotalBits));
+  if (symbol == OverflowModel::kInvalid) {
+    decoder.MarkDamaged();
+    return 0;
+  }
+  decoder.Consume(model.Start(symbol), model.Width(symbol));
+
+  uint32_t overflow = symbol;
+  uint32_t bits;
+  if (symbol == OverflowModel::kEscape) {
+    bits = decoder.DecodeBits(5);
+    overflow = 0;
+  } else {
+    bits = state.K() < 1 ? 0 : state.K() - 1;
+  }
+
+  uint32_t code;
+  if (bits <= 16) {
+    code = decoder.DecodeBits(static_cast<int>(bits));
+  } else if (bits < 32) {
+    code = decoder.DecodeBits(16);
+    code |= decoder.DecodeBits(static_cast<int>(bits) - 16) << 16;
+  } else {
+    decoder.MarkDamaged();
+    return 0;
+  }
+  code += bits < 32 ? overflow << bits : 0;
+
+  state.Update(code);
+  return UnfoldSigned(code);
+}
+
+} // namespace trackfuse::ape

@@ -1,0 +1,142 @@
+// The frame codec against the oracle: jmac's files decode bit-exactly through
+// FrameDecoder, and frames FrameEncoder makes decode back to their PCM.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/mac/ApeCompressor.h"
+#include "platform/mac/apesdk.h"
+#include "platform/mac/codec/FrameCodec.h"
+#include "platform/mac/file/ApeFileReader.h"
+#include "tests/mac/ApeTestMedia.h"
+
+namespace trackfuse::ape {
+namespace {
+
+using trackfuse::test::Bytes;
+using trackfuse::test::TempDir;
+using trackfuse::test::WavDataChunk;
+using namespace trackfuse::ape::test;
+
+// Every frame of the file through FrameDecoder; empty (and a failure) when a
+// frame does not decode.
+Bytes DecodeWithFrameDecoder(const std::string& sApe) {
+  int error = -1;
+  auto reader = ApeFileReader::Open(sApe, error);
+  if (!reader) {
+    ADD_FAILURE() << "the reader refused " << sApe << ": " << error;
+    return {};
+  }
+  const ApeStreamInfo& info = reader->Info();
+  FrameDecoder decoder(info.Params());
+  Bytes pcm;
+  std::vector<uint8_t> buffer;
+  for (uint32_t i = 0; i < reader->FrameCount(); ++i) {
+    CodedFrame frame;
+    if (reader->ReadFrame(i, buffer, frame) != 0) {
+      ADD_FAILURE() << "frame " << i << " unreadable";
+      return {};
+    }
+    const size_t at = pcm.size();
+    pcm.resize(at + size_t(frame.blocks) * info.BlockAlign());
+    if (!decoder.Decode(frame.bytes, frame.blocks, pcm.data() + at)) {
+      ADD_FAILURE() << "frame " << i << " of " << reader->FrameCount() << " did not decode";
+      return {};
+    }
+  }
+  return pcm;
+}
+
+struct JmacCase {
+  PcmShape shape;
+  int level;
+};
+
+std::string NameOf(const ::testing::TestParamInfo<JmacCase>& info) {
+  return test::NameOf(info.param.shape) + "c" + std::to_string(info.param.level);
+}
+
+class FrameDecoderOnJmac : public ::testing::TestWithParam<JmacCase> {};
+
+TEST_P(FrameDecoderOnJmac, DecodesBitExactly) {
+  const JmacCase& c = GetParam();
+  TempDir dir;
+  const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
+  ASSERT_FALSE(media.ape.empty());
+  const Bytes expected = WavDataChunk(media.wav);
+  const Bytes decoded = DecodeWithFrameDecoder(media.ape);
+  ASSERT_EQ(decoded.size(), expected.size());
+  EXPECT_TRUE(decoded == expected);
+}
+
+std::vector<JmacCase> JmacCases() {
+  std::vector<JmacCase> cases;
+  const PcmShape shapes[] = {
+      {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0},
+      {11025, 1, 8, 2.0},  {48000, 2, 24, 2.0}, {22050, 1, 24, 2.0},
+  };
+  for (const PcmShape& shape : shapes)
+    for (int level = 1; level <= 5; ++level)
+      cases.push_back({shape, level});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FrameDecoderOnJmac, ::testing::ValuesIn(JmacCases()), NameOf);
+
+} // namespace
+} // namespace trackfuse::ape
+
+namespace trackfuse::ape {
+namespace {
+
+// Compresses a WAV's PCM with our encoder (through the file layer's
+// compressor) into sApe.
+bool CompressWithOurEncoder(const std::string& sWav, const std::string& sApe, int nLevel,
+                            uint32_t blocksPerFrame) {
+  const Bytes pcm = WavDataChunk(sWav);
+  const Bytes fmt = trackfuse::test::WavChunk(sWav, "fmt ");
+  WAVEFORMATEX format{};
+  std::memcpy(&format, fmt.data(), std::min(fmt.size(), sizeof(format)));
+  format.cbSize = 0;
+  ApeCompressor compressor(blocksPerFrame);
+  if (compressor.Start(sApe.c_str(), &format, int(pcm.size()), nLevel * 1000, nullptr,
+                       CREATE_WAV_HEADER_ON_DECOMPRESSION) != 0)
+    return false;
+  if (compressor.AddData(pcm.data(), int(pcm.size())) != 0) return false;
+  return compressor.Finish(nullptr, 0, 0) == 0;
+}
+
+class FrameEncoderThroughJmac : public ::testing::TestWithParam<JmacCase> {};
+
+TEST_P(FrameEncoderThroughJmac, DecodesBitExactlyInJmac) {
+  const JmacCase& c = GetParam();
+  TempDir dir;
+  const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
+  ASSERT_FALSE(media.ape.empty());
+  const std::string ours = dir.File("ours.ape");
+  ASSERT_TRUE(CompressWithOurEncoder(media.wav, ours, c.level, ApeCompressor::kBlocksPerFrame));
+  const Bytes expected = WavDataChunk(media.wav);
+  EXPECT_TRUE(JmacDecodedPcm(dir, ours) == expected);
+  EXPECT_TRUE(trackfuse::test::JmacVerify(ours));
+  EXPECT_TRUE(DecodeWithFrameDecoder(ours) == expected);
+  const double ratio = double(trackfuse::test::FileSizeOf(ours)) /
+                       double(trackfuse::test::FileSizeOf(media.ape));
+  std::printf("size ours/jmac %.5f\n", ratio);
+  EXPECT_LT(ratio, 1.005);
+}
+
+std::vector<JmacCase> EncoderCases() {
+  std::vector<JmacCase> cases;
+  const PcmShape shapes[] = {
+      {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0}, {11025, 1, 8, 2.0}};
+  for (const PcmShape& shape : shapes)
+    for (int level = 1; level <= 5; ++level)
+      cases.push_back({shape, level});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, FrameEncoderThroughJmac, ::testing::ValuesIn(EncoderCases()),
+                         NameOf);
+
+} // namespace
+} // namespace trackfuse::ape
