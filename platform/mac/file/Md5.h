@@ -1,9 +1,12 @@
 #pragma once
-// MD5 (RFC 1321), fed in pieces: the checksum an APE descriptor carries.
+// MD5, fed in pieces (libavutil's): the checksum an APE descriptor carries.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+
+struct AVMD5;
 
 namespace trackfuse::ape {
 
@@ -11,16 +14,17 @@ class Md5 {
 public:
   using Digest = std::array<uint8_t, 16>;
 
+  // Throws std::bad_alloc when the context cannot be had.
+  Md5();
   void Update(std::span<const uint8_t> bytes);
   // The digest of everything fed; the object is spent afterwards.
   Digest Final();
 
 private:
-  void Transform(const uint8_t* block);
-
-  std::array<uint32_t, 4> state_{0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
-  std::array<uint8_t, 64> pending_{};
-  uint64_t cbTotal_ = 0;
+  struct Free {
+    void operator()(AVMD5* p) const;
+  };
+  std::unique_ptr<AVMD5, Free> context_;
 };
 
 } // namespace trackfuse::ape
