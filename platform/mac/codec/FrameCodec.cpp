@@ -85,30 +85,37 @@ bool FrameEncoder::Encode(std::span<const uint8_t> pcm, uint32_t blocks,
     return false;
 
   const uint32_t crc = FrameCrc::Of(pcm.data(), blocks * samples.BlockBytes(), params.version);
-  const bool silent = samples.IsSilent(pcm.data(), blocks);
-  if (silent) {
+  const bool stereo = params.channels == 2;
+  uint32_t flags = 0;
+  if (samples.IsSilent(pcm.data(), blocks))
+    flags = stereo ? kBothSilent : kFirstSilent;
+  else if (stereo && samples.ChannelsMatch(pcm.data(), blocks))
+    flags = kPseudoStereo; // one channel coded for both
+  if (flags) {
     AppendBigEndian32(out, crc | kHasFlags);
-    AppendBigEndian32(out, params.channels == 2 ? kBothSilent : kFirstSilent);
+    AppendBigEndian32(out, flags);
   } else {
     AppendBigEndian32(out, crc);
   }
 
   RangeEncoder encoder(out);
-  if (!silent) {
+  if (!(flags & kBothSilent)) {
+    const bool twoCoded = stereo && flags != kPseudoStereo;
     FramePredictor predictor(params.compressionLevel, params.version);
     RiceState firstState, secondState;
     Planes& planes = state_->planes;
-    int32_t* const planeStarts[] = {planes.first.data(), planes.Second()};
+    int32_t* first = planes.first.data();
+    int32_t* second = planes.Second();
+    int32_t* const planeStarts[] = {first, second};
     for (size_t done = 0; done < blocks;) {
       const size_t run = std::min<size_t>(kRunBlocks, blocks - done);
       samples.Split(pcm.data() + done * samples.BlockBytes(), run, planeStarts);
-      int32_t* second = planes.Second();
-      if (second)
-        StereoTransform::Forward(planes.first.data(), second, run);
-      predictor.Encode(planes.first.data(), second, run);
+      if (twoCoded)
+        StereoTransform::Forward(first, second, run);
+      predictor.Encode(first, twoCoded ? second : nullptr, run);
       for (size_t i = 0; i < run; ++i) {
-        ResidualCoder::Encode(encoder, firstState, planes.first[i]);
-        if (second)
+        ResidualCoder::Encode(encoder, firstState, first[i]);
+        if (twoCoded)
           ResidualCoder::Encode(encoder, secondState, second[i]);
       }
       done += run;

@@ -57,4 +57,13 @@ bool PcmSamples::IsSilent(const uint8_t* pcm, size_t blocks) const {
   return std::all_of(pcm, pcm + blocks * BlockBytes(), [silent](uint8_t b) { return b == silent; });
 }
 
+bool PcmSamples::ChannelsMatch(const uint8_t* pcm, size_t blocks) const {
+  const size_t sampleBytes = static_cast<size_t>(bytesPerSample_);
+  for (size_t i = 0; i < blocks; ++i, pcm += BlockBytes())
+    for (int c = 1; c < channels_; ++c)
+      if (std::memcmp(pcm, pcm + c * sampleBytes, sampleBytes) != 0)
+        return false;
+  return true;
+}
+
 } // namespace trackfuse::ape
