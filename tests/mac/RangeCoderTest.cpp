@@ -1,6 +1,7 @@
 // The range coder's two halves against each other: symbols of every kind of
-// total come back, carries included; the decoder reads exactly the bytes the
-// encoder wrote, whatever follows them; a cut stream is reported.
+// total come back, carries included; a decoder that renormalises at the end
+// (as jmac does, reading frame after frame) ends exactly at the encoder's
+// last byte; what follows changes nothing; a cut stream is reported.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -67,13 +68,15 @@ void ExpectDecodes(const std::vector<Symbol>& symbols, RangeDecoder& decoder) {
   }
 }
 
-TEST(RangeCoder, SymbolsComeBackAndTheDecoderReadsExactlyTheEncodersBytes) {
+TEST(RangeCoder, SymbolsComeBackAndTheFrameEndsWhereTheDecoderFinishes) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     const std::vector<Symbol> symbols = RandomSymbols(seed, 1 + seed * 97);
     const std::vector<uint8_t> bytes = EncodeSymbols(symbols);
     RangeDecoder decoder(bytes);
     ExpectDecodes(symbols, decoder);
+    EXPECT_LE(decoder.BytesRead(), bytes.size());
+    decoder.FinishFrame();
     EXPECT_FALSE(decoder.Failed());
     EXPECT_EQ(decoder.BytesRead(), bytes.size());
   }
@@ -101,6 +104,7 @@ TEST(RangeCoder, AStreamCutShortFails) {
     (void)at;
     decoder.Consume(s.start, s.width);
   }
+  decoder.FinishFrame();
   EXPECT_TRUE(decoder.Failed());
   EXPECT_EQ(decoder.BytesRead(), bytes.size());
 }

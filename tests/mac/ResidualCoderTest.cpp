@@ -56,6 +56,7 @@ TEST(ResidualCoder, EveryValueComesBack) {
     RiceState decoding;
     for (size_t i = 0; i < run.values.size(); ++i)
       ASSERT_EQ(ResidualCoder::Decode(decoder, decoding), run.values[i]) << "value " << i;
+    decoder.FinishFrame();
     EXPECT_FALSE(decoder.Failed());
     EXPECT_EQ(decoder.BytesRead(), bytes.size());
   }

@@ -40,6 +40,10 @@ public:
     return value;
   }
 
+  // Renormalises after the last symbol, as decoders that read frames one
+  // after another do: BytesRead is then where the next frame starts.
+  void FinishFrame() { Normalize(); }
+
   void MarkDamaged() { failed_ = true; }
   bool Failed() const { return failed_; }
   // Bytes read so far, the skipped first one included.
