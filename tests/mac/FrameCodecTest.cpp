@@ -126,7 +126,8 @@ TEST_P(FrameEncoderThroughJmac, DecodesBitExactlyInJmac) {
   else
     std::printf("ffmpeg is not exact on jmac's own file here\n");
   // Within 0.5% of jmac's size (jmac's mono 16-bit streams are far larger).
-  EXPECT_LT(trackfuse::test::FileSizeOf(ours), trackfuse::test::FileSizeOf(media.ape) * 1005 / 1000);
+  EXPECT_LT(trackfuse::test::FileSizeOf(ours),
+            trackfuse::test::FileSizeOf(media.ape) * 1005 / 1000);
 }
 
 TEST(FrameEncoderThroughJmac, ManyFramesWithSilentAndSameInBothOnesDecodeExactly) {

@@ -40,8 +40,7 @@ Bytes MakePcm(Signal signal, const StreamParams& params, uint32_t blocks, uint32
       case Signal::Silence:
         break;
       case Signal::SameInBoth:
-        if (c == 0)
-          sameValue = 0.5 * std::sin(i * 0.02) + 0.1 * noise(random);
+        if (c == 0) sameValue = 0.5 * std::sin(i * 0.02) + 0.1 * noise(random);
         x = sameValue;
         break;
       }
@@ -138,8 +137,7 @@ TEST(FrameCodec, WholeFramesComeBackExactly) {
 
 // The frame word's top bit says a flags word follows it.
 uint32_t FlagsOf(const Bytes& frame) {
-  if (!(frame[0] & 0x80))
-    return 0;
+  if (!(frame[0] & 0x80)) return 0;
   return uint32_t{frame[4]} << 24 | frame[5] << 16 | frame[6] << 8 | frame[7];
 }
 
@@ -149,11 +147,9 @@ TEST(FrameCodec, SilenceAndTheSameSoundInBothChannelsUseTheirCodes) {
     Signal signal;
     uint32_t flags;
   } cases[] = {
-      {Params(2000, 2, 16), Signal::Silence, 3},
-      {Params(4000, 1, 16), Signal::Silence, 1},
+      {Params(2000, 2, 16), Signal::Silence, 3},    {Params(4000, 1, 16), Signal::Silence, 1},
       {Params(1000, 2, 8), Signal::Silence, 3}, // 8-bit silence is 0x80
-      {Params(3000, 2, 16), Signal::SameInBoth, 4},
-      {Params(5000, 2, 8), Signal::SameInBoth, 4},
+      {Params(3000, 2, 16), Signal::SameInBoth, 4}, {Params(5000, 2, 8), Signal::SameInBoth, 4},
       {Params(3000, 2, 16), Signal::Tones, 0},
   };
   for (const Case& c : cases) {
@@ -184,8 +180,8 @@ TEST(FrameCodec, DamagedFramesFailWithoutReadingPastThem) {
   // Cut anywhere: a copy of exactly that many bytes, so a read past it is
   // the sanitizers' to see. (The last three bytes at most only finish the
   // coder's renormalisation; four always hold some of the symbols.)
-  for (size_t cut : {size_t{0}, size_t{3}, size_t{4}, size_t{6}, frame.size() / 2,
-                     frame.size() - 4}) {
+  for (size_t cut :
+       {size_t{0}, size_t{3}, size_t{4}, size_t{6}, frame.size() / 2, frame.size() - 4}) {
     const Bytes head(frame.begin(), frame.begin() + cut);
     EXPECT_FALSE(decoder.Decode(head, 3000, decoded.data())) << "cut at " << cut;
   }

@@ -53,8 +53,7 @@ std::vector<int32_t> Signal(uint32_t seed, size_t count, int32_t amplitude) {
   for (size_t i = 0; i < count; ++i) {
     phase += 0.03 + 0.00001 * i;
     values[i] = static_cast<int32_t>(amplitude / 2 * std::sin(phase) + noise(random));
-    if (i % 1000 == 999)
-      values[i] = (i % 2000 ? 4 : -4) * amplitude;
+    if (i % 1000 == 999) values[i] = (i % 2000 ? 4 : -4) * amplitude;
   }
   return values;
 }
@@ -69,8 +68,8 @@ TEST(NNFilter, EveryShapeAndRuleDecodesWhatItEncoded) {
   for (int version : {3970, 3990}) {
     for (const FilterShape& shape : shapes) {
       for (int32_t amplitude : {20000, 1 << 22}) {
-        SCOPED_TRACE(testing::Message() << version << " order " << shape.order << " amplitude "
-                                        << amplitude);
+        SCOPED_TRACE(testing::Message()
+                     << version << " order " << shape.order << " amplitude " << amplitude);
         const std::vector<int32_t> input = Signal(shape.order, 9000, amplitude);
         std::vector<int32_t> coded = input;
         NNFilter encoder(shape.order, shape.fractionBits, version);

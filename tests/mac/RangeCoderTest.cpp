@@ -26,8 +26,7 @@ std::vector<Symbol> RandomSymbols(uint32_t seed, size_t count) {
   std::vector<Symbol> symbols;
   bool atTop = false;
   for (size_t i = 0; i < count; ++i) {
-    if (i % 50 == 0)
-      atTop = random() % 10 == 0;
+    if (i % 50 == 0) atTop = random() % 10 == 0;
     Symbol s{};
     if (random() % 2) {
       s.bits = 1 + static_cast<int>(random() % 16);

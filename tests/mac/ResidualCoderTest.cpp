@@ -63,8 +63,13 @@ TEST(ResidualCoder, EveryValueComesBack) {
 }
 
 TEST(ValueFolding, FoldsSignedValuesOntoUnsignedCodes) {
-  const std::pair<int32_t, uint32_t> pairs[] = {
-      {0, 0}, {1, 1}, {-1, 2}, {2, 3}, {-2, 4}, {INT32_MAX, 0xFFFFFFFDu}, {-INT32_MAX, 0xFFFFFFFEu}};
+  const std::pair<int32_t, uint32_t> pairs[] = {{0, 0},
+                                                {1, 1},
+                                                {-1, 2},
+                                                {2, 3},
+                                                {-2, 4},
+                                                {INT32_MAX, 0xFFFFFFFDu},
+                                                {-INT32_MAX, 0xFFFFFFFEu}};
   for (const auto& [value, code] : pairs) {
     EXPECT_EQ(FoldSigned(value), code) << value;
     EXPECT_EQ(UnfoldSigned(code), value) << code;

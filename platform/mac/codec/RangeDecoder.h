@@ -51,8 +51,7 @@ public:
 
 private:
   uint8_t NextByte() {
-    if (next_ < bytes_.size())
-      return bytes_[next_++];
+    if (next_ < bytes_.size()) return bytes_[next_++];
     failed_ = true;
     return 0;
   }
