@@ -57,6 +57,7 @@ int ApeCompressor::Start(const char* sPath, const WAVEFORMATEX* pFormat, int nMa
   const uint64_t cbMaxPcm = nMaxAudioBytes > 0 ? uint64_t(nMaxAudioBytes) : kMostPcmBytes;
   setup.seekTableEntries = ApeFileWriter::SeekEntriesFor(cbMaxPcm, blockAlign_, blocksPerFrame_);
 
+  if (!FrameEncoder::Supports(setup.params)) return ERROR_BAD_PARAMETER;
   encoder_ = std::make_unique<FrameEncoder>(setup.params);
   frame_.assign(size_t(blocksPerFrame_) * blockAlign_, 0);
   cbBuffered_ = 0;
@@ -79,9 +80,10 @@ int ApeCompressor::EncodeBuffered() {
   const uint32_t blocks = static_cast<uint32_t>(cbBuffered_ / blockAlign_);
   if (blocks == 0) return ERROR_SUCCESS;
   coded_.clear();
-  encoder_->Encode(std::span<const uint8_t>(frame_).first(size_t(blocks) * blockAlign_), blocks,
-                   coded_);
+  const bool bCoded = encoder_->Encode(
+      std::span<const uint8_t>(frame_).first(size_t(blocks) * blockAlign_), blocks, coded_);
   cbBuffered_ = 0;
+  if (!bCoded) return Fail(ERROR_UNDEFINED);
   if (int rc = writer_->WriteFrame(coded_, blocks)) return Fail(rc);
   return ERROR_SUCCESS;
 }

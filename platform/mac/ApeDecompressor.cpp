@@ -35,6 +35,8 @@ int ApeDecompressor::CheckDecodable(const ApeStreamInfo& info) {
   if (info.channels != 1 && info.channels != 2) return ERROR_UNSUPPORTED_CHANNEL_COUNT;
   if (info.bitsPerSample != 8 && info.bitsPerSample != 16 && info.bitsPerSample != 24)
     return ERROR_UNSUPPORTED_BIT_DEPTH;
+  // What is left is a level no coder knows.
+  if (!FrameDecoder::Supports(info.Params())) return ERROR_INVALID_INPUT_FILE;
   return ERROR_SUCCESS;
 }
 

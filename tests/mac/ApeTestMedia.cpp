@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include "platform/mac/apesdk.h"
+
 namespace trackfuse::ape::test {
 
 using trackfuse::test::JmacCompress;
@@ -52,6 +54,32 @@ std::string FfmpegPcmFormat(uint16_t nBits) {
   std::string name = std::to_string(nBits);
   name.insert(name.begin(), 's');
   return name.append("le");
+}
+
+ExportDecode DecodeWithExports(const std::string& sApe, int nBlocksPerCall) {
+  ExportDecode result;
+  APE_DECOMPRESS_HANDLE h = c_APEDecompress_Create(sApe.c_str(), &result.error);
+  if (!h) {
+    if (result.error == 0) ADD_FAILURE() << "no decompressor and no error";
+    return result;
+  }
+  const int blockAlign = c_APEDecompress_GetInfo(h, APE_INFO_BLOCK_ALIGN, 0, 0);
+  std::vector<char> buffer(size_t(nBlocksPerCall) * blockAlign);
+  for (;;) {
+    int nBlocks = -1;
+    result.error = c_APEDecompress_GetData(h, buffer.data(), nBlocksPerCall, &nBlocks);
+    if (result.error != ERROR_SUCCESS) {
+      EXPECT_EQ(nBlocks, 0) << "blocks delivered with an error";
+      break;
+    }
+    if (nBlocks == 0) break;
+    EXPECT_GT(nBlocks, 0);
+    EXPECT_LE(nBlocks, nBlocksPerCall);
+    result.pcm.insert(result.pcm.end(), buffer.begin(),
+                      buffer.begin() + size_t(nBlocks) * blockAlign);
+  }
+  c_APEDecompress_Destroy(h);
+  return result;
 }
 
 } // namespace trackfuse::ape::test

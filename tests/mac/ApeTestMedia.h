@@ -38,4 +38,13 @@ trackfuse::test::Bytes JmacDecodedPcm(const trackfuse::test::TempDir& dir, const
 // The raw sample format ffmpeg names for a width: u8, s16le, s24le.
 std::string FfmpegPcmFormat(uint16_t nBits);
 
+// Everything c_APEDecompress_GetData delivers from the file, asked for
+// nBlocksPerCall blocks at a time; error is the first non-zero result (the
+// PCM is what came before it), or that of Create.
+struct ExportDecode {
+  int error = 0;
+  trackfuse::test::Bytes pcm;
+};
+ExportDecode DecodeWithExports(const std::string& sApe, int nBlocksPerCall = 4096);
+
 } // namespace trackfuse::ape::test

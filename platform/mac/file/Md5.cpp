@@ -62,6 +62,7 @@ void Md5::Transform(const uint8_t* block) {
 }
 
 void Md5::Update(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return; // its data may be null
   size_t used = cbTotal_ % 64;
   cbTotal_ += bytes.size();
   size_t i = 0;
