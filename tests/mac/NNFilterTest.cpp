@@ -88,7 +88,7 @@ TEST(NNFilter, EveryShapeAndRuleDecodesWhatItEncoded) {
 
 TEST(NNFilterCascade, EveryLevelDecodesWhatItEncodedAndPredicts) {
   const std::vector<int32_t> input = Signal(5, 20000, 12000);
-  int64_t previousEnergy = INT64_MAX;
+  int64_t previousEnergy = 0; // of the level before
   for (int level = 2000; level <= 5000; level += 1000) {
     SCOPED_TRACE(level);
     std::vector<int32_t> coded = input;
@@ -97,7 +97,9 @@ TEST(NNFilterCascade, EveryLevelDecodesWhatItEncodedAndPredicts) {
     int64_t energy = 0;
     for (int32_t v : coded)
       energy += int64_t{v} * v;
-    EXPECT_LT(energy, previousEnergy * 11 / 10) << "higher levels predict about as well or better";
+    if (previousEnergy)
+      EXPECT_LT(energy, previousEnergy * 11 / 10)
+          << "higher levels predict about as well or better";
     previousEnergy = energy;
     NNFilterCascade decoder(level, 3990);
     decoder.Decode(coded.data(), coded.size());
