@@ -119,10 +119,41 @@ TEST_P(FrameEncoderThroughJmac, DecodesBitExactlyInJmac) {
   EXPECT_TRUE(JmacDecodedPcm(dir, ours) == expected);
   EXPECT_TRUE(trackfuse::test::JmacVerify(ours));
   EXPECT_TRUE(DecodeWithFrameDecoder(ours) == expected);
-  const double ratio = double(trackfuse::test::FileSizeOf(ours)) /
-                       double(trackfuse::test::FileSizeOf(media.ape));
-  std::printf("size ours/jmac %.5f\n", ratio);
-  EXPECT_LT(ratio, 1.005);
+  // FFmpeg is the second oracle wherever it decodes jmac's own file exactly.
+  const std::string format = FfmpegPcmFormat(c.shape.bits);
+  if (trackfuse::test::FfmpegDecode(media.ape, format) == expected)
+    EXPECT_TRUE(trackfuse::test::FfmpegDecode(ours, format) == expected);
+  else
+    std::printf("ffmpeg is not exact on jmac's own file here\n");
+  // Within 0.5% of jmac's size (jmac's mono 16-bit streams are far larger).
+  EXPECT_LT(trackfuse::test::FileSizeOf(ours),
+            trackfuse::test::FileSizeOf(media.ape) * 1005 / 1000);
+}
+
+TEST(FrameEncoderThroughJmac, ManyFramesWithSilentAndSameInBothOnesDecodeExactly) {
+  TempDir dir;
+  // Frames of 11025 blocks: one tone in both channels (pseudo-stereo), true
+  // silence (no dither), then music.
+  const std::string tone = dir.File("tone.wav"), quiet = dir.File("quiet.wav"),
+                    music = dir.File("music.wav"), wav = dir.File("in.wav");
+  trackfuse::test::RunOrFail("sox -q -D -n -r 44100 -c 2 -b 16 -t wavpcm " +
+                             trackfuse::test::Quote(tone) + " synth 0.5 sine 440 gain -3");
+  trackfuse::test::RunOrFail("sox -q -D -n -r 44100 -c 2 -b 16 -t wavpcm " +
+                             trackfuse::test::Quote(quiet) + " trim 0 0.6");
+  MakeMusicWav(music, {44100, 2, 16, 1.3});
+  trackfuse::test::RunOrFail("sox -q " + trackfuse::test::Quote(tone) + " " +
+                             trackfuse::test::Quote(quiet) + " " + trackfuse::test::Quote(music) +
+                             " -t wavpcm " + trackfuse::test::Quote(wav));
+  const std::string ours = dir.File("ours.ape");
+  for (int level = 1; level <= 5; level += 2) {
+    SCOPED_TRACE(level);
+    ASSERT_TRUE(CompressWithOurEncoder(wav, ours, level, 11025));
+    const Bytes expected = WavDataChunk(wav);
+    EXPECT_TRUE(JmacDecodedPcm(dir, ours) == expected);
+    EXPECT_TRUE(trackfuse::test::JmacVerify(ours));
+    EXPECT_TRUE(trackfuse::test::FfmpegDecode(ours) == expected);
+    EXPECT_TRUE(DecodeWithFrameDecoder(ours) == expected);
+  }
 }
 
 std::vector<JmacCase> EncoderCases() {

@@ -38,8 +38,7 @@ void AppendBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
 }
 
 bool ReadBigEndian32(std::span<const uint8_t> bytes, size_t& at, uint32_t& value) {
-  if (bytes.size() - at < 4)
-    return false;
+  if (bytes.size() - at < 4) return false;
   value = 0;
   for (int i = 0; i < 4; ++i)
     value = (value << 8) | bytes[at++];
@@ -59,14 +58,19 @@ struct Planes {
   std::vector<int32_t> second;
 };
 
-} // namespace
-
-struct FrameEncoder::State {
-  explicit State(const StreamParams& p)
+// What either direction keeps from frame to frame.
+struct CodecState {
+  explicit CodecState(const StreamParams& p)
       : params(p), samples(p.channels, p.bitsPerSample), planes(p.channels) {}
   StreamParams params;
   PcmSamples samples;
   Planes planes;
+};
+
+} // namespace
+
+struct FrameEncoder::State : CodecState {
+  using CodecState::CodecState;
 };
 
 FrameEncoder::FrameEncoder(const StreamParams& params) : state_(new State(params)) {}
@@ -81,35 +85,39 @@ bool FrameEncoder::Encode(std::span<const uint8_t> pcm, uint32_t blocks,
                           std::vector<uint8_t>& out) {
   const StreamParams& params = state_->params;
   const PcmSamples& samples = state_->samples;
-  if (!Supports(params) || blocks == 0 || pcm.size() / samples.BlockBytes() < blocks)
-    return false;
+  if (!Supports(params) || blocks == 0 || pcm.size() / samples.BlockBytes() < blocks) return false;
 
   const uint32_t crc = FrameCrc::Of(pcm.data(), blocks * samples.BlockBytes(), params.version);
-  const bool silent = samples.IsSilent(pcm.data(), blocks);
-  if (silent) {
+  const bool stereo = params.channels == 2;
+  uint32_t flags = 0;
+  if (samples.IsSilent(pcm.data(), blocks))
+    flags = stereo ? kBothSilent : kFirstSilent;
+  else if (stereo && samples.ChannelsMatch(pcm.data(), blocks))
+    flags = kPseudoStereo; // one channel coded for both
+  if (flags) {
     AppendBigEndian32(out, crc | kHasFlags);
-    AppendBigEndian32(out, params.channels == 2 ? kBothSilent : kFirstSilent);
+    AppendBigEndian32(out, flags);
   } else {
     AppendBigEndian32(out, crc);
   }
 
   RangeEncoder encoder(out);
-  if (!silent) {
+  if (!(flags & kBothSilent)) {
+    const bool twoCoded = stereo && flags != kPseudoStereo;
     FramePredictor predictor(params.compressionLevel, params.version);
     RiceState firstState, secondState;
     Planes& planes = state_->planes;
-    int32_t* const planeStarts[] = {planes.first.data(), planes.Second()};
+    int32_t* first = planes.first.data();
+    int32_t* second = planes.Second();
+    int32_t* const planeStarts[] = {first, second};
     for (size_t done = 0; done < blocks;) {
       const size_t run = std::min<size_t>(kRunBlocks, blocks - done);
       samples.Split(pcm.data() + done * samples.BlockBytes(), run, planeStarts);
-      int32_t* second = planes.Second();
-      if (second)
-        StereoTransform::Forward(planes.first.data(), second, run);
-      predictor.Encode(planes.first.data(), second, run);
+      if (twoCoded) StereoTransform::Forward(first, second, run);
+      predictor.Encode(first, twoCoded ? second : nullptr, run);
       for (size_t i = 0; i < run; ++i) {
-        ResidualCoder::Encode(encoder, firstState, planes.first[i]);
-        if (second)
-          ResidualCoder::Encode(encoder, secondState, second[i]);
+        ResidualCoder::Encode(encoder, firstState, first[i]);
+        if (twoCoded) ResidualCoder::Encode(encoder, secondState, second[i]);
       }
       done += run;
     }
@@ -119,12 +127,8 @@ bool FrameEncoder::Encode(std::span<const uint8_t> pcm, uint32_t blocks,
   return true;
 }
 
-struct FrameDecoder::State {
-  explicit State(const StreamParams& p)
-      : params(p), samples(p.channels, p.bitsPerSample), planes(p.channels) {}
-  StreamParams params;
-  PcmSamples samples;
-  Planes planes;
+struct FrameDecoder::State : CodecState {
+  using CodecState::CodecState;
 };
 
 FrameDecoder::FrameDecoder(const StreamParams& params) : state_(new State(params)) {}
@@ -139,18 +143,15 @@ bool FrameDecoder::Supports(const StreamParams& params) {
 bool FrameDecoder::Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8_t* pcm) {
   const StreamParams& params = state_->params;
   const PcmSamples& samples = state_->samples;
-  if (!Supports(params) || blocks == 0)
-    return false;
+  if (!Supports(params) || blocks == 0) return false;
 
   size_t at = 0;
   uint32_t crc = 0;
   uint32_t flags = 0;
-  if (!ReadBigEndian32(coded, at, crc))
-    return false;
+  if (!ReadBigEndian32(coded, at, crc)) return false;
   if (crc & kHasFlags) {
     crc &= ~kHasFlags;
-    if (!ReadBigEndian32(coded, at, flags))
-      return false;
+    if (!ReadBigEndian32(coded, at, flags)) return false;
   }
 
   const bool stereo = params.channels == 2;
@@ -174,11 +175,9 @@ bool FrameDecoder::Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8
       const size_t run = std::min<size_t>(kRunBlocks, blocks - done);
       for (size_t i = 0; i < run; ++i) {
         first[i] = decodeValue(decoder, firstState);
-        if (twoCoded)
-          second[i] = decodeValue(decoder, secondState);
+        if (twoCoded) second[i] = decodeValue(decoder, secondState);
       }
-      if (decoder.Failed())
-        return false;
+      if (decoder.Failed()) return false;
       predictor.Decode(first, twoCoded ? second : nullptr, run);
       if (pseudoStereo)
         std::memcpy(second, first, run * sizeof(int32_t));

@@ -16,10 +16,10 @@
 namespace trackfuse::ape {
 
 struct StreamParams {
-  int version = 3990;        // file version, e.g. 3990 for 3.99
-  int compressionLevel = 0;  // 1000 .. 5000
-  int channels = 0;          // 1 or 2
-  int bitsPerSample = 0;     // 8, 16 (24 decoded too)
+  int version = 3990;       // file version, e.g. 3990 for 3.99
+  int compressionLevel = 0; // 1000 .. 5000
+  int channels = 0;         // 1 or 2
+  int bitsPerSample = 0;    // 8, 16 (24 decoded too)
   int BlockAlign() const { return channels * bitsPerSample / 8; }
 };
 

@@ -36,9 +36,9 @@ uint32_t FrameCrc::Crc32(const uint8_t* bytes, size_t count) {
   for (; i + kSlices <= count; i += kSlices) {
     const uint32_t low = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) |
                                 (uint32_t{bytes[i + 3]} << 24));
-    crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^
-          kTables[5][(low >> 16) & 0xFF] ^ kTables[4][low >> 24] ^ kTables[3][bytes[i + 4]] ^
-          kTables[2][bytes[i + 5]] ^ kTables[1][bytes[i + 6]] ^ kTables[0][bytes[i + 7]];
+    crc = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
+          kTables[4][low >> 24] ^ kTables[3][bytes[i + 4]] ^ kTables[2][bytes[i + 5]] ^
+          kTables[1][bytes[i + 6]] ^ kTables[0][bytes[i + 7]];
   }
   for (; i < count; ++i)
     crc = (crc >> 8) ^ kTables[0][(crc ^ bytes[i]) & 0xFF];

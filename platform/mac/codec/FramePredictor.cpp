@@ -15,14 +15,12 @@ void FramePredictor::Encode(int32_t* first, int32_t* second, size_t count) {
     }
   }
   first_.filters.Encode(first, count);
-  if (second)
-    second_.filters.Encode(second, count);
+  if (second) second_.filters.Encode(second, count);
 }
 
 void FramePredictor::Decode(int32_t* first, int32_t* second, size_t count) {
   first_.filters.Decode(first, count);
-  if (second)
-    second_.filters.Decode(second, count);
+  if (second) second_.filters.Decode(second, count);
   for (size_t i = 0; i < count; ++i) {
     const int32_t firstOne = first_.stageTwo.Decode(first[i], secondStageOneLast_);
     first[i] = first_.stageOne.Decode(firstOne);

@@ -23,17 +23,15 @@ int32_t LegacyResidualDecoder::Decode(RangeDecoder& decoder, RiceState& state) {
     bits = state.K() < 1 ? 0 : state.K() - 1;
   }
 
+  // At most 31 bits (the escape's five); wider than 16 in two parts.
   uint32_t code;
   if (bits <= 16) {
     code = decoder.DecodeBits(static_cast<int>(bits));
-  } else if (bits < 32) {
+  } else {
     code = decoder.DecodeBits(16);
     code |= decoder.DecodeBits(static_cast<int>(bits) - 16) << 16;
-  } else {
-    decoder.MarkDamaged();
-    return 0;
   }
-  code += bits < 32 ? overflow << bits : 0;
+  code += overflow << bits;
 
   state.Update(code);
   return UnfoldSigned(code);

@@ -35,11 +35,9 @@ void NNFilter::Adapt(int32_t residual) {
 }
 
 int16_t NNFilter::StepFor(int32_t value) const {
-  if (value == 0)
-    return 0;
+  if (value == 0) return 0;
   const int16_t sign = value > 0 ? 1 : -1;
-  if (!averageScaledSteps_)
-    return static_cast<int16_t>(sign * 4);
+  if (!averageScaledSteps_) return static_cast<int16_t>(sign * 4);
   // Larger steps for values large against the running average.
   const int64_t magnitude = value > 0 ? int64_t{value} : -int64_t{value};
   const int64_t average = average_;

@@ -31,11 +31,9 @@ bool NNFilterCascade::KnowsLevel(int compressionLevel) {
 }
 
 NNFilterCascade::NNFilterCascade(int compressionLevel, int version) {
-  if (!KnowsLevel(compressionLevel))
-    return;
+  if (!KnowsLevel(compressionLevel)) return;
   for (const FilterShape& shape : kShapes[compressionLevel / 1000 - 1])
-    if (shape.order)
-      filters_.emplace_back(shape.order, shape.fractionBits, version);
+    if (shape.order) filters_.emplace_back(shape.order, shape.fractionBits, version);
 }
 
 void NNFilterCascade::Encode(int32_t* values, size_t count) {

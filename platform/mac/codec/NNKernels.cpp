@@ -18,9 +18,8 @@ inline void StepTapsIn(int16_t* __restrict target, const int16_t* __restrict ste
 
 } // namespace
 
-__attribute__((target_clones("avx2", "default"))) int32_t DotProduct16(const int16_t* a,
-                                                                       const int16_t* b,
-                                                                       size_t count) {
+__attribute__((target_clones("avx2", "default"))) int32_t
+DotProduct16(const int16_t* a, const int16_t* b, size_t count) {
   uint32_t sum = 0;
   const size_t n = WholeBlocks(count);
   for (size_t i = 0; i < n; ++i)

@@ -41,7 +41,8 @@ void PcmSamples::Join(const int32_t* const* planes, size_t blocks, uint8_t* pcm)
     const int32_t* in = planes[c];
     const size_t stride = BlockBytes();
     for (size_t i = 0; i < blocks; ++i, out += stride) {
-      const uint32_t value = static_cast<uint32_t>(in[i]) + (bytesPerSample_ == 1 ? kSilentByte8 : 0);
+      const uint32_t value =
+          static_cast<uint32_t>(in[i]) + (bytesPerSample_ == 1 ? kSilentByte8 : 0);
       for (int b = 0; b < bytesPerSample_; ++b)
         out[b] = static_cast<uint8_t>(value >> (8 * b));
     }
@@ -55,6 +56,14 @@ void PcmSamples::FillSilence(uint8_t* pcm, size_t blocks) const {
 bool PcmSamples::IsSilent(const uint8_t* pcm, size_t blocks) const {
   const uint8_t silent = bytesPerSample_ == 1 ? kSilentByte8 : 0;
   return std::all_of(pcm, pcm + blocks * BlockBytes(), [silent](uint8_t b) { return b == silent; });
+}
+
+bool PcmSamples::ChannelsMatch(const uint8_t* pcm, size_t blocks) const {
+  const size_t sampleBytes = static_cast<size_t>(bytesPerSample_);
+  for (size_t i = 0; i < blocks; ++i, pcm += BlockBytes())
+    for (int c = 1; c < channels_; ++c)
+      if (std::memcmp(pcm, pcm + c * sampleBytes, sampleBytes) != 0) return false;
+  return true;
 }
 
 } // namespace trackfuse::ape

@@ -22,6 +22,8 @@ public:
   void FillSilence(uint8_t* pcm, size_t blocks) const;
   // Whether every sample is silent.
   bool IsSilent(const uint8_t* pcm, size_t blocks) const;
+  // Whether every block holds the same sample in each channel.
+  bool ChannelsMatch(const uint8_t* pcm, size_t blocks) const;
 
 private:
   int channels_;

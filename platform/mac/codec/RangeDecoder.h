@@ -40,6 +40,10 @@ public:
     return value;
   }
 
+  // Renormalises after the last symbol, as decoders that read frames one
+  // after another do: BytesRead is then where the next frame starts.
+  void FinishFrame() { Normalize(); }
+
   void MarkDamaged() { failed_ = true; }
   bool Failed() const { return failed_; }
   // Bytes read so far, the skipped first one included.
@@ -47,8 +51,7 @@ public:
 
 private:
   uint8_t NextByte() {
-    if (next_ < bytes_.size())
-      return bytes_[next_++];
+    if (next_ < bytes_.size()) return bytes_[next_++];
     failed_ = true;
     return 0;
   }

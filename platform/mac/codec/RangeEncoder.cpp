@@ -24,6 +24,10 @@ void RangeEncoder::ShiftOutTopByte() {
 }
 
 void RangeEncoder::Finish() {
+  // Decoders that read frame after frame (jmac, Monkey's Audio) renormalise
+  // after a frame's last symbol and start the next frame right there: so
+  // does the frame's end.
+  Normalize();
   // The window's value itself lies in the final interval; all 31 bits of it
   // go out (in four bytes), the decoder's window being that wide.
   Release((low_ & kRangeTop) != 0);

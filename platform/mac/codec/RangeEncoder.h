@@ -33,7 +33,8 @@ public:
   void EncodeBits(uint32_t value, int bits) { EncodeWithShift(value, 1, bits); }
 
   // Writes out the whole window, so what a decoder makes of this frame's
-  // symbols never depends on the bytes that follow it.
+  // symbols never depends on the bytes that follow it, and ends where a
+  // decoder's FinishFrame does.
   void Finish();
 
 private:

@@ -11,12 +11,11 @@ int32_t StageTwoPredictor::Predict(int32_t cross) {
   own_[1] = WrapSub(last_, own_[0]);
   own_[0] = last_;
 
-  const int32_t crossNewest = cross;
   cross_[4] = cross_[3];
   cross_[3] = cross_[2];
   cross_[2] = cross_[1];
-  cross_[1] = WrapSub(crossNewest, cross_[0]);
-  cross_[0] = crossNewest;
+  cross_[1] = WrapSub(cross, cross_[0]);
+  cross_[0] = cross;
 
   int32_t ownSum = 0;
   for (int i = 0; i < kOwnTaps; ++i)
