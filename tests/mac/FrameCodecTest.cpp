@@ -83,6 +83,38 @@ std::vector<JmacCase> JmacCases() {
 
 INSTANTIATE_TEST_SUITE_P(Levels, FrameDecoderOnJmac, ::testing::ValuesIn(JmacCases()), NameOf);
 
+// jmac reads frame after frame: each of its frames is exactly as long as a
+// decoder that renormalises at the end reads (what our encoder's frames are
+// made to be), the last one at most up to the end of the frame data.
+TEST(FrameDecoder, CountsJmacsFramesAsTheSeekTableDoes) {
+  TempDir dir;
+  const PcmShape shapes[] = {{44100, 2, 16, 6.0}, {22050, 1, 8, 8.0}};
+  for (const PcmShape& shape : shapes) {
+    for (int level : {1, 3}) {
+      SCOPED_TRACE(test::NameOf(shape) + " c" + std::to_string(level));
+      const JmacMedia media = MakeJmacMedia(dir, "frames", shape, level);
+      ASSERT_FALSE(media.ape.empty());
+      int error = -1;
+      auto reader = ApeFileReader::Open(media.ape, error);
+      ASSERT_TRUE(reader);
+      ASSERT_GT(reader->FrameCount(), 1u);
+      FrameDecoder decoder(reader->Info().Params());
+      std::vector<uint8_t> buffer, pcm;
+      for (uint32_t i = 0; i < reader->FrameCount(); ++i) {
+        CodedFrame frame;
+        ASSERT_EQ(reader->ReadFrame(i, buffer, frame), 0);
+        pcm.resize(size_t(frame.blocks) * reader->Info().BlockAlign());
+        ASSERT_TRUE(decoder.Decode(frame.bytes, frame.blocks, pcm.data()));
+        const uint64_t entry = reader->Frames()[i].bytes;
+        if (i + 1 < reader->FrameCount())
+          EXPECT_EQ(decoder.LastFrameBytes(), entry) << "frame " << i;
+        else
+          EXPECT_LE(decoder.LastFrameBytes(), entry) << "the last frame";
+      }
+    }
+  }
+}
+
 } // namespace
 } // namespace trackfuse::ape
 

@@ -89,6 +89,7 @@ void ExpectRoundTrip(const StreamParams& params, Signal signal,
     EXPECT_EQ(pcm.back(), 0xEE) << "wrote past the frame's PCM";
     pcm.pop_back();
     ASSERT_TRUE(pcm == pcms[f]);
+    EXPECT_EQ(decoder.LastFrameBytes(), starts[f + 1] - starts[f]) << "where the next one starts";
 
     const Bytes own(stream.begin() + starts[f], stream.begin() + starts[f + 1]);
     ASSERT_TRUE(decoder.Decode(own, frameBlocks[f], pcm.data()));

@@ -97,9 +97,10 @@ TEST(NNFilterCascade, EveryLevelDecodesWhatItEncodedAndPredicts) {
     int64_t energy = 0;
     for (int32_t v : coded)
       energy += int64_t{v} * v;
-    if (previousEnergy)
+    if (previousEnergy) {
       EXPECT_LT(energy, previousEnergy * 11 / 10)
           << "higher levels predict about as well or better";
+    }
     previousEnergy = energy;
     NNFilterCascade decoder(level, 3990);
     decoder.Decode(coded.data(), coded.size());

@@ -29,6 +29,9 @@ constexpr uint32_t kFirstSilent = 1;
 constexpr uint32_t kBothSilent = 3;
 constexpr uint32_t kPseudoStereo = 4;
 
+// A coder with no symbols: the skipped byte and one window.
+constexpr size_t kEmptyCoderBytes = 5;
+
 // Blocks coded per pass: the planes stay small and in cache.
 constexpr size_t kRunBlocks = 4096;
 
@@ -129,6 +132,7 @@ bool FrameEncoder::Encode(std::span<const uint8_t> pcm, uint32_t blocks,
 
 struct FrameDecoder::State : CodecState {
   using CodecState::CodecState;
+  size_t lastFrameBytes = 0;
 };
 
 FrameDecoder::FrameDecoder(const StreamParams& params) : state_(new State(params)) {}
@@ -156,6 +160,8 @@ bool FrameDecoder::Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8
 
   const bool stereo = params.channels == 2;
   const bool silent = stereo ? (flags & kBothSilent) == kBothSilent : (flags & kBothSilent) != 0;
+  state_->lastFrameBytes = 0;
+  size_t frameBytes = at + kEmptyCoderBytes;
   if (silent) {
     samples.FillSilence(pcm, blocks);
   } else {
@@ -186,8 +192,16 @@ bool FrameDecoder::Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8
       samples.Join(planeStarts, run, pcm + done * samples.BlockBytes());
       done += run;
     }
+    // The final renormalisation may want bytes a frame at the end of a cut
+    // stream lacks; its symbols are whole, so the frame still counts.
+    decoder.FinishFrame();
+    frameBytes = at + decoder.BytesRead();
   }
-  return FrameCrc::Of(pcm, blocks * samples.BlockBytes(), params.version) == crc;
+  if (FrameCrc::Of(pcm, blocks * samples.BlockBytes(), params.version) != crc) return false;
+  state_->lastFrameBytes = frameBytes;
+  return true;
 }
+
+size_t FrameDecoder::LastFrameBytes() const { return state_->lastFrameBytes; }
 
 } // namespace trackfuse::ape

@@ -63,6 +63,11 @@ public:
   // when the params are not supported or blocks is 0).
   bool Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8_t* pcm);
 
+  // After a Decode that succeeded: the stream bytes the frame takes up, as
+  // decoders that read frame after frame (jmac) count them, the coder's
+  // final renormalisation included; the next frame starts there.
+  size_t LastFrameBytes() const;
+
 private:
   struct State;
   std::unique_ptr<State> state_;
