@@ -95,7 +95,8 @@ TRACKFUSE_APE_EXPORT int c_APECompress_Kill(trackfuse::ape::APE_COMPRESS_HANDLE 
 // Decompression.
 TRACKFUSE_APE_EXPORT trackfuse::ape::APE_DECOMPRESS_HANDLE
 c_APEDecompress_Create(const char* pFilename, int* pErrorCode);
-TRACKFUSE_APE_EXPORT void c_APEDecompress_Destroy(trackfuse::ape::APE_DECOMPRESS_HANDLE hDecompress);
+TRACKFUSE_APE_EXPORT void
+c_APEDecompress_Destroy(trackfuse::ape::APE_DECOMPRESS_HANDLE hDecompress);
 // Whole blocks of interleaved PCM as the file holds it (8-bit unsigned,
 // wider signed little-endian); *pBlocksRetrieved 0 at the end.
 TRACKFUSE_APE_EXPORT int c_APEDecompress_GetData(trackfuse::ape::APE_DECOMPRESS_HANDLE hDecompress,
