@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,10 +45,11 @@ StreamParams ParamsOf(const LegacyCase& c) {
 
 class LegacyVersions : public ::testing::Test {
 protected:
-  // Music-like PCM of the shape, a little over two frames of the version.
+  // Music-like PCM of the shape: a whole frame of the version and a short
+  // one.
   Bytes PcmFor(const LegacyCase& c) {
     const StreamParams p = ParamsOf(c);
-    const size_t blocks = test::LegacyBlocksPerFrame(p) * 2 + 1234;
+    const size_t blocks = test::LegacyBlocksPerFrame(p) + 1234;
     const auto key = std::make_pair(c.channels, c.bits);
     Bytes& music = music_[key];
     const size_t wanted = blocks * static_cast<size_t>(p.BlockAlign());
@@ -119,6 +122,53 @@ TEST_F(LegacyVersions, FfmpegAndOurDecoderGiveThePcmBack) {
     const test::ExportDecode ours = test::DecodeWithExports(path);
     EXPECT_EQ(ours.error, ERROR_SUCCESS) << NameOf(c);
     ExpectSame(ours.pcm, pcm, "ours " + NameOf(c));
+  }
+}
+
+TEST_F(LegacyVersions, SeeksLandOnTheBlockAsked) {
+  // Frames at bit offsets (3800), range coded whole (3900), in runs (3950).
+  for (const LegacyCase& c : {LegacyCase{3800, 2000, 2, 16}, LegacyCase{3900, 3000, 2, 16},
+                              LegacyCase{3950, 1000, 1, 16}}) {
+    const Bytes pcm = PcmFor(c);
+    const std::string path = WriteFile(c, pcm);
+    const size_t blockAlign = static_cast<size_t>(ParamsOf(c).BlockAlign());
+    const size_t perFrame = test::LegacyBlocksPerFrame(ParamsOf(c));
+    int error = -1;
+    const APE_DECOMPRESS_HANDLE h = c_APEDecompress_Create(path.c_str(), &error);
+    ASSERT_TRUE(h) << NameOf(c);
+    for (size_t block : {perFrame + 17, size_t{5}, perFrame - 3, perFrame}) {
+      ASSERT_EQ(c_APEDecompress_Seek(h, static_cast<int>(block)), ERROR_SUCCESS);
+      std::vector<char> out(1000 * blockAlign);
+      int got = 0;
+      ASSERT_EQ(c_APEDecompress_GetData(h, out.data(), 1000, &got), ERROR_SUCCESS);
+      ASSERT_EQ(got, 1000) << NameOf(c) << " at " << block;
+      EXPECT_EQ(0, std::memcmp(out.data(), pcm.data() + block * blockAlign, out.size()))
+          << NameOf(c) << " at " << block;
+    }
+    c_APEDecompress_Destroy(h);
+  }
+}
+
+TEST_F(LegacyVersions, DamagedFilesGiveAnErrorNeverWrongPcm) {
+  for (const LegacyCase& c :
+       {LegacyCase{3800, 1000, 2, 16}, LegacyCase{3860, 3000, 1, 16}, LegacyCase{3890, 4000, 2, 8},
+        LegacyCase{3900, 2000, 2, 16}, LegacyCase{3930, 5000, 1, 16}}) {
+    const Bytes pcm = PcmFor(c);
+    const Bytes good = trackfuse::test::ReadFileBytes(WriteFile(c, pcm));
+    Bytes flipped = good;
+    for (size_t at = good.size() / 2; at < good.size() / 2 + 64; at += 7)
+      flipped[at] ^= 0xA5;
+    const Bytes cut(good.begin(), good.begin() + static_cast<ptrdiff_t>(good.size() * 3 / 4));
+    for (const auto& [what, bytes] : {std::pair{"flipped", flipped}, std::pair{"cut", cut}}) {
+      const std::string path = dir_.File(std::string(what) + ".ape");
+      trackfuse::test::WriteFileBytes(path, bytes);
+      const test::ExportDecode ours = test::DecodeWithExports(path);
+      EXPECT_NE(ours.error, ERROR_SUCCESS) << what << " " << NameOf(c);
+      // What came before the damage is the file's own.
+      ASSERT_LE(ours.pcm.size(), pcm.size());
+      EXPECT_TRUE(std::equal(ours.pcm.begin(), ours.pcm.end(), pcm.begin()))
+          << what << " " << NameOf(c);
+    }
   }
 }
 
