@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/Endian.h"
 #include "platform/mac/apesdk.h"
+#include "platform/mac/file/ApeFormat.h"
 #include "tests/mac/ApeTestMedia.h"
 #include "tests/mac/support/LegacyApeFile.h"
 
@@ -170,6 +172,23 @@ TEST_F(LegacyVersions, DamagedFilesGiveAnErrorNeverWrongPcm) {
           << what << " " << NameOf(c);
     }
   }
+}
+
+TEST_F(LegacyVersions, BeforeVersion3900OnlyTheCrcFlagMakesTheCheckCount) {
+  const LegacyCase c{3860, 2000, 1, 16};
+  const Bytes pcm = PcmFor(c);
+  Bytes file = trackfuse::test::ReadFileBytes(WriteFile(c, pcm));
+  const size_t firstFrame = format::kOldHeaderBytes + 2 * 4; // two seek entries
+  file[firstFrame] ^= 1;                                     // the CRC's lowest bit
+  const std::string path = dir_.File("wrong-crc.ape");
+  trackfuse::test::WriteFileBytes(path, file);
+  EXPECT_EQ(test::DecodeWithExports(path).error, ERROR_INVALID_CHECKSUM);
+
+  endian::PutLE16(file.data() + 8, endian::GetLE16(file.data() + 8) & ~format::kFlagCrc);
+  trackfuse::test::WriteFileBytes(path, file);
+  const test::ExportDecode unchecked = test::DecodeWithExports(path);
+  EXPECT_EQ(unchecked.error, ERROR_SUCCESS);
+  EXPECT_EQ(unchecked.pcm, pcm);
 }
 
 } // namespace

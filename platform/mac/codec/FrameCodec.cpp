@@ -296,7 +296,8 @@ bool FrameDecoder::Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8
       frameBytes = at + coderBytes;
     }
   }
-  if (!FrameCrc::Matches(header.crc, pcm, blocks * samples.BlockBytes(), params.version))
+  if (params.checksFrameCrc &&
+      !FrameCrc::Matches(header.crc, pcm, blocks * samples.BlockBytes(), params.version))
     return false;
   state_->lastFrameBytes = frameBytes;
   return true;

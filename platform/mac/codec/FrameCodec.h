@@ -20,6 +20,9 @@ struct StreamParams {
   int compressionLevel = 0; // 1000 .. 5000
   int channels = 0;         // 1 or 2
   int bitsPerSample = 0;    // 8, 16 (24 decoded too)
+  // Whether the frames' CRCs are checked: files before 3900 without the
+  // header's CRC flag may store another check there.
+  bool checksFrameCrc = true;
   int BlockAlign() const { return channels * bitsPerSample / 8; }
 };
 
