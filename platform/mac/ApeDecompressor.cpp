@@ -30,7 +30,6 @@ std::unique_ptr<ApeDecompressor> ApeDecompressor::Over(std::unique_ptr<ApeFileRe
 }
 
 int ApeDecompressor::CheckDecodable(const ApeStreamInfo& info) {
-  // Older versions are read but their frames are coded differently.
   if (info.version < kOldestDecodedVersion) return ERROR_UNSUPPORTED_FILE_VERSION;
   if (info.channels != 1 && info.channels != 2) return ERROR_UNSUPPORTED_CHANNEL_COUNT;
   if (info.bitsPerSample != 8 && info.bitsPerSample != 16 && info.bitsPerSample != 24)
@@ -49,7 +48,8 @@ int ApeDecompressor::DecodeFrame(uint32_t index) {
   CodedFrame frame;
   if (int rc = reader_->ReadFrame(index, coded_, frame)) return rc;
   pcm_.resize(size_t(frame.blocks) * reader_->Info().BlockAlign());
-  if (!decoder_.Decode(frame.bytes, frame.blocks, pcm_.data())) return ERROR_INVALID_CHECKSUM;
+  if (!decoder_.Decode(frame.bytes, frame.blocks, pcm_.data(), frame.bitOffset))
+    return ERROR_INVALID_CHECKSUM;
   decodedFrame_ = index;
   return ERROR_SUCCESS;
 }

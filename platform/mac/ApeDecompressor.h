@@ -14,7 +14,7 @@ namespace trackfuse::ape {
 class ApeDecompressor {
 public:
   // Versions whose frames this decodes.
-  static constexpr int kOldestDecodedVersion = 3950;
+  static constexpr int kOldestDecodedVersion = 3800;
 
   // Null with error set (an error code of apesdk.h) when the file cannot be
   // read or decoded.

@@ -212,13 +212,19 @@ Bytes OldHeaderFile(uint16_t version) {
   return b;
 }
 
-TEST_F(ApeDecompressOneFile, ParsesOlderVersionsButDoesNotDecodeThemYet) {
+TEST_F(ApeDecompressOneFile, OlderVersionsOpenAndTheirZeroFrameIsDamage) {
   for (uint16_t version : {3800, 3809, 3900, 3930}) {
     const std::string path = dir_.File("old.ape");
     WriteFileBytes(path, OldHeaderFile(version));
-    int error = 0;
-    EXPECT_EQ(c_APEDecompress_Create(path.c_str(), &error), nullptr) << version;
-    EXPECT_EQ(error, ERROR_UNSUPPORTED_FILE_VERSION) << version;
+    int error = -1;
+    const APE_DECOMPRESS_HANDLE h = c_APEDecompress_Create(path.c_str(), &error);
+    ASSERT_TRUE(h) << version;
+    EXPECT_EQ(c_APEDecompress_GetInfo(h, APE_INFO_FILE_VERSION, 0, 0), version);
+    std::vector<char> pcm(1000 * 4);
+    int blocks = -1;
+    EXPECT_NE(c_APEDecompress_GetData(h, pcm.data(), 1000, &blocks), ERROR_SUCCESS) << version;
+    EXPECT_EQ(blocks, 0);
+    c_APEDecompress_Destroy(h);
   }
 }
 

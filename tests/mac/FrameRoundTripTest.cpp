@@ -221,8 +221,13 @@ TEST(FrameCodec, RefusesWhatItDoesNotCode) {
   older.version = 3980;
   EXPECT_FALSE(FrameEncoder::Supports(older)) << "the encoder writes 3990 only";
   EXPECT_TRUE(FrameDecoder::Supports(older));
-  older.version = 3940;
+  older.version = 3800;
+  EXPECT_TRUE(FrameDecoder::Supports(older));
+  older.version = 3790;
   EXPECT_FALSE(FrameDecoder::Supports(older));
+  StreamParams insane = Params(5000, 2, 16);
+  insane.version = 3920;
+  EXPECT_FALSE(FrameDecoder::Supports(insane)) << "no insane level before 3930";
   EXPECT_TRUE(FrameDecoder::Supports(Params(5000, 2, 24)));
 
   const StreamParams params = Params(2000, 2, 16);

@@ -20,6 +20,9 @@ struct StreamParams {
   int compressionLevel = 0; // 1000 .. 5000
   int channels = 0;         // 1 or 2
   int bitsPerSample = 0;    // 8, 16 (24 decoded too)
+  // Whether the frames' CRCs are checked: files before 3900 without the
+  // header's CRC flag may store another check there.
+  bool checksFrameCrc = true;
   int BlockAlign() const { return channels * bitsPerSample / 8; }
 };
 
@@ -52,16 +55,18 @@ public:
   FrameDecoder(const FrameDecoder&) = delete;
   FrameDecoder& operator=(const FrameDecoder&) = delete;
 
-  // Whether Decode reads these: versions 3950 .. 3990, levels 1000 .. 5000,
-  // one or two channels of 8, 16 or 24 bits.
+  // Whether Decode reads these: versions 3800 .. 3990, levels 1000 .. 5000
+  // (5000 from 3930 on), one or two channels of 8, 16 or 24 bits.
   static bool Supports(const StreamParams& params);
 
   // coded runs from the frame's first byte to the end of the stream's data
   // (the decoder may look a few bytes past the frame). Writes blocks ×
   // BlockAlign bytes of PCM, as Encode takes it, to pcm. False when the
   // frame is damaged: it runs past coded, or its CRC does not match (and
-  // when the params are not supported or blocks is 0).
-  bool Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8_t* pcm);
+  // when the params are not supported or blocks is 0). Frames of versions
+  // before 3810 start at a bit of their first byte: firstBit (0, the most
+  // significant, to 7).
+  bool Decode(std::span<const uint8_t> coded, uint32_t blocks, uint8_t* pcm, unsigned firstBit = 0);
 
   // After a Decode that succeeded: the stream bytes the frame takes up, as
   // decoders that read frame after frame (jmac) count them, the coder's

@@ -5,7 +5,12 @@
 
 namespace trackfuse::ape {
 
-int32_t LegacyResidualDecoder::Decode(RangeDecoder& decoder, RiceState& state) {
+namespace {
+
+// The widest part a value is read in from 3910 on.
+constexpr uint32_t kWidestPart = 16;
+
+template <bool kSplitsWide> int32_t DecodeValue(RangeDecoder& decoder, RiceState& state) {
   const OverflowModel& model = OverflowModel::Before3980();
   const uint32_t symbol = model.SymbolAt(decoder.PeekWithShift(OverflowModel::kTotalBits));
   if (symbol == OverflowModel::kInvalid) {
@@ -23,18 +28,34 @@ int32_t LegacyResidualDecoder::Decode(RangeDecoder& decoder, RiceState& state) {
     bits = state.K() < 1 ? 0 : state.K() - 1;
   }
 
-  // At most 31 bits (the escape's five); wider than 16 in two parts.
   uint32_t code;
-  if (bits <= 16) {
+  if (bits <= kWidestPart) {
+    code = decoder.DecodeBits(static_cast<int>(bits));
+  } else if (!kSplitsWide) {
+    if (bits > LegacyResidualDecoder::kWidestSinglePiece) {
+      decoder.MarkDamaged();
+      return 0;
+    }
     code = decoder.DecodeBits(static_cast<int>(bits));
   } else {
-    code = decoder.DecodeBits(16);
-    code |= decoder.DecodeBits(static_cast<int>(bits) - 16) << 16;
+    // At most 31 bits (the escape's five) in two parts.
+    code = decoder.DecodeBits(kWidestPart);
+    code |= decoder.DecodeBits(static_cast<int>(bits - kWidestPart)) << kWidestPart;
   }
   code += overflow << bits;
 
   state.Update(code);
   return UnfoldSigned(code);
+}
+
+} // namespace
+
+int32_t LegacyResidualDecoder::Decode(RangeDecoder& decoder, RiceState& state) {
+  return DecodeValue<true>(decoder, state);
+}
+
+int32_t LegacyResidualDecoder::DecodeBefore3910(RangeDecoder& decoder, RiceState& state) {
+  return DecodeValue<false>(decoder, state);
 }
 
 } // namespace trackfuse::ape

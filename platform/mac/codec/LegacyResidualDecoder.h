@@ -13,6 +13,11 @@ class LegacyResidualDecoder {
 public:
   // A damaged stream marks decoder Failed.
   static int32_t Decode(RangeDecoder& decoder, RiceState& state);
+  // Versions 3900 to 3909 take a value of up to 23 bits in one piece.
+  static int32_t DecodeBefore3910(RangeDecoder& decoder, RiceState& state);
+
+  // The widest value those versions take in one piece.
+  static constexpr uint32_t kWidestSinglePiece = 23;
 };
 
 } // namespace trackfuse::ape

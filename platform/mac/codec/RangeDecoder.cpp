@@ -2,7 +2,8 @@
 
 namespace trackfuse::ape {
 
-RangeDecoder::RangeDecoder(std::span<const uint8_t> bytes) : bytes_(bytes) {
+RangeDecoder::RangeDecoder(std::span<const uint8_t> bytes, size_t zeroTailBytes)
+    : bytes_(bytes), zeroTailBytes_(zeroTailBytes) {
   NextByte(); // the encoder's first byte holds nothing
   buffer_ = NextByte();
   low_ = buffer_ >> (8 - kRangeStartBits);

@@ -15,7 +15,9 @@ namespace trackfuse::ape {
 class RangeDecoder {
 public:
   // bytes start at the byte the encoder puts first, which carries nothing.
-  explicit RangeDecoder(std::span<const uint8_t> bytes);
+  // Up to zeroTailBytes past their end read as zeros (versions before 3950
+  // may end a stream that much short).
+  explicit RangeDecoder(std::span<const uint8_t> bytes, size_t zeroTailBytes = 0);
 
   // The position of the next symbol within a total; Consume then takes the
   // symbol's interval out.
@@ -52,7 +54,10 @@ public:
 private:
   uint8_t NextByte() {
     if (next_ < bytes_.size()) return bytes_[next_++];
-    failed_ = true;
+    if (next_ < bytes_.size() + zeroTailBytes_)
+      ++next_;
+    else
+      failed_ = true;
     return 0;
   }
   void Normalize() {
@@ -64,6 +69,7 @@ private:
   }
 
   std::span<const uint8_t> bytes_;
+  size_t zeroTailBytes_;
   size_t next_ = 0;
   uint32_t buffer_ = 0; // the bytes read, the window lagging one bit behind
   uint32_t low_ = 0;    // code value minus the interval's start

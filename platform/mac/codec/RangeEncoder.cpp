@@ -28,14 +28,27 @@ void RangeEncoder::Finish() {
   // after a frame's last symbol and start the next frame right there: so
   // does the frame's end.
   Normalize();
-  // The window's value itself lies in the final interval; all 31 bits of it
-  // go out (in four bytes), the decoder's window being that wide.
+  Flush(0, 0);
+}
+
+void RangeEncoder::FinishBefore(uint8_t nextCoderByte) {
+  Normalize();
+  // The range is wider than 2^23 now: any value of the window's low seven
+  // bits stays inside it.
+  constexpr uint32_t kLowSeven = 0x7F;
+  Flush(((uint32_t{nextCoderByte} >> 1) - low_) & kLowSeven, nextCoderByte & 1);
+}
+
+void RangeEncoder::Flush(uint32_t raise, uint8_t lastBit) {
+  // A value of the final interval goes out whole: all 31 bits of the window
+  // (in four bytes), the decoder's window being that wide.
+  low_ += raise;
   Release((low_ & kRangeTop) != 0);
   const uint32_t window = low_ & (kRangeTop - 1);
   out_.push_back(static_cast<uint8_t>(window >> kRangeByteShift));
   out_.push_back(static_cast<uint8_t>(window >> (kRangeByteShift - 8)));
   out_.push_back(static_cast<uint8_t>(window >> (kRangeByteShift - 16)));
-  out_.push_back(static_cast<uint8_t>(window << 1));
+  out_.push_back(static_cast<uint8_t>((window << 1) | lastBit));
   low_ = 0;
   range_ = kRangeTop;
   held_ = 0;

@@ -36,6 +36,11 @@ public:
   // symbols never depends on the bytes that follow it, and ends where a
   // decoder's FinishFrame does.
   void Finish();
+  // As Finish, for a coder whose stream the next one's overlaps: the last
+  // byte, of which this coder's decoder reads only the top seven bits, is
+  // nextCoderByte (versions 3900 to 3929 start a stereo frame's second
+  // coder on the first coder's last byte).
+  void FinishBefore(uint8_t nextCoderByte);
 
 private:
   void Normalize() {
@@ -45,6 +50,9 @@ private:
   void ShiftOutTopByte();
   // Writes the held byte and the 0xFF run after it, raised by a carry.
   void Release(bool carry);
+  // Writes out the window raised by raise (inside the final interval),
+  // its last bit lastBit.
+  void Flush(uint32_t raise, uint8_t lastBit);
 
   std::vector<uint8_t>& out_;
   uint32_t low_ = 0; // the window, and a carry in bit 31

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/mac/codec/FrameCodec.h"
+#include "platform/mac/file/ApeFormat.h"
 
 namespace trackfuse::ape {
 
@@ -19,6 +20,10 @@ struct ApeFrameEntry {
 };
 
 struct ApeStreamInfo {
+  // From this version on every frame has a CRC; before it the header's
+  // CRC flag says so.
+  static constexpr int kFirstAlwaysCrcVersion = 3900;
+
   int version = 0;
   int compressionLevel = 0;
   uint16_t formatFlags = 0;
@@ -52,6 +57,7 @@ struct ApeStreamInfo {
     p.compressionLevel = compressionLevel;
     p.channels = static_cast<int>(channels);
     p.bitsPerSample = static_cast<int>(bitsPerSample);
+    p.checksFrameCrc = version >= kFirstAlwaysCrcVersion || (formatFlags & format::kFlagCrc) != 0;
     return p;
   }
 };
