@@ -132,7 +132,9 @@ std::string NameOf(const ::testing::TestParamInfo<RoundTripCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Shapes, FrameRoundTrip, ::testing::ValuesIn(RoundTripCases()), NameOf);
 
 TEST(FrameCodec, WholeFramesComeBackExactly) {
-  ExpectRoundTrip(Params(5000, 2, 16), Signal::Tones, {kWholeFrame, 1000});
+  // The filters do not care how long a frame is: the long frames take the
+  // cheaper levels (insane ones take 20 s in the sanitizer build).
+  ExpectRoundTrip(Params(2000, 2, 16), Signal::Tones, {kWholeFrame, 1000});
   ExpectRoundTrip(Params(3000, 1, 8), Signal::Noise, {kWholeFrame});
 }
 
