@@ -56,15 +56,10 @@ int CompressWithExports(const std::string& sApe, const PcmShape& shape, int nLev
   return rc;
 }
 
-struct RoundTripCase {
-  PcmShape shape;
-  int level;
-};
-
-class ApeCompressRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class ApeCompressRoundTrip : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(ApeCompressRoundTrip, JmacFfmpegAndOurDecoderGiveThePcmBack) {
-  const RoundTripCase& c = GetParam();
+  const LevelCase& c = GetParam();
   TempDir dir;
   const std::string wav = dir.File("in.wav");
   MakeMusicWav(wav, c.shape);
@@ -92,8 +87,8 @@ TEST_P(ApeCompressRoundTrip, JmacFfmpegAndOurDecoderGiveThePcmBack) {
   EXPECT_LE(cbOurs, cbTheirs + cbTheirs / 200 + 16) << "jmac: " << cbTheirs;
 }
 
-std::vector<RoundTripCase> EveryLevelAndLayout() {
-  std::vector<RoundTripCase> cases;
+std::vector<LevelCase> EveryLevelAndLayout() {
+  std::vector<LevelCase> cases;
   for (int level = 1; level <= 5; ++level)
     for (uint16_t channels : {1, 2})
       for (uint16_t bits : {8, 16})
@@ -102,10 +97,7 @@ std::vector<RoundTripCase> EveryLevelAndLayout() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ApeCompressRoundTrip, ::testing::ValuesIn(EveryLevelAndLayout()),
-                         [](const auto& info) {
-                           return std::string("Level").append(std::to_string(info.param.level)) +
-                                  "_" + NameOf(info.param.shape);
-                         });
+                         TestNameOf);
 
 // The compressor with frames of a few thousand blocks, so a short input
 // has many frame edges; it writes what the exports write otherwise.

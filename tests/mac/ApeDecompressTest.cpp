@@ -18,15 +18,10 @@ using trackfuse::test::WavDataChunk;
 using trackfuse::test::WriteFileBytes;
 using namespace trackfuse::ape::test;
 
-struct JmacCase {
-  PcmShape shape;
-  int level;
-};
-
-class ApeDecompressJmac : public ::testing::TestWithParam<JmacCase> {};
+class ApeDecompressJmac : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(ApeDecompressJmac, DecodesBitExactly) {
-  const JmacCase& c = GetParam();
+  const LevelCase& c = GetParam();
   TempDir dir;
   const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
   ASSERT_FALSE(media.ape.empty());
@@ -36,8 +31,8 @@ TEST_P(ApeDecompressJmac, DecodesBitExactly) {
   EXPECT_TRUE(decoded.pcm == WavDataChunk(media.wav)) << decoded.pcm.size() << " bytes decoded";
 }
 
-std::vector<JmacCase> AllLevelsAndWidths() {
-  std::vector<JmacCase> cases;
+std::vector<LevelCase> AllLevelsAndWidths() {
+  std::vector<LevelCase> cases;
   for (int level = 1; level <= 5; ++level)
     for (PcmShape shape : {PcmShape{44100, 2, 16, 2.0}, PcmShape{22050, 1, 8, 1.0},
                            PcmShape{48000, 2, 24, 1.0}, PcmShape{16000, 1, 16, 1.0}})
@@ -46,10 +41,7 @@ std::vector<JmacCase> AllLevelsAndWidths() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, ApeDecompressJmac, ::testing::ValuesIn(AllLevelsAndWidths()),
-                         [](const auto& info) {
-                           return std::string("Level").append(std::to_string(info.param.level)) +
-                                  "_" + NameOf(info.param.shape);
-                         });
+                         TestNameOf);
 
 // A two-frame stereo file of jmac's and its PCM, shared by the tests below.
 class ApeDecompressOneFile : public ::testing::Test {

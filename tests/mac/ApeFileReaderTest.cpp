@@ -38,15 +38,10 @@ Bytes StreamOrderFrom(const Bytes& file, size_t first) {
   return stream;
 }
 
-struct JmacCase {
-  PcmShape shape;
-  int level;
-};
-
-class ApeFileReaderOnJmac : public ::testing::TestWithParam<JmacCase> {};
+class ApeFileReaderOnJmac : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(ApeFileReaderOnJmac, DescribesTheStreamAndHandsOutEveryFrameInStreamOrder) {
-  const JmacCase& c = GetParam();
+  const LevelCase& c = GetParam();
   TempDir dir;
   const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
   ASSERT_FALSE(media.ape.empty());
@@ -96,13 +91,12 @@ TEST_P(ApeFileReaderOnJmac, DescribesTheStreamAndHandsOutEveryFrameInStreamOrder
             ERROR_BAD_PARAMETER);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, ApeFileReaderOnJmac,
-    ::testing::Values(JmacCase{{44100, 2, 16, 2.0}, 2}, JmacCase{{22050, 1, 16, 4.0}, 1},
-                      JmacCase{{8000, 1, 8, 20.0}, 3}, JmacCase{{48000, 2, 24, 7.0}, 4}),
-    [](const auto& info) {
-      return NameOf(info.param.shape) + "Level" + std::to_string(info.param.level);
-    });
+INSTANTIATE_TEST_SUITE_P(Layouts, ApeFileReaderOnJmac,
+                         ::testing::Values(LevelCase{{44100, 2, 16, 2.0}, 2},
+                                           LevelCase{{22050, 1, 16, 4.0}, 1},
+                                           LevelCase{{8000, 1, 8, 20.0}, 3},
+                                           LevelCase{{48000, 2, 24, 7.0}, 4}),
+                         TestNameOf);
 
 TEST(ApeFileReader, ReadsTheSameFromMemoryAsFromTheFile) {
   TempDir dir;

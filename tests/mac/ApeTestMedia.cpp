@@ -17,6 +17,16 @@ std::string NameOf(const PcmShape& shape) {
          std::to_string(shape.bits) + "bit";
 }
 
+void PrintTo(const PcmShape& shape, std::ostream* os) { *os << NameOf(shape); }
+
+std::string NameOf(const LevelCase& c) { return NameOf(c.shape) + "_c" + std::to_string(c.level); }
+
+std::string TestNameOf(const ::testing::TestParamInfo<LevelCase>& info) {
+  return NameOf(info.param);
+}
+
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << NameOf(c); }
+
 void MakeMusicWav(const std::string& sPath, const PcmShape& shape) {
   const double silenceAt = shape.seconds * 0.4;
   std::ostringstream cmd;

@@ -2,7 +2,10 @@
 // Inputs for the Monkey's Audio suites: music-like WAVs made by sox and APE
 // files made of them by jmac, the independent oracle.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -17,6 +20,17 @@ struct PcmShape {
 };
 // "44100Hz2ch16bit".
 std::string NameOf(const PcmShape& shape);
+void PrintTo(const PcmShape& shape, std::ostream* os);
+
+// A music-like WAV's shape and a compression level (1..5, as jmac's c1..c5).
+struct LevelCase {
+  PcmShape shape;
+  int level = 2;
+};
+// "44100Hz2ch16bit_c3", also as a test name.
+std::string NameOf(const LevelCase& c);
+std::string TestNameOf(const ::testing::TestParamInfo<LevelCase>& info);
+void PrintTo(const LevelCase& c, std::ostream* os);
 
 // A sweep, a steady tone and pink-noise modulation with a run of silence in
 // the middle: plain PCM WAV (jmac reads no other).

@@ -47,19 +47,10 @@ Bytes DecodeWithFrameDecoder(const std::string& sApe) {
   return pcm;
 }
 
-struct JmacCase {
-  PcmShape shape;
-  int level;
-};
-
-std::string NameOf(const ::testing::TestParamInfo<JmacCase>& info) {
-  return test::NameOf(info.param.shape) + "c" + std::to_string(info.param.level);
-}
-
-class FrameDecoderOnJmac : public ::testing::TestWithParam<JmacCase> {};
+class FrameDecoderOnJmac : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(FrameDecoderOnJmac, DecodesBitExactly) {
-  const JmacCase& c = GetParam();
+  const LevelCase& c = GetParam();
   TempDir dir;
   const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
   ASSERT_FALSE(media.ape.empty());
@@ -69,8 +60,8 @@ TEST_P(FrameDecoderOnJmac, DecodesBitExactly) {
   EXPECT_TRUE(decoded == expected);
 }
 
-std::vector<JmacCase> JmacCases() {
-  std::vector<JmacCase> cases;
+std::vector<LevelCase> JmacCases() {
+  std::vector<LevelCase> cases;
   const PcmShape shapes[] = {
       {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0},
       {11025, 1, 8, 2.0},  {48000, 2, 24, 2.0}, {22050, 1, 24, 2.0},
@@ -81,7 +72,7 @@ std::vector<JmacCase> JmacCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FrameDecoderOnJmac, ::testing::ValuesIn(JmacCases()), NameOf);
+INSTANTIATE_TEST_SUITE_P(Levels, FrameDecoderOnJmac, ::testing::ValuesIn(JmacCases()), TestNameOf);
 
 // jmac reads frame after frame: each of its frames is exactly as long as a
 // decoder that renormalises at the end reads (what our encoder's frames are
@@ -138,10 +129,10 @@ bool CompressWithOurEncoder(const std::string& sWav, const std::string& sApe, in
   return compressor.Finish(nullptr, 0, 0) == 0;
 }
 
-class FrameEncoderThroughJmac : public ::testing::TestWithParam<JmacCase> {};
+class FrameEncoderThroughJmac : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(FrameEncoderThroughJmac, DecodesBitExactlyInJmac) {
-  const JmacCase& c = GetParam();
+  const LevelCase& c = GetParam();
   TempDir dir;
   const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
   ASSERT_FALSE(media.ape.empty());
@@ -188,8 +179,8 @@ TEST(FrameEncoderThroughJmac, ManyFramesWithSilentAndSameInBothOnesDecodeExactly
   }
 }
 
-std::vector<JmacCase> EncoderCases() {
-  std::vector<JmacCase> cases;
+std::vector<LevelCase> EncoderCases() {
+  std::vector<LevelCase> cases;
   const PcmShape shapes[] = {
       {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0}, {11025, 1, 8, 2.0}};
   for (const PcmShape& shape : shapes)
@@ -199,7 +190,7 @@ std::vector<JmacCase> EncoderCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, FrameEncoderThroughJmac, ::testing::ValuesIn(EncoderCases()),
-                         NameOf);
+                         TestNameOf);
 
 } // namespace
 } // namespace trackfuse::ape
