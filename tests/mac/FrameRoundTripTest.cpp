@@ -121,15 +121,17 @@ std::vector<RoundTripCase> RoundTripCases() {
   return cases;
 }
 
-std::string NameOf(const ::testing::TestParamInfo<RoundTripCase>& info) {
-  const RoundTripCase& c = info.param;
+std::string NameOf(const RoundTripCase& c) {
   std::ostringstream name;
   name << "c" << c.level / 1000 << "_" << c.channels << "ch" << c.bits << "bit"
        << (c.signal == Signal::Noise ? "Noise" : "Tones");
   return name.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FrameRoundTrip, ::testing::ValuesIn(RoundTripCases()), NameOf);
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << NameOf(c); }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FrameRoundTrip, ::testing::ValuesIn(RoundTripCases()),
+                         [](const auto& info) { return NameOf(info.param); });
 
 TEST(FrameCodec, WholeFramesComeBackExactly) {
   // The filters do not care how long a frame is: the long frames take the
