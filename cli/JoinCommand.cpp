@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "CdImages.h"
 #include "Diagnostics.h"
 #include "ExitStatus.h"
 #include "InterruptFlag.h"
@@ -27,6 +28,10 @@ int RunJoinCommand(int argc, char** argv) {
   if ((request->eTarget == JOIN_TO_WAV || request->eTarget == JOIN_TO_ACM) && request->tags.Any())
     ReportWarning("a WAV file carries no tags; the tag options are ignored");
   bool bShowProgress = !request->bQuiet && isatty(STDERR_FILENO);
+  // Attached before the inputs are looked at: their track files name them.
+  CdImages images;
+  for (const std::string& sImage : request->cdImages)
+    if (!images.Attach(sImage)) return kExitFailed;
   try {
     JoinSession session(*request, interrupt, bShowProgress);
     return session.Run();

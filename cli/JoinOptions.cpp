@@ -238,6 +238,10 @@ const std::vector<JoinOption>& Table() {
          NoteTargetOnly(s, JOIN_TO_APE, "--ape-level");
          s.request.lApeLevel = ChoiceFromName(kApeLevels, "--ape-level", v);
        }},
+      {{"cd-image", 0, "CUE",
+        "a CUE/BIN disc image served as a drive during the join, so that its track files "
+        "(see 'trackfuse cd tracks') can be inputs; repeatable"},
+       [](ParseState& s, const std::string& v) { s.request.cdImages.push_back(v); }},
       {{"quiet", 'q', nullptr, "no progress line"},
        [](ParseState& s, const std::string&) { s.request.bQuiet = true; }},
       {{"help", 'h', nullptr, "show this help and exit"},

@@ -59,6 +59,9 @@ struct JoinRequest {
   std::optional<int32_t> lWmaFormat;
   // APE target: the component's level, 0 (fast) to 4 (insane).
   int32_t lApeLevel = kDefaultApeLevel;
+  // CUE/BIN images served as drives during the join, so that track files of
+  // their discs join like files.
+  std::vector<std::string> cdImages;
   bool bQuiet = false;
 
   std::string AcmTag() const { return sAcmTag.empty() ? kDefaultAcmTag : sAcmTag; }

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "CdCommand.h"
 #include "CodecsCommand.h"
 #include "Diagnostics.h"
 #include "ExitStatus.h"
@@ -21,13 +22,15 @@ namespace trackfuse::cli {
 
 namespace {
 
-constexpr std::array<Subcommand, 3> kSubcommands{{
+constexpr std::array<Subcommand, 4> kSubcommands{{
     {"join", "join audio files into one", RunJoinCommand, JoinOptions::kSynopsis,
      JoinOptions::Specs},
     {"info", "show the format, duration and tags of files", RunInfoCommand, kInfoSynopsis,
      InfoOptionSpecs},
     {"codecs", "list the ACM formats and WMA codec formats a join can write", RunCodecsCommand,
      kCodecsSynopsis, CodecsOptionSpecs},
+    {"cd", "list CD drives and write the track files of a disc", RunCdCommand, kCdSynopsis,
+     CdOptionSpecs},
 }};
 
 void PrintHelp() {
