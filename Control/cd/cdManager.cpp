@@ -6,7 +6,6 @@
 #include "Control/cd/cdASPI.h"
 #include "Control/cd/cdIOCTL.h"
 #include "Control/cd/cdSPTI.h"
-#include "Control/cd/mdlDevIO.h"
 #include "Control/stream/mdlFunctions.h"
 
 namespace trackfuse {
@@ -27,7 +26,7 @@ std::unique_ptr<cCDAccess> MakeAccess(CdAccessMethod method) {
 
 } // namespace
 
-cdManager::cdManager() : Format_(MakePCMFormat(44100, 2, 16)) { InitControlCodes(); }
+cdManager::cdManager() : Format_(MakePCMFormat(44100, 2, 16)) {}
 
 cdManager::~cdManager() {
   CloseSource();
