@@ -36,9 +36,9 @@ int32_t cdIOCTL::GetTOC(std::unique_ptr<cTOC>& toc) {
   uint32_t cbReturned = 0;
   if (!Control(IOCTL_CDROM_READ_TOC, nullptr, 0, &reply, sizeof reply, cbReturned))
     return CDA_FAILED;
-  std::unique_ptr<cTOC> read = TocFromReply(reinterpret_cast<const uint8_t*>(&reply),
-                                            std::min<uint32_t>(cbReturned, sizeof reply),
-                                            TocAddressForm::MSF);
+  std::unique_ptr<cTOC> read =
+      TocFromReply(reinterpret_cast<const uint8_t*>(&reply),
+                   std::min<uint32_t>(cbReturned, sizeof reply), TocAddressForm::MSF);
   if (!read) return CDA_FAILED;
   toc = std::move(read);
   return CDA_OK;
@@ -64,22 +64,19 @@ int32_t cdIOCTL::ReadSectorsRAW(int32_t lLBA, int32_t lSectors, void* pBuffer) {
 int32_t cdIOCTL::OpenCD() {
   if (!Drives_.Selected()) return CDA_NO_DEVICE;
   uint32_t cbReturned = 0;
-  return Control(IOCTL_DISK_EJECT_MEDIA, nullptr, 0, nullptr, 0, cbReturned) ? CDA_OK
-                                                                              : CDA_FAILED;
+  return Control(IOCTL_DISK_EJECT_MEDIA, nullptr, 0, nullptr, 0, cbReturned) ? CDA_OK : CDA_FAILED;
 }
 
 int32_t cdIOCTL::CloseCD() {
   if (!Drives_.Selected()) return CDA_NO_DEVICE;
   uint32_t cbReturned = 0;
-  return Control(IOCTL_DISK_LOAD_MEDIA, nullptr, 0, nullptr, 0, cbReturned) ? CDA_OK
-                                                                            : CDA_FAILED;
+  return Control(IOCTL_DISK_LOAD_MEDIA, nullptr, 0, nullptr, 0, cbReturned) ? CDA_OK : CDA_FAILED;
 }
 
 bool cdIOCTL::IsDiscPresent() {
   cdrom::DISK_GEOMETRY geometry;
   uint32_t cbReturned = 0;
-  return Control(IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry,
-                 cbReturned);
+  return Control(IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry, cbReturned);
 }
 
 bool cdIOCTL::Control(uint32_t dwCode, void* pIn, uint32_t cbIn, void* pOut, uint32_t cbOut,

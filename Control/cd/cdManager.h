@@ -18,9 +18,9 @@
 namespace trackfuse {
 
 // Result codes besides STRM_OK and STRM_END.
-inline constexpr int32_t CDM_NOT_A_SOURCE = 1;   // the manager opens nothing by path
-inline constexpr int32_t CDM_OUT_OF_RANGE = 3;   // no such track, or a seek outside it
-inline constexpr int32_t CDM_READ_FAILED = 4;    // the drive could not read the sectors
+inline constexpr int32_t CDM_NOT_A_SOURCE = 1; // the manager opens nothing by path
+inline constexpr int32_t CDM_OUT_OF_RANGE = 3; // no such track, or a seek outside it
+inline constexpr int32_t CDM_READ_FAILED = 4;  // the drive could not read the sectors
 
 enum class CdAccessMethod { SPTI, IOCTL, ASPI };
 

@@ -60,8 +60,8 @@ ScsiSend cdSPTI::SendTo(const DriveDevice& device) {
   };
 }
 
-ScsiOutcome cdSPTI::ExecCommand(const DriveDevice& device, const ScsiCommand& command,
-                                void* pData, uint32_t cbData) {
+ScsiOutcome cdSPTI::ExecCommand(const DriveDevice& device, const ScsiCommand& command, void* pData,
+                                uint32_t cbData) {
   cdrom::SCSI_PASS_THROUGH_DIRECT_WITH_SENSE request{};
   cdrom::SCSI_PASS_THROUGH_DIRECT& sptd = request.Sptd;
   sptd.Length = sizeof(cdrom::SCSI_PASS_THROUGH_DIRECT);

@@ -27,8 +27,8 @@ public:
 
 private:
   static ScsiSend SendTo(const DriveDevice& device);
-  static ScsiOutcome ExecCommand(const DriveDevice& device, const ScsiCommand& command,
-                                 void* pData, uint32_t cbData);
+  static ScsiOutcome ExecCommand(const DriveDevice& device, const ScsiCommand& command, void* pData,
+                                 uint32_t cbData);
 
   DriveTable Drives_;
 };

@@ -7,8 +7,8 @@
 
 namespace trackfuse {
 
-inline constexpr int32_t kRawSectorBytes = 2352;   // 588 stereo 16-bit frames at 44100 Hz
-inline constexpr int32_t kSectorsPerSecond = 75;   // frames of the MSF scale, too
+inline constexpr int32_t kRawSectorBytes = 2352; // 588 stereo 16-bit frames at 44100 Hz
+inline constexpr int32_t kSectorsPerSecond = 75; // frames of the MSF scale, too
 inline constexpr int32_t kBytesPerSecond = kRawSectorBytes * kSectorsPerSecond;
 inline constexpr int32_t kMsfFramesBeforeLba0 = 150; // the two seconds before LBA 0
 

@@ -16,9 +16,9 @@ FileRecord OpenDevice(const std::string& sLetter, uint32_t dwAccess) {
   FileRecord file;
   if (sLetter.empty()) return file;
   file.Path = std::string("\\\\.\\") + sLetter.front() + ":";
-  file.Handle = cdrom::CreateFileA(file.Path.c_str(), dwAccess,
-                                   cdrom::FILE_SHARE_READ | cdrom::FILE_SHARE_WRITE,
-                                   cdrom::OPEN_EXISTING);
+  file.Handle =
+      cdrom::CreateFileA(file.Path.c_str(), dwAccess,
+                         cdrom::FILE_SHARE_READ | cdrom::FILE_SHARE_WRITE, cdrom::OPEN_EXISTING);
   file.CanRead = file.IsOpen() && (dwAccess & GENERIC_READ);
   return file;
 }
@@ -60,8 +60,8 @@ std::string DisplayName(const std::string& sVendor, const std::string& sProduct,
 
 std::string TextFromBytes(const uint8_t* pBytes, size_t cbBytes) {
   const void* pZero = std::memchr(pBytes, 0, cbBytes);
-  const size_t cbText = pZero ? static_cast<size_t>(static_cast<const uint8_t*>(pZero) - pBytes)
-                              : cbBytes;
+  const size_t cbText =
+      pZero ? static_cast<size_t>(static_cast<const uint8_t*>(pZero) - pBytes) : cbBytes;
   return std::string(reinterpret_cast<const char*>(pBytes), cbText);
 }
 

@@ -90,7 +90,8 @@ int32_t ScsiReadTOC(const ScsiSend& send, std::unique_ptr<cTOC>& toc) {
   std::array<uint8_t, kTocReplyBytes> reply{};
   const ScsiOutcome outcome = send(ReadTocCommand(), reply.data(), reply.size());
   if (!outcome.bSucceeded) return CDA_FAILED;
-  std::unique_ptr<cTOC> read = TocFromReply(reply.data(), outcome.cbTransferred, TocAddressForm::LBA);
+  std::unique_ptr<cTOC> read =
+      TocFromReply(reply.data(), outcome.cbTransferred, TocAddressForm::LBA);
   if (!read) return CDA_FAILED;
   toc = std::move(read);
   return CDA_OK;
