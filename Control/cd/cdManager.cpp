@@ -41,7 +41,7 @@ bool cdManager::InitManager(bool bDisableIOCTL) {
 }
 
 bool cdManager::InitManager(const std::vector<CdAccessMethod>& methods) {
-  return InitManager([methods] {
+  return InitManagerFrom([methods] {
     std::vector<std::unique_ptr<cCDAccess>> candidates;
     for (CdAccessMethod method : methods)
       candidates.push_back(MakeAccess(method));
@@ -49,7 +49,7 @@ bool cdManager::InitManager(const std::vector<CdAccessMethod>& methods) {
   });
 }
 
-bool cdManager::InitManager(CdAccessCandidates candidates) {
+bool cdManager::InitManagerFrom(CdAccessCandidates candidates) {
   Candidates_ = std::move(candidates);
   return Rescan();
 }

@@ -41,7 +41,7 @@ public:
   // The given methods only, in the given order (tests force one this way).
   bool InitManager(const std::vector<CdAccessMethod>& methods);
   // The first candidate whose InitMe succeeds becomes the access method.
-  bool InitManager(CdAccessCandidates candidates);
+  bool InitManagerFrom(CdAccessCandidates candidates);
   // Forgets the drives and finds them again with the same candidates, so
   // that drives which appeared since are seen; true when a method is ready.
   bool Rescan();

@@ -15,7 +15,7 @@ class CdManagerTest : public ::testing::Test {
 protected:
   // One fake method over the given drives; Fake() is the one in use.
   bool Init(std::vector<const FakeDisc*> drives) {
-    return manager.InitManager([this, drives] {
+    return manager.InitManagerFrom([this, drives] {
       std::vector<std::unique_ptr<cCDAccess>> candidates;
       auto fake = std::make_unique<FakeCdAccess>(drives);
       fake_ = fake.get();
@@ -50,24 +50,23 @@ protected:
 
 TEST_F(CdManagerTest, TriesTheMethodsInOrderAndStopsAtTheFirstReady) {
   const FakeDisc disc{{100}};
-  std::vector<FakeCdAccess*> made;
-  ASSERT_TRUE(manager.InitManager([&] {
+  int nInits[3] = {};
+  ASSERT_TRUE(manager.InitManagerFrom([&] {
     std::vector<std::unique_ptr<cCDAccess>> candidates;
-    candidates.push_back(std::make_unique<FakeCdAccess>(std::vector<const FakeDisc*>{&disc}, false));
-    candidates.push_back(std::make_unique<FakeCdAccess>(std::vector<const FakeDisc*>{&disc}));
-    candidates.push_back(std::make_unique<FakeCdAccess>(std::vector<const FakeDisc*>{&disc}));
-    for (auto& c : candidates)
-      made.push_back(static_cast<FakeCdAccess*>(c.get()));
+    for (int i = 0; i < 3; ++i)
+      candidates.push_back(
+          std::make_unique<FakeCdAccess>(std::vector<const FakeDisc*>{&disc}, i != 0, &nInits[i]));
     return candidates;
   }));
-  EXPECT_EQ(made[1]->nInits, 1);
-  EXPECT_EQ(made[2]->nInits, 0); // never initialised, and gone by now
+  EXPECT_EQ(nInits[0], 1);
+  EXPECT_EQ(nInits[1], 1);
+  EXPECT_EQ(nInits[2], 0);
   EXPECT_EQ(manager.DeviceCount(), 1);
   EXPECT_EQ(manager.DeviceChar(0), "D");
 }
 
 TEST_F(CdManagerTest, WithoutAMethodNothingIsReady) {
-  EXPECT_FALSE(manager.InitManager([] { return std::vector<std::unique_ptr<cCDAccess>>{}; }));
+  EXPECT_FALSE(manager.InitManagerFrom([] { return std::vector<std::unique_ptr<cCDAccess>>{}; }));
   EXPECT_FALSE(manager.Ready());
   EXPECT_EQ(manager.DeviceCount(), 0);
   EXPECT_EQ(manager.DeviceName(0), "");
@@ -156,10 +155,14 @@ TEST_F(CdManagerTest, DurationPositionAndSeeks) {
     int32_t lResult;
     int32_t lSectorAfter; // the first sector delivered next, -1 for no change
   } const seeks[] = {
-      {10, SEEK_SECONDS, STRM_OK, 750},   {50, SEEK_PERCENT, STRM_OK, 9000},
-      {0, SEEK_PERCENT, STRM_OK, 0},      {240, SEEK_SECONDS, STRM_OK, 18000},
-      {241, SEEK_SECONDS, CDM_OUT_OF_RANGE, -1}, {-1, SEEK_SECONDS, CDM_OUT_OF_RANGE, -1},
-      {101, SEEK_PERCENT, CDM_OUT_OF_RANGE, -1}, {-1, SEEK_PERCENT, CDM_OUT_OF_RANGE, -1},
+      {10, SEEK_SECONDS, STRM_OK, 750},
+      {50, SEEK_PERCENT, STRM_OK, 9000},
+      {0, SEEK_PERCENT, STRM_OK, 0},
+      {240, SEEK_SECONDS, STRM_OK, 18000},
+      {241, SEEK_SECONDS, CDM_OUT_OF_RANGE, -1},
+      {-1, SEEK_SECONDS, CDM_OUT_OF_RANGE, -1},
+      {101, SEEK_PERCENT, CDM_OUT_OF_RANGE, -1},
+      {-1, SEEK_PERCENT, CDM_OUT_OF_RANGE, -1},
       {5, 7, STRM_OK, -1},
   };
   for (const Seek& s : seeks) {

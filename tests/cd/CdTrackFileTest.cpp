@@ -14,15 +14,15 @@ CdTrackFile TrackThree() {
   file.DiscSerial = 0xC0FFEE42;
   file.StartLBA = 33000;
   file.LengthSectors = 4711;
-  file.StartMSF = {7, 22, 0};   // 33150 frames
-  file.LengthMSF = {1, 2, 61};  // 4711 frames
+  file.StartMSF = {7, 22, 0};  // 33150 frames
+  file.LengthMSF = {1, 2, 61}; // 4711 frames
   return file;
 }
 
 TEST(CdTrackFile, RendersTheFormAndReadsItBack) {
   const std::array<uint8_t, 44> bytes = TrackThree().Render();
   const uint8_t head[] = {'R', 'I', 'F', 'F', 36, 0, 0, 0, 'C', 'D', 'D', 'A',
-                          'f', 'm', 't', ' ', 24, 0, 0, 0, 1,   0, 3, 0};
+                          'f', 'm', 't', ' ', 24, 0, 0, 0, 1,   0,   3,   0};
   EXPECT_TRUE(std::equal(std::begin(head), std::end(head), bytes.begin()));
   const std::optional<CdTrackFile> back = CdTrackFile::Parse(bytes);
   ASSERT_TRUE(back);
@@ -41,8 +41,8 @@ TEST(CdTrackFile, OtherBytesAreNoTrackFile) {
     const char* sWhat;
     size_t iByte;
     uint8_t nValue;
-  } const cases[] = {{"RIFF", 0, 'X'},     {"RIFF size", 4, 37}, {"CDDA", 8, 'W'},
-                     {"fmt ", 12, 'F'},    {"fmt size", 16, 16}, {"version", 20, 2}};
+  } const cases[] = {{"RIFF", 0, 'X'},  {"RIFF size", 4, 37}, {"CDDA", 8, 'W'},
+                     {"fmt ", 12, 'F'}, {"fmt size", 16, 16}, {"version", 20, 2}};
   for (const Case& c : cases) {
     std::array<uint8_t, 44> bad = good;
     bad[c.iByte] = c.nValue;

@@ -36,11 +36,13 @@ struct FakeRead {
 class FakeCdAccess final : public cCDAccess {
 public:
   // nullptr drives hold no disc.
-  FakeCdAccess(std::vector<const FakeDisc*> drives, bool bInitSucceeds = true)
-      : Drives_(std::move(drives)), bInitSucceeds_(bInitSucceeds) {}
+  // pInits, when given, counts the InitMe calls past the object's life.
+  FakeCdAccess(std::vector<const FakeDisc*> drives, bool bInitSucceeds = true,
+               int* pInits = nullptr)
+      : Drives_(std::move(drives)), bInitSucceeds_(bInitSucceeds), pInits_(pInits) {}
 
   int32_t InitMe() override {
-    ++nInits;
+    if (pInits_) ++*pInits_;
     return bInitSucceeds_ && !Drives_.empty() ? CDA_OK : CDA_FAILED;
   }
   int32_t DeInitMe() override {
@@ -101,12 +103,12 @@ public:
   }
 
   std::vector<FakeRead> Reads;
-  int nInits = 0;
   int nDeInits = 0;
 
 private:
   std::vector<const FakeDisc*> Drives_;
   bool bInitSucceeds_;
+  int* pInits_;
   int32_t Selected_ = -1;
 };
 

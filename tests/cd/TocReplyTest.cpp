@@ -22,8 +22,7 @@ struct Descriptor {
 std::vector<uint8_t> Reply(uint8_t nFirst, uint8_t nLast, const std::vector<Descriptor>& tracks,
                            TocAddressForm form = TocAddressForm::LBA, int lDataLength = -1) {
   std::vector<uint8_t> reply(kTocReplyBytes, 0);
-  const auto cbData = static_cast<uint16_t>(lDataLength >= 0 ? lDataLength
-                                                              : 2 + 8 * tracks.size());
+  const auto cbData = static_cast<uint16_t>(lDataLength >= 0 ? lDataLength : 2 + 8 * tracks.size());
   endian::PutBE16(reply.data(), cbData);
   reply[2] = nFirst;
   reply[3] = nLast;
@@ -133,8 +132,8 @@ TEST(MdlCD, MsfToLbaAcrossTheScale) {
   struct Case {
     MSFAddress msf;
     int32_t lLBA;
-  } const cases[] = {{{0, 2, 0}, 0},         {{1, 0, 0}, 4350},     {{90, 0, 0}, -45150},
-                     {{0, 0, 0}, -150},      {{89, 59, 74}, 404849}, {{99, 59, 74}, -151},
+  } const cases[] = {{{0, 2, 0}, 0},    {{1, 0, 0}, 4350},      {{90, 0, 0}, -45150},
+                     {{0, 0, 0}, -150}, {{89, 59, 74}, 404849}, {{99, 59, 74}, -151},
                      {{0, 70, 0}, 5100}};
   for (const Case& c : cases)
     EXPECT_EQ(MSFToLBA(c.msf), c.lLBA)
