@@ -8,7 +8,7 @@ set(TRACKFUSE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Trackfuse)
 
 # Hosts compile the public headers as C++20, like the library.
 target_compile_features(trackfuse PUBLIC cxx_std_20)
-install(TARGETS trackfuse EXPORT TrackfuseTargets
+install(TARGETS trackfuse trackfuse_cdrom EXPORT TrackfuseTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(DIRECTORY include/trackfuse DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
