@@ -1,13 +1,76 @@
 #pragma once
+// Audio CD tracks as sources: a track file names a disc by its serial and a
+// track by start and length; the drive holding that disc streams the track
+// as 44.1 kHz 16-bit stereo PCM.
 
-#include "Control/decoders/cUnavailableDecoder.h"
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Control/cd/CdTrackFile.h"
+#include "Control/cd/cdManager.h"
 
 namespace trackfuse {
 
-// Not readable in this build yet; claims its extensions and refuses to open.
-class DecCDA final : public cUnavailableDecoder {
+// Result codes of OpenSource besides STRM_OK.
+inline constexpr int32_t DECCDA_NOT_A_TRACK_FILE = 1; // unreadable, or not of the form
+inline constexpr int32_t DECCDA_NO_DRIVE = 4; // no access method, or no drive holds the track
+
+class DecCDA final : public cSoundSTRM, public cSoundInf {
 public:
-  DecCDA() : cUnavailableDecoder({"cda"}) {}
+  // Tries the pass-through, IOCTL and ASPI methods in that order.
+  DecCDA();
+  // The given methods only, in order.
+  explicit DecCDA(const std::vector<CdAccessMethod>& methods);
+  ~DecCDA() override;
+  DecCDA(const DecCDA&) = delete;
+  DecCDA& operator=(const DecCDA&) = delete;
+
+  int32_t DeviceCount() const { return Manager_.DeviceCount(); }
+  std::string DeviceName(int32_t lIndex) const { return Manager_.DeviceName(lIndex); }
+  std::string DeviceChar(int32_t lIndex) const { return Manager_.DeviceChar(lIndex); }
+  bool SelectDevice(int32_t lIndex) { return Manager_.SelectDevice(lIndex); }
+  std::unique_ptr<cTOC> DiscTOC() { return Manager_.GetTOC(); }
+  bool DiscPresent() { return Manager_.IsDiscPresent(); }
+  bool OpenCD() { return Manager_.OpenCD(); }
+  bool CloseCD() { return Manager_.CloseCD(); }
+
+  // cSoundSTRM
+  const cSoundInf& Info() const override { return *this; }
+  std::vector<std::string> Extensions() const override { return Manager_.Extensions(); }
+  bool EndOfStream() const override { return Manager_.EndOfStream(); }
+  bool Seekable() const override { return true; }
+  const WAVEFORMATEX* WFXPointer() const override { return Manager_.WFXPointer(); }
+  int32_t OpenSource(const std::string& Source) override;
+  int32_t CloseSource() override { return Manager_.CloseSource(); }
+  int32_t Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) override {
+    return Manager_.Read(pBuffer, cBytes, cBytesRead);
+  }
+  int32_t SeekTo(int32_t Value, int32_t Mode) override { return Manager_.SeekTo(Value, Mode); }
+
+  // cSoundInf
+  const StrmTags& Tags() const override { return NoTags_; }
+  bool Force16Bit() const override { return true; }
+  int32_t Samplerate() const override { return Manager_.Samplerate(); }
+  int16_t Channels() const override { return Manager_.Channels(); }
+  int16_t BitsPerSample() const override { return Manager_.BitsPerSample(); }
+  int32_t Bitrate() const override { return Manager_.Bitrate(); }
+  int32_t Position() const override { return Manager_.Position(); }
+  int32_t Duration() const override { return Manager_.Duration(); }
+
+private:
+  // Selects the drive and track the file names; false when no drive has them.
+  bool SelectTrackOf(const CdTrackFile& file);
+
+  cdManager Manager_;
+  StrmTags NoTags_;
 };
+
+// The track file at sPath, or nothing when it cannot be read or is not one.
+std::optional<CdTrackFile> ReadCdTrackFile(const std::string& sPath);
+
+// The serial of the disc a table of contents describes, as track files carry it.
+uint32_t DiscSerialOf(const cTOC& toc);
 
 } // namespace trackfuse

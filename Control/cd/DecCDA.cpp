@@ -1,0 +1,63 @@
+#include "Control/cd/DecCDA.h"
+
+#include "Control/stream/mdlFunctions.h"
+#include "trackfuse/Drives.h"
+
+namespace trackfuse {
+
+DecCDA::DecCDA() { Manager_.InitManager(false); }
+
+DecCDA::DecCDA(const std::vector<CdAccessMethod>& methods) { Manager_.InitManager(methods); }
+
+DecCDA::~DecCDA() { Manager_.CloseSource(); }
+
+int32_t DecCDA::OpenSource(const std::string& Source) {
+  const std::optional<CdTrackFile> file = ReadCdTrackFile(Source);
+  if (!file) return DECCDA_NOT_A_TRACK_FILE;
+  if (Manager_.Ready() && SelectTrackOf(*file)) return STRM_OK;
+  // A disc no known drive holds may be in a drive that appeared since the
+  // drives were last looked for.
+  if (Manager_.Rescan() && SelectTrackOf(*file)) return STRM_OK;
+  return DECCDA_NO_DRIVE;
+}
+
+bool DecCDA::SelectTrackOf(const CdTrackFile& file) {
+  const int32_t lStart = file.StartFromMSF();
+  const int32_t lSectors = file.LengthFromMSF();
+  for (int32_t i = 0; i < Manager_.DeviceCount(); ++i) {
+    if (!Manager_.SelectDevice(i)) continue;
+    const std::unique_ptr<cTOC> toc = Manager_.GetTOC();
+    if (!toc || DiscSerialOf(*toc) != file.DiscSerial) continue;
+    for (int32_t j = 1; j < toc->TrackCount(); ++j) {
+      if (toc->track(j)->StartLBA() != lStart || toc->TrackLengthSectors(j) != lSectors) continue;
+      if (Manager_.SelectTrack(static_cast<uint8_t>(j)) == STRM_OK) return true;
+    }
+  }
+  return false;
+}
+
+std::optional<CdTrackFile> ReadCdTrackFile(const std::string& sPath) {
+  if (!FileExists(sPath)) return std::nullopt;
+  FileRecord file = FileOpen(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (!file.IsOpen()) return std::nullopt;
+  std::array<uint8_t, CdTrackFile::kBytes> bytes{};
+  const int32_t cbRead = FileRead(file, bytes.data(), static_cast<int32_t>(bytes.size()));
+  FileClose(file);
+  if (cbRead != static_cast<int32_t>(bytes.size())) return std::nullopt;
+  return CdTrackFile::Parse(bytes);
+}
+
+uint32_t DiscSerialOf(const cTOC& toc) {
+  if (toc.TrackCount() < 1) return 0;
+  std::vector<DiscTrack> tracks;
+  for (int32_t j = 1; j < toc.TrackCount(); ++j) {
+    const cTOCTrack& entry = *toc.track(j);
+    // Entries before a disc's first track stay empty.
+    if (entry.TrackNumber() != j) continue;
+    tracks.push_back(
+        {entry.TrackNumber(), entry.StartLBA(), toc.TrackLengthSectors(j), entry.IsAudio()});
+  }
+  return DiscSerial(tracks, toc.track(toc.TrackCount())->StartLBA());
+}
+
+} // namespace trackfuse
