@@ -20,8 +20,9 @@ protected:
     Bytes bin;
     for (const auto& [nSectors, hz] : {std::pair{301, 440}, {150, 660}, {77, 880}}) {
       const std::string raw = dir.File("t.raw");
-      RunOrFail("sox -q -n -r 44100 -c 2 -b 16 -e signed -L -t raw " + Quote(raw) + " synth " +
-                std::to_string(nSectors * 588) + "s sine " + std::to_string(hz) + " gain -6");
+      RunOrFail("sox -q -r 44100 -c 2 -n -r 44100 -c 2 -b 16 -e signed -L -t raw " + Quote(raw) +
+                " synth " + std::to_string(nSectors * 588) + "s sine " + std::to_string(hz) +
+                " gain -6");
       const Bytes track = ReadFileBytes(raw);
       ASSERT_EQ(track.size(), nSectors * kSectorBytes);
       tracks.push_back(track);
