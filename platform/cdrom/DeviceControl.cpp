@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -34,7 +35,8 @@ char LetterOf(std::string_view text, bool bDevicePath) {
   } else if (text.size() != 2 && !(text.size() == 3 && (text[2] == '\\' || text[2] == '/'))) {
     return 0;
   }
-  return text[1] == ':' ? NormalizedLetter(text[0]) : 0;
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text[1] == ':' && c >= 'A' && c <= 'Z' ? c : 0;
 }
 
 // The slot whose real drive this descriptor is open on.

@@ -13,7 +13,7 @@ char NormalizedLetter(char c) {
 }
 
 std::string DriveSlot::Name() const {
-  if (IsVirtual()) return "TRACKFUSE Virtual CD-ROM 1.00";
+  if (IsVirtual()) return "TRKFUSE Virtual CD-ROM 1.00";
   return real.sVendor + " " + real.sProduct + " " + real.sRevision;
 }
 

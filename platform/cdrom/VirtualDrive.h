@@ -17,6 +17,11 @@ namespace trackfuse::cdrom {
 
 class VirtualDrive final : public IDrive {
 public:
+  // The names in its INQUIRY data, blank-padded as there.
+  static constexpr char kVendor[] = "TRKFUSE ";
+  static constexpr char kProduct[] = "Virtual CD-ROM  ";
+  static constexpr char kRevision[] = "1.00";
+
   explicit VirtualDrive(std::unique_ptr<DiscImage> image);
 
   // True when the disc can be read; otherwise false with the sense of a

@@ -1,6 +1,7 @@
 #include "platform/cdrom/VirtualMmcTarget.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/cdrom/VirtualDrive.h"
@@ -13,9 +14,13 @@ namespace {
 constexpr uint8_t kCdbLengthOfGroup[8] = {6, 10, 10, 0, 16, 12, 0, 0};
 
 // Standard inquiry data: a removable CD/DVD device.
-constexpr uint8_t kInquiryData[36] = {
-    0x05, 0x80, 0x05, 0x02, 31,  0,   0,   0,   'T', 'R', 'A', 'C', 'K', 'F', 'U', 'S', 'E', ' ',
-    'V',  'i',  'r',  't',  'u', 'a', 'l', ' ', 'C', 'D', '-', 'R', 'O', 'M', '1', '.', '0', '0'};
+std::array<uint8_t, 36> InquiryData() {
+  std::array<uint8_t, 36> data = {0x05, 0x80, 0x05, 0x02, 31};
+  std::memcpy(&data[8], VirtualDrive::kVendor, 8);
+  std::memcpy(&data[16], VirtualDrive::kProduct, 16);
+  std::memcpy(&data[32], VirtualDrive::kRevision, 4);
+  return data;
+}
 
 } // namespace
 
@@ -54,7 +59,8 @@ ScsiReply VirtualMmcTarget::Inquiry(const ScsiRequest& request) {
   const uint8_t* cdb = request.pCdb;
   // Vital product data pages are not offered.
   if (cdb[1] & 0x01 || cdb[2] != 0) return ScsiReply::Check(SenseData::InvalidFieldInCdb());
-  return Reply(request, kInquiryData, sizeof kInquiryData, endian::GetBE16(cdb + 3));
+  static const std::array<uint8_t, 36> data = InquiryData();
+  return Reply(request, data.data(), data.size(), endian::GetBE16(cdb + 3));
 }
 
 ScsiReply VirtualMmcTarget::TestUnitReady() {
