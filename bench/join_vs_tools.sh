@@ -198,6 +198,28 @@ for preset in 5 8; do
 done
 
 echo
+echo "== a whole virtual disc (60 minutes in 12 tracks, CUE/BIN) joined to WAV (goal: >= 100x realtime)"
+if [ ! -s disc-60min.bin ]; then
+  sox h-60min.wav -t raw -e signed -b 16 -L disc-60min.bin.tmp && mv disc-60min.bin.tmp disc-60min.bin
+fi
+{
+  echo 'FILE "disc-60min.bin" BINARY'
+  for t in $(seq 1 12); do
+    printf '  TRACK %02d AUDIO\n    INDEX 01 %02d:00:00\n' "$t" $(((t - 1) * 5))
+  done
+} >disc-60min.cue
+rm -rf disc-tracks && mkdir disc-tracks
+"$BIN" cd tracks --image disc-60min.cue disc-tracks >/dev/null
+cmd_trackfuse=("$BIN" join -q --cd-image disc-60min.cue -o out-trackfuse.wav disc-tracks/Track01.cda
+  disc-tracks/Track02.cda disc-tracks/Track03.cda disc-tracks/Track04.cda disc-tracks/Track05.cda
+  disc-tracks/Track06.cda disc-tracks/Track07.cda disc-tracks/Track08.cda disc-tracks/Track09.cda
+  disc-tracks/Track10.cda disc-tracks/Track11.cda disc-tracks/Track12.cda)
+paired 3 trackfuse
+speed=$(calc "3600 / ${WALL[trackfuse]}")
+if [ "$(calc "($speed >= 100)")" != 0.000000 ]; then verdict="within the goal"; else verdict="UNDER THE GOAL"; fi
+printf '  %.0fx realtime, %s\n' "$speed" "$verdict"
+
+echo
 echo "== memory: peak RSS stays flat as the input grows (goal: < 48 MiB)"
 cmd_10min=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
 cmd_65min=("$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav)
@@ -212,4 +234,4 @@ for n in 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape; do
   echo "  $n: $verdict"
 done
 
-rm -rf out-* shntool-out list.txt rss.txt cmd.err
+rm -rf out-* shntool-out disc-tracks list.txt rss.txt cmd.err
