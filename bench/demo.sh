@@ -36,6 +36,16 @@ rm "$SAMPLES/i-wma.wav"
 tone k-ape.wav 44100 2 16 2 sine 330 sine 494
 jmac c4 "$SAMPLES/k-ape.wav" "$SAMPLES/k-jmac.ape" >/dev/null
 rm "$SAMPLES/k-ape.wav"
+# An audio CD image: two tracks (2 s and 1.5 s) of raw CD audio in one BIN,
+# with its cue sheet.
+sox -q -r 44100 -c 2 -n -b 16 -e signed -L -t raw "$SAMPLES/l-disc.bin" synth 3.5 sine 392 sine 523
+cat >"$SAMPLES/l-disc.cue" <<'CUE'
+FILE "l-disc.bin" BINARY
+  TRACK 01 AUDIO
+    INDEX 01 00:00:00
+  TRACK 02 AUDIO
+    INDEX 01 00:02:00
+CUE
 echo "samples in $SAMPLES:"
 ls -l "$SAMPLES" | tail -n +2
 
@@ -75,7 +85,14 @@ run join -q -o "$OUT/mixed.wma" --title "Joined clips" --artist "Trackfuse demo"
 run join -q -o "$OUT/mixed.ape" --ape-level high --title "Joined clips" \
   --artist "Trackfuse demo" "$SAMPLES/k-jmac.ape" "$SAMPLES/g-flac.flac" "$SAMPLES/a-440hz.wav"
 
+# The disc image as a drive, its track files, and a join of them with a WAV.
+run cd drives --image "$SAMPLES/l-disc.cue"
+mkdir -p "$OUT/cd-tracks"
+run cd tracks --image "$SAMPLES/l-disc.cue" "$OUT/cd-tracks"
+run join -q --cd-image "$SAMPLES/l-disc.cue" -o "$OUT/from-cd.wav" "$OUT/cd-tracks/Track01.cda" \
+  "$OUT/cd-tracks/Track02.cda" "$SAMPLES/a-440hz.wav"
+
 echo
 run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav" "$OUT/ima-adpcm.wav" \
   "$SAMPLES/h-vorbis.ogg" "$OUT/mixed.ogg" "$SAMPLES/j-lame.mp3" "$OUT/mixed.wma" \
-  "$SAMPLES/k-jmac.ape" "$OUT/mixed.ape"
+  "$SAMPLES/k-jmac.ape" "$OUT/mixed.ape" "$OUT/from-cd.wav"
