@@ -100,6 +100,10 @@ constexpr const char* kDescription[] = {
     "--to wma writes format --wma-format of codec --wma-codec; without them, the first format "
     "of codec 0 at the first input's sample rate and channel count whose bit rate is nearest "
     "128 kbit/s.",
+    "cd drives lists the CD drives (this machine's optical drives and the images given with "
+    "--image) and the tracks of each disc; cd tracks writes a disc's track files "
+    "(Track01.cda, ...) into a folder. join reads track files like audio files; with "
+    "--cd-image, those of a CUE/BIN image.",
     "Errors are printed on standard error as \"trackfuse: error N: TEXT\".",
 };
 
@@ -122,6 +126,9 @@ constexpr const char* kExamples[] = {
     "trackfuse codecs wma",
     "trackfuse join -o joined.wma --wma-codec 0 --wma-format 3 a.mp3 b.wma",
     "trackfuse join -o joined.ape --ape-level high a.flac b.ape",
+    "trackfuse cd drives",
+    "trackfuse cd tracks --drive D cd",
+    "trackfuse join -o album.wav cd/Track01.cda cd/Track02.cda",
     "trackfuse join --acm-tag PCM --acm-format \"22.050 kHz, 8 Bit, Mono\" -o small.wav a.wav "
     "b.wav",
 };
