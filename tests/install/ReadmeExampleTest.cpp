@@ -83,7 +83,8 @@ TEST_F(ReadmeExample, BuildsWithPkgConfigAndJoins) {
   const std::string sEnv =
       "export PKG_CONFIG_PATH=" + Quote(prefix_.LibDir() + "/pkgconfig") + "; ";
   EXPECT_EQ(RunOrFail(sEnv + "pkg-config --cflags --libs trackfuse"),
-            "-I" + prefix_.IncludeDir() + " -L" + prefix_.LibDir() + " -ltrackfuse \n");
+            "-I" + prefix_.IncludeDir() + " -L" + prefix_.LibDir() +
+                " -ltrackfuse -ltrackfuse-cdrom \n");
   EXPECT_EQ(RunOrFail(sEnv + "pkg-config --modversion trackfuse"),
             std::string(InstallSettings::kVersion) + "\n");
 
