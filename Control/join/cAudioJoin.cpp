@@ -51,6 +51,7 @@ constexpr const char* kTextCantInitConversion = "Can't init conversion";
 constexpr const char* kTextCantInitEncoder = "Can't init formats conversion";
 constexpr const char* kTextDestinationIsSource = "Destination is one of the source files";
 constexpr const char* kTextCantEncode = "Can't encode audio";
+constexpr const char* kTextCantReadSource = "Can't read source file";
 constexpr const char* kTextCantFinish = "Can't finish output file";
 
 // Clamped while still 64 bits wide: a window far past the read position
@@ -636,6 +637,11 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     if (converter_->EndOfStream()) {
       if (cbReturned > 0) lResult = encoder_->Encode(block_.data(), cbReturned);
       if (lResult != 0) ReportEncodeFailure(lResult);
+      // What was read before the failure is kept; the rest of the entry is lost.
+      if (const int32_t lRead = converter_->ReadFailure(); lRead != 0) {
+        RaiseError(lRead, kTextCantReadSource, {entry.sPath, ""});
+        if (lResult == 0) lResult = lRead;
+      }
       break;
     }
     // A block may come back empty (a window that has just been filled);

@@ -78,6 +78,7 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
   bSourceEnded_ = bMoreAfterEnd_ = false;
   bFirstBlock_ = true;
   remainder_ = readPosition_ = available_ = 0;
+  lReadFailure_ = 0;
   return true;
 }
 
@@ -123,6 +124,7 @@ bool cPCM::Refill() {
   cbRead = std::clamp(cbRead, 0, cbWanted);
   // A read that delivers nothing cannot make progress: take it as the end.
   if (result != STRM_OK || (cbRead == 0 && cbWanted > 0)) bSourceEnded_ = true;
+  if (result != STRM_OK && result != STRM_END) lReadFailure_ = result;
 
   ConvertBlock(remainder_ + static_cast<uint32_t>(cbRead), cbOutputBlock_);
   readPosition_ = 0;
@@ -187,6 +189,7 @@ bool cPCM::CloseConverter() {
   cbSourceBlock_ = cbOutputBlock_ = 0;
   readPosition_ = available_ = remainder_ = 0;
   bSourceEnded_ = bMoreAfterEnd_ = false;
+  lReadFailure_ = 0;
   return true;
 }
 

@@ -33,6 +33,9 @@ public:
   // From now on every source is converted to fmt (a PCM record), whatever
   // its own rate, channels and width.
   void FixOutputFormat(const WAVEFORMATEX& fmt) { fixedOutput_ = fmt; }
+  // The result of the read that broke the source before its end (neither
+  // STRM_OK nor STRM_END), or 0. The stream still ends there.
+  int32_t ReadFailure() const { return lReadFailure_; }
 
 private:
   bool OpenStream();
@@ -55,6 +58,7 @@ private:
   uint32_t readPosition_ = 0;
   uint32_t available_ = 0;
   uint32_t remainder_ = 0;
+  int32_t lReadFailure_ = 0;
   bool bSourceEnded_ = false;
   bool bMoreAfterEnd_ = false;
   bool bFirstBlock_ = true;

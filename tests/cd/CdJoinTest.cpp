@@ -4,6 +4,7 @@
 
 #include "tests/cd/VirtualDisc.h"
 #include "tests/component/JoinHarness.h"
+#include "trackfuse/Drives.h"
 
 namespace trackfuse {
 namespace {
@@ -25,6 +26,27 @@ TEST(CdJoin, TrackFilesJoinToTheTracksSectors) {
   EXPECT_EQ(probed.sampleRate, 44100u);
   EXPECT_EQ(probed.channels, 2);
   EXPECT_EQ(probed.bits, 16);
+}
+
+TEST(CdJoin, AReadErrorIsReportedAndTheNextTrackJoins) {
+  test::JoinHarness run;
+  test::VirtualDisc disc(run.dir_, "scratched", {78, 151, 45});
+  const std::vector<std::string> files = disc.TrackFiles();
+  ASSERT_TRUE(Drives::SetFailingSectors(disc.Letter(), 200, 1).Ok()); // in track 2
+  run.Join().JoinTo(JOIN_TO_WAV);
+  const std::string sOut = run.File("joined.wav");
+  run.JoinInto(sOut, files);
+  EXPECT_EQ(run.recorder.Outcomes(),
+            (std::vector<std::string>{"Error 4: Can't read source file", "Done"}));
+  EXPECT_EQ(run.recorder.ErrorDetails().at(0).sSource, files[1]);
+  // Track 2 up to the block that failed, then the whole of track 3.
+  const test::Bytes joined = test::WavDataChunk(sOut);
+  const test::Bytes first = disc.TrackBytes(1), second = disc.TrackBytes(2),
+                    third = disc.TrackBytes(3);
+  ASSERT_GT(joined.size(), first.size() + third.size());
+  const size_t cbSecond = joined.size() - first.size() - third.size();
+  EXPECT_LT(cbSecond, second.size());
+  EXPECT_TRUE(joined == test::Concat({first, test::Slice(second, 0, cbSecond), third}));
 }
 
 } // namespace

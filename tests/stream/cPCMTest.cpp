@@ -195,6 +195,24 @@ TEST(cPCM, RefusesWhatItCannotConvertAndSurvivesBrokenSources) {
   ASSERT_TRUE(pcm.InitConversion(&stuck, &hook, false));
   EXPECT_EQ(Drain(pcm, 8000), Ramp(100));
   EXPECT_TRUE(pcm.EndOfStream());
+  EXPECT_EQ(pcm.ReadFailure(), 0);
+}
+
+TEST(cPCM, AFailedReadEndsTheSourceAndIsKept) {
+  CountingHook hook;
+  cPCM pcm;
+  ScriptedSource failing(MakePCMFormat(8000, 1, 16), Ramp(3000));
+  failing.cbPerRead = 1000;
+  failing.lastResult = 4; // the decoder's own failure code, not the end
+  ASSERT_TRUE(pcm.InitConversion(&failing, &hook, false));
+  EXPECT_EQ(Drain(pcm, 700), Ramp(3000)); // what came before the failure is all there
+  EXPECT_EQ(pcm.ReadFailure(), 4);
+
+  ScriptedSource sound(MakePCMFormat(8000, 1, 16), Ramp(10));
+  ASSERT_TRUE(pcm.InitConversion(&sound, &hook, false));
+  EXPECT_EQ(pcm.ReadFailure(), 0);
+  EXPECT_EQ(Drain(pcm, 700), Ramp(10));
+  EXPECT_EQ(pcm.ReadFailure(), 0);
 }
 
 } // namespace
