@@ -1,0 +1,71 @@
+#include "JoinProgress.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
+
+namespace trackfuse::example {
+
+namespace {
+
+QProgressBar* MakeBar(QWidget* pParent, const QString& sName) {
+  auto* pBar = new QProgressBar(pParent);
+  pBar->setObjectName(sName);
+  pBar->setRange(0, 100);
+  pBar->setValue(0);
+  pBar->setTextVisible(false);
+  return pBar;
+}
+
+} // namespace
+
+JoinProgress::JoinProgress(QWidget* pParent) : QWidget(pParent) {
+  track_ = new QLabel("Track: 0", this);
+  track_->setObjectName("lblTrack");
+  current_ = MakeBar(this, "PrgCurrent");
+  total_ = new QLabel("Total: 0/0", this);
+  total_->setObjectName("lblTotal");
+  whole_ = MakeBar(this, "PrgTotal");
+
+  auto* pGrid = new QGridLayout(this);
+  pGrid->setContentsMargins(0, 0, 0, 0);
+  pGrid->addWidget(track_, 0, 0);
+  pGrid->addWidget(current_, 1, 0);
+  pGrid->addWidget(total_, 2, 0);
+  pGrid->addWidget(whole_, 3, 0);
+}
+
+void JoinProgress::Start(int nFiles) {
+  nFiles_ = nFiles;
+  // A bar whose range is 0 to 0 shows "busy" instead of a value.
+  whole_->setMaximum(std::max(nFiles, 1));
+  SetTrackText("Processing...", false);
+}
+
+void JoinProgress::Show(int lTrack, int lPercent) {
+  current_->setValue(lPercent);
+  SetTrackText("Track: " + QString::number(lTrack), track_->font().bold());
+  total_->setText("Total: " + QString::number(lTrack) + "/" + QString::number(nFiles_));
+  whole_->setValue(lTrack - 1);
+}
+
+void JoinProgress::ShowDone() {
+  SetTrackText("Done.", track_->font().bold());
+  whole_->setValue(whole_->maximum());
+}
+
+void JoinProgress::ShowStopped() { SetTrackText("Stoped.", track_->font().bold()); }
+
+void JoinProgress::ShowError(int lErrNum, const QString& sDescription) {
+  SetTrackText(sDescription + " (" + QString::number(lErrNum) + ")", true);
+}
+
+void JoinProgress::SetTrackText(const QString& sText, bool bBold) {
+  QFont font = track_->font();
+  font.setBold(bBold);
+  track_->setFont(font);
+  track_->setText(sText);
+}
+
+} // namespace trackfuse::example
