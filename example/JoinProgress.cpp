@@ -32,8 +32,8 @@ JoinProgress::JoinProgress(QWidget* pParent) : QWidget(pParent) {
   pGrid->setContentsMargins(0, 0, 0, 0);
   pGrid->addWidget(track_, 0, 0);
   pGrid->addWidget(current_, 1, 0);
-  pGrid->addWidget(total_, 2, 0);
-  pGrid->addWidget(whole_, 3, 0);
+  pGrid->addWidget(total_, 0, 1);
+  pGrid->addWidget(whole_, 1, 1);
 }
 
 void JoinProgress::Start(int nFiles) {

@@ -68,7 +68,7 @@ frmMain::frmMain(IAudioJoin& join, IDialogs& dialogs, QWidget* pParent)
   info_->setLineWrapMode(QPlainTextEdit::NoWrap);
   info_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   info_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  info_->setMinimumHeight(info_->fontMetrics().lineSpacing() * 8);
+  info_->setFixedHeight(info_->fontMetrics().lineSpacing() * 9);
   log_ = std::make_unique<JoinLog>(*info_);
   tags_ = new TagBoxes(this);
   progress_ = new JoinProgress(this);
@@ -144,7 +144,8 @@ QWidget* frmMain::MakeTrackList() {
   tracks_->header()->setStretchLastSection(false);
   tracks_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   tracks_->header()->setSectionResizeMode(kTimeColumn, QHeaderView::ResizeToContents);
-  tracks_->setMinimumSize(560, tracks_->fontMetrics().lineSpacing() * 8);
+  tracks_->setMinimumWidth(560);
+  tracks_->setFixedHeight(tracks_->fontMetrics().lineSpacing() * 8);
   connect(tracks_, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* pRow) { guard_.Run([&] { GetFileInfo(pRow->text(0)); }); });
 

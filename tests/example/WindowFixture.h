@@ -18,7 +18,7 @@
 namespace trackfuse::test {
 
 class WindowTest : public testing::Test {
-protected:
+public:
   WindowTest();
   ~WindowTest() override;
 
