@@ -28,6 +28,9 @@ PACKAGES+=(shntool)
 PACKAGES+=(lame vorbis-tools flac mp3val id3v2 mediainfo)
 # The Monkey's Audio oracle (jmac, Java).
 PACKAGES+=(libjmac-java default-jre-headless)
+# The example window (Qt 6 Widgets), and the X server its start-up test and
+# screenshot run it under.
+PACKAGES+=(qt6-base-dev xvfb xauth)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 

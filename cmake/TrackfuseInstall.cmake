@@ -19,6 +19,15 @@ file(RELATIVE_PATH TRACKFUSE_BIN_TO_LIB
 set_target_properties(trackfuse_cli PROPERTIES INSTALL_RPATH "$ORIGIN/${TRACKFUSE_BIN_TO_LIB}")
 install(TARGETS trackfuse_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The example window, where Qt is there to build it, with its menu entry.
+if(TARGET Trackfuse_Example)
+  set_target_properties(Trackfuse_Example PROPERTIES
+    INSTALL_RPATH "$ORIGIN/${TRACKFUSE_BIN_TO_LIB}")
+  install(TARGETS Trackfuse_Example RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES example/Trackfuse_Example.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+endif()
+
 # The manual page comes from the program's own option tables, like --help.
 set(TRACKFUSE_MAN_PAGE ${CMAKE_BINARY_DIR}/share/man/man1/trackfuse.1)
 add_custom_command(OUTPUT ${TRACKFUSE_MAN_PAGE}

@@ -166,6 +166,7 @@ TEST_P(ProgramStart, ShowsEveryControlAndClosesCleanly) {
   ASSERT_TRUE(HaveTool(platform.szTool));
   const CommandResult run =
       test::Run(std::string(platform.szLauncher) + " env QT_QPA_PLATFORM=" + platform.szName +
+                " LSAN_OPTIONS=suppressions=" + Quote(TRACKFUSE_EXAMPLE_LSAN_SUPPRESSIONS) +
                 " TRACKFUSE_EXAMPLE_LIST_WIDGETS=1 " + Quote(TRACKFUSE_EXAMPLE));
   EXPECT_EQ(run.exitCode, 0);
   QMap<QString, QString> listed;

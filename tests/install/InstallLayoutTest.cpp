@@ -69,6 +69,10 @@ TEST(Install, PutsTheLibraryItsHeadersTheProgramAndTheirDescriptionsInTheUsualPl
 
   EXPECT_TRUE(fs::is_regular_file(prefix.BinDir() + "/trackfuse"));
   EXPECT_TRUE(fs::is_regular_file(prefix.ManDir() + "/man1/trackfuse.1"));
+  if (InstallSettings::kHasExample) {
+    EXPECT_TRUE(fs::is_regular_file(prefix.BinDir() + "/Trackfuse_Example"));
+    EXPECT_TRUE(fs::is_regular_file(prefix.DataDir() + "/applications/Trackfuse_Example.desktop"));
+  }
   EXPECT_TRUE(fs::is_regular_file(prefix.LibDir() + "/pkgconfig/trackfuse.pc"));
   for (const char* szFile : {"TrackfuseConfig.cmake", "TrackfuseConfigVersion.cmake"})
     EXPECT_TRUE(fs::is_regular_file(prefix.LibDir() + "/cmake/Trackfuse/" + szFile)) << szFile;
@@ -94,15 +98,28 @@ TEST(Install, NothingInstalledReachesBackIntoTheBuildOrSourceTree) {
     }
   }
 
-  // The program loads the installed library, with no library path set.
-  const std::string sProgram = prefix.BinDir() + "/trackfuse";
-  std::string sLoaded = RunOrFail("env -u LD_LIBRARY_PATH ldd " + Quote(sProgram));
-  static const std::regex libtrackfuse(R"(libtrackfuse\.so\S* => (\S+))");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(sLoaded, m, libtrackfuse)) << sLoaded;
-  EXPECT_EQ(fs::canonical(m[1].str()).parent_path(), fs::canonical(prefix.LibDir()));
-  EXPECT_EQ(RunOrFail("env -u LD_LIBRARY_PATH " + Quote(sProgram) + " --version"),
+  // The programs load the installed library, with no library path set.
+  std::vector<std::string> programs{prefix.BinDir() + "/trackfuse"};
+  if (InstallSettings::kHasExample) programs.push_back(prefix.BinDir() + "/Trackfuse_Example");
+  for (const std::string& sProgram : programs) {
+    std::string sLoaded = RunOrFail("env -u LD_LIBRARY_PATH ldd " + Quote(sProgram));
+    static const std::regex libtrackfuse(R"(libtrackfuse\.so\S* => (\S+))");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(sLoaded, m, libtrackfuse)) << sProgram << "\n" << sLoaded;
+    EXPECT_EQ(fs::canonical(m[1].str()).parent_path(), fs::canonical(prefix.LibDir()));
+  }
+  EXPECT_EQ(RunOrFail("env -u LD_LIBRARY_PATH " + Quote(programs[0]) + " --version"),
             std::string("trackfuse ") + InstallSettings::kVersion + "\n");
+  // The window comes up from the prefix and finds the component there.
+  if (InstallSettings::kHasExample) {
+    std::string sListed = RunOrFail("env -u LD_LIBRARY_PATH QT_QPA_PLATFORM=offscreen "
+                                    "TRACKFUSE_EXAMPLE_LIST_WIDGETS=1 " +
+                                    Quote(programs[1]));
+    EXPECT_EQ(sListed.substr(0, sListed.find('\n')), "frmMain\tTrackfuse Example");
+    EXPECT_NE(sListed.find("cboWMACodecs\tWindows Media Audio 2\n"), std::string::npos)
+        << "the stand-ins were not found beside the library:\n"
+        << sListed;
+  }
 }
 
 // "-o, --output OUT" for every option line of a --help text.

@@ -24,6 +24,9 @@ struct InstallSettings {
   static constexpr const char* kLibDir = TRACKFUSE_INSTALL_LIBDIR;
   static constexpr const char* kIncludeDir = TRACKFUSE_INSTALL_INCLUDEDIR;
   static constexpr const char* kManDir = TRACKFUSE_INSTALL_MANDIR;
+  static constexpr const char* kDataDir = TRACKFUSE_INSTALL_DATADIR;
+  // Whether the build has the example window (Qt 6 Widgets was found).
+  static constexpr bool kHasExample = TRACKFUSE_HAS_EXAMPLE;
   // The stand-in libraries the build declares, by short name ("mac", ...).
   static std::vector<std::string> StandIns();
 };
@@ -38,6 +41,7 @@ public:
   std::string LibDir() const { return prefix_ + "/" + InstallSettings::kLibDir; }
   std::string IncludeDir() const { return prefix_ + "/" + InstallSettings::kIncludeDir; }
   std::string ManDir() const { return prefix_ + "/" + InstallSettings::kManDir; }
+  std::string DataDir() const { return prefix_ + "/" + InstallSettings::kDataDir; }
   // A folder beside the prefix for the test's own files.
   std::string WorkDir() const { return dir_.File("work"); }
 
