@@ -268,7 +268,7 @@ void frmMain::AddFiles() {
   if (paths.isEmpty()) return; // cancelled
   for (const QString& sPath : paths) {
     bool bOpened = false;
-    guard_.Run([&] { bOpened = GetFileInfo(sPath); });
+    const bool bAnswered = guard_.Run([&] { bOpened = GetFileInfo(sPath); });
     auto* pRow = new QTreeWidgetItem(tracks_, {sPath});
     // The component's Info_* describe the file opened last: only a file it
     // opened has a length to show.
@@ -276,7 +276,7 @@ void frmMain::AddFiles() {
       guard_.Run([&] {
         pRow->setText(kTimeColumn, FormatMinutes(WholeSeconds(join_.Info_Duration())) + " min");
       });
-    else
+    else if (bAnswered) // a refusal has been shown already
       guard_.Show(ErrorText(ComponentError(1, "Can't open source file")));
   }
   guard_.Run([this] { acm_->ListDefaultTags(); });

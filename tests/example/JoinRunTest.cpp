@@ -140,6 +140,9 @@ TEST_F(WindowTest, AbortStopsTheJoinWithAFinishedFile) {
   JoinAndWait();
 
   EXPECT_EQ(Shown("lblTrack"), "Stoped.");
+  // Where the join stopped: in the first of two files.
+  EXPECT_EQ(Shown("lblTotal"), "Total: 1/2");
+  EXPECT_EQ(Shown("PrgTotal"), "0..2 = 0");
   EXPECT_EQ(LastLogEntry(InfoLines()), "Aborted Join Event.");
   ExpectFinishedWav(out);
   // What was joined up to the click: a start of the first file.
