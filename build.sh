@@ -26,6 +26,8 @@ PACKAGES+=(clang libclang-rt-14-dev)
 PACKAGES+=(shntool)
 # Fixture makers and oracles of the MP3, Ogg Vorbis and sound-file formats.
 PACKAGES+=(lame vorbis-tools flac mp3val id3v2 mediainfo)
+# The Monkey's Audio oracle (jmac, Java).
+PACKAGES+=(libjmac-java default-jre-headless)
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 

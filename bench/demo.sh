@@ -32,6 +32,10 @@ ffmpeg -nostdin -v error -y -i "$SAMPLES/i-wma.wav" -c:a wmav2 -metadata title="
   "$SAMPLES/i-wmav2.wma"
 lame --quiet --tt "MP3 clip" --ta "Demo Artist" "$SAMPLES/i-wma.wav" "$SAMPLES/j-lame.mp3"
 rm "$SAMPLES/i-wma.wav"
+# A Monkey's Audio source, as jmac writes it (extra high).
+tone k-ape.wav 44100 2 16 2 sine 330 sine 494
+jmac c4 "$SAMPLES/k-ape.wav" "$SAMPLES/k-jmac.ape" >/dev/null
+rm "$SAMPLES/k-ape.wav"
 echo "samples in $SAMPLES:"
 ls -l "$SAMPLES" | tail -n +2
 
@@ -66,6 +70,12 @@ run codecs wma
 run join -q -o "$OUT/mixed.wma" --title "Joined clips" --artist "Trackfuse demo" \
   "$SAMPLES/i-wmav2.wma" "$SAMPLES/j-lame.mp3" "$SAMPLES/h-vorbis.ogg"
 
+# Monkey's Audio, FLAC and WAV sources into Monkey's Audio (high) with an APE
+# tag: lossless, so the 16-bit clips come back sample for sample.
+run join -q -o "$OUT/mixed.ape" --ape-level high --title "Joined clips" \
+  --artist "Trackfuse demo" "$SAMPLES/k-jmac.ape" "$SAMPLES/g-flac.flac" "$SAMPLES/a-440hz.wav"
+
 echo
 run info "$OUT/joined.wav" "$OUT/excerpts.wav" "$OUT/mono-8bit.wav" "$OUT/ima-adpcm.wav" \
-  "$SAMPLES/h-vorbis.ogg" "$OUT/mixed.ogg" "$SAMPLES/j-lame.mp3" "$OUT/mixed.wma"
+  "$SAMPLES/h-vorbis.ogg" "$OUT/mixed.ogg" "$SAMPLES/j-lame.mp3" "$OUT/mixed.wma" \
+  "$SAMPLES/k-jmac.ape" "$OUT/mixed.ape"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times `trackfuse join` beside shntool, sox, ffmpeg, lame and oggenc on the
-# same inputs and shows peak memory, also for an hour-long input.   usage: join_vs_tools.sh TRACKFUSE_BINARY
+# Times `trackfuse join` beside shntool, sox, ffmpeg, lame, oggenc, jmac and
+# flac on the same inputs and shows peak memory, also for an hour-long input.   usage: join_vs_tools.sh TRACKFUSE_BINARY
 # Inputs are made once in bench/work/ and kept for the next run.
 set -euo pipefail
 BIN=$(realpath "${1:?usage: join_vs_tools.sh TRACKFUSE_BINARY}")
@@ -19,6 +19,18 @@ make_tone a-5min.wav 44100 2 300
 make_tone b-5min.wav 44100 2 300
 make_tone m-5min-22k-mono.wav 22050 1 300
 make_tone h-60min.wav 44100 2 3600
+
+# Tones compress to almost nothing losslessly: the lossless coders get a
+# plucked chord over a noise floor, closer to what they meet in music.
+make_music() { # file seconds
+  [ -s "$1" ] && return 0
+  echo "making $1 ($2 s of plucked chords over pink noise)"
+  sox -q -m -v 0.05 "|sox -n -r 44100 -c 2 -p synth $2 pinknoise" \
+    -v 0.7 "|sox -n -r 44100 -c 2 -p synth $2 pluck 220 pluck 330 tremolo 5 40" -b 16 "$1.tmp.wav"
+  mv "$1.tmp.wav" "$1"
+}
+make_music c-5min-music.wav 300
+make_music d-5min-music.wav 300
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 
@@ -154,15 +166,48 @@ fi
 echo "  decoded: $frames_out frames for $frames_in: $verdict"
 
 echo
+echo "== the music pair to Monkey's Audio at each level, beside jmac on the pair joined beforehand"
+echo "   (one run each; goals: faster than jmac, size within 0.5 % of jmac's)"
+[ -s cd-10min-music.wav ] || sox c-5min-music.wav d-5min-music.wav -t wavpcm cd-10min-music.wav
+size_of() { stat -c %s "$1"; }
+printf '  %-10s %9s %9s %6s %11s %11s %7s\n' level ours jmac speed "ours bytes" "jmac bytes" size
+level=0
+for name in fast normal high extra-high insane; do
+  level=$((level + 1))
+  cmd_trackfuse=("$BIN" join -q --ape-level "$name" -o out-trackfuse.ape c-5min-music.wav
+    d-5min-music.wav)
+  cmd_jmac=(jmac "c$level" cd-10min-music.wav out-jmac.ape)
+  paired 1 trackfuse >/dev/null
+  ours_bytes=$(size_of out-trackfuse.ape)
+  paired 1 jmac >/dev/null
+  jmac_bytes=$(size_of out-jmac.ape)
+  speed=$(calc "${WALL[jmac]} / ${WALL[trackfuse]}")
+  size=$(calc "100 * ($ours_bytes / $jmac_bytes - 1)")
+  verdict="within the goals"
+  if [ "$(calc "${WALL[trackfuse]} < ${WALL[jmac]} && $size <= 0.5")" = 0.000000 ]; then
+    verdict="OFF THE GOALS"
+  fi
+  printf '  %-10s %7.2f s %7.2f s %5.1fx %11d %11d %+6.2f%%  %s\n' "$name" "${WALL[trackfuse]}" \
+    "${WALL[jmac]}" "$speed" "$ours_bytes" "$jmac_bytes" "$size" "$verdict"
+done
+for preset in 5 8; do
+  cmd_flac=(flac -s "-$preset" -o out-flac.flac cd-10min-music.wav)
+  paired 1 flac >/dev/null
+  printf '  %-10s %7.2f s %9s %6s %11d\n' "flac -$preset" "${WALL[flac]}" "" "" \
+    "$(size_of out-flac.flac)"
+done
+
+echo
 echo "== memory: peak RSS stays flat as the input grows (goal: < 48 MiB)"
 cmd_10min=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
 cmd_65min=("$BIN" join -q -o out-trackfuse.wav h-60min.wav a-5min.wav)
 cmd_65min_mp3=("$BIN" join -q --bitrate 128 -o out-trackfuse.mp3 h-60min.wav a-5min.wav)
 cmd_65min_ogg=("$BIN" join -q -o out-trackfuse.ogg h-60min.wav a-5min.wav)
 cmd_65min_wma=("$BIN" join -q -o out-trackfuse.wma h-60min.wav a-5min.wav)
-paired 1 10min 65min 65min_mp3 65min_ogg 65min_wma
+cmd_65min_ape=("$BIN" join -q -o out-trackfuse.ape h-60min.wav a-5min.wav)
+paired 1 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape
 GOAL_KIB=$((48 * 1024))
-for n in 10min 65min 65min_mp3 65min_ogg 65min_wma; do
+for n in 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape; do
   if [ "${RSS[$n]}" -lt "$GOAL_KIB" ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
   echo "  $n: $verdict"
 done

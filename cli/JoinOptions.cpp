@@ -1,10 +1,12 @@
 #include "JoinOptions.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <vector>
 
+#include "NamedChoice.h"
 #include "NumberArgument.h"
 #include "OptionParser.h"
 #include "TargetTable.h"
@@ -15,6 +17,15 @@ namespace trackfuse::cli {
 namespace {
 
 constexpr int32_t kMaxSeconds = std::numeric_limits<int32_t>::max();
+
+// The APE compression levels by name, as the component numbers them.
+constexpr std::array<std::pair<const char*, int32_t>, 5> kApeLevels{{
+    {"fast", 0},
+    {"normal", 1},
+    {"high", 2},
+    {"extra-high", 3},
+    {"insane", 4},
+}};
 
 // What the options have said so far; --start/--length wait for their input.
 struct ParseState {
@@ -220,6 +231,12 @@ const std::vector<JoinOption>& Table() {
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_WMA, "--wma-format");
          s.request.lWmaFormat = ParseNumberArgument("--wma-format", v, 0, kMaxIndex);
+       }},
+      {{"ape-level", 0, "LEVEL",
+        "ape: compression: fast, normal (default), high, extra-high or insane"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_APE, "--ape-level");
+         s.request.lApeLevel = ChoiceFromName(kApeLevels, "--ape-level", v);
        }},
       {{"quiet", 'q', nullptr, "no progress line"},
        [](ParseState& s, const std::string&) { s.request.bQuiet = true; }},

@@ -15,6 +15,8 @@ namespace trackfuse::cli {
 // What SetACM takes for names left empty.
 inline constexpr const char* kDefaultAcmTag = "PCM";
 inline constexpr const char* kDefaultAcmFormat = "44.100 kHz, 16 Bit, Stereo";
+// The APE level without --ape-level: normal.
+inline constexpr int32_t kDefaultApeLevel = 1;
 
 struct JoinEntry {
   std::string sPath;
@@ -55,6 +57,8 @@ struct JoinRequest {
   // chosen for the first input.
   std::optional<int32_t> lWmaCodec;
   std::optional<int32_t> lWmaFormat;
+  // APE target: the component's level, 0 (fast) to 4 (insane).
+  int32_t lApeLevel = kDefaultApeLevel;
   bool bQuiet = false;
 
   std::string AcmTag() const { return sAcmTag.empty() ? kDefaultAcmTag : sAcmTag; }

@@ -75,6 +75,7 @@ void JoinSession::Configure() {
   if (request_.eTarget == JOIN_TO_MP3) ConfigureMp3();
   if (request_.eTarget == JOIN_TO_OGG) ConfigureOgg();
   if (request_.eTarget == JOIN_TO_WMA) ConfigureWma();
+  if (request_.eTarget == JOIN_TO_APE) join_->SetAPE(request_.lApeLevel);
 }
 
 void JoinSession::ConfigureMp3() {

@@ -121,6 +121,7 @@ constexpr const char* kExamples[] = {
     "trackfuse codecs acm --rate 22050 --channels 1 --bits 8",
     "trackfuse codecs wma",
     "trackfuse join -o joined.wma --wma-codec 0 --wma-format 3 a.mp3 b.wma",
+    "trackfuse join -o joined.ape --ape-level high a.flac b.ape",
     "trackfuse join --acm-tag PCM --acm-format \"22.050 kHz, 8 Bit, Mono\" -o small.wav a.wav "
     "b.wav",
 };

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "UsageError.h"
+#include "NamedChoice.h"
 
 namespace trackfuse::cli {
 
@@ -26,26 +26,14 @@ constexpr std::array<std::pair<const char*, MPEGMode>, 6> kModes{{
     {"force-joint", FORCE_JOINT_STEREO_MODE},
 }};
 
-template <class E, size_t N>
-E FromName(const std::array<std::pair<const char*, E>, N>& names, const char* szOption,
-           const std::string& sName) {
-  std::string sKnown;
-  for (const auto& [szName, value] : names) {
-    if (sName == szName) return value;
-    sKnown += sKnown.empty() ? "" : "|";
-    sKnown += szName;
-  }
-  throw UsageError(std::string("unknown ") + szOption + " '" + sName + "' (" + sKnown + ")");
-}
-
 } // namespace
 
 VBRMode Mp3Choices::VbrModeFromName(const std::string& sName) {
-  return FromName(kVbrModes, "--vbr", sName);
+  return ChoiceFromName(kVbrModes, "--vbr", sName);
 }
 
 MPEGMode Mp3Choices::ModeFromName(const std::string& sName) {
-  return FromName(kModes, "--mode", sName);
+  return ChoiceFromName(kModes, "--mode", sName);
 }
 
 bool Mp3Choices::Any() const {

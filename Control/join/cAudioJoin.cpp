@@ -13,6 +13,7 @@
 #include "Control/decoders/DecSND.h"
 #include "Control/decoders/DecWAV.h"
 #include "Control/decoders/DecWMAMP3.h"
+#include "Control/encoders/EncAPE.h"
 #include "Control/encoders/EncMP3X.h"
 #include "Control/encoders/EncOGG.h"
 #include "Control/encoders/EncWAV.h"
@@ -60,7 +61,11 @@ int32_t ClampPercent(int64_t p) {
 
 // These encoders take 16-bit samples whatever they are told, so an 8-bit
 // first entry is widened before them.
-bool TargetTakes16BitOnly(eJoinTo eTarget) {
+// Whether the target needs the source converted to 16-bit samples: the lossy
+// encoders take only those; the APE encoder takes 8 and 16 bits, so wider
+// sources come to it as 16.
+bool TargetNeeds16Bit(eJoinTo eTarget, const cSoundInf& source) {
+  if (eTarget == JOIN_TO_APE) return source.BitsPerSample() > 16;
   return eTarget == JOIN_TO_MP3 || eTarget == JOIN_TO_OGG || eTarget == JOIN_TO_WMA;
 }
 
@@ -195,10 +200,6 @@ void cAudioJoin::SetWAVVals(int32_t lSampleRate, int16_t nChannels, int16_t nBit
   SetWAV(props);
 }
 
-void cAudioJoin::NotAvailable(const char* sWhat) const {
-  throw ComponentError(kErrNotAvailable, std::string(sWhat) + " is not available in this build");
-}
-
 EncMP3X& cAudioJoin::Mp3Encoder() const {
   if (!encMP3_) throw ComponentError(kErrNoObject, kTextNoObject);
   return *encMP3_;
@@ -261,7 +262,19 @@ void cAudioJoin::SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQua
   enc.Quality(static_cast<float>(lQuality / 10.0));
 }
 
-void cAudioJoin::SetAPE(int32_t) { NotAvailable("The APE target"); }
+EncAPE& cAudioJoin::ApeEncoder() const {
+  if (!encAPE_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *encAPE_;
+}
+
+void cAudioJoin::SetAPE(int32_t lCompressionLevel) {
+  RefuseWhileJoining();
+  EncAPE& enc = ApeEncoder();
+  // Levels 0 (fast) to 4 (insane); anything else changes nothing.
+  if (lCompressionLevel >= 0 && lCompressionLevel <= 4)
+    enc.CompressionLevel((lCompressionLevel + 1) * 1000);
+}
+
 EncWMA& cAudioJoin::WmaEncoder() const {
   if (!encWMA_) throw ComponentError(kErrNoObject, kTextNoObject);
   return *encWMA_;
@@ -349,6 +362,7 @@ int32_t cAudioJoin::Init() {
     encOGG_ = std::make_unique<EncOGG>();
     encMP3_ = std::make_unique<EncMP3X>();
     encWMA_ = std::make_unique<EncWMA>();
+    encAPE_ = std::make_unique<EncAPE>();
     Decoders_.RegisterDecoder(std::make_unique<DecAPE>());
     Decoders_.RegisterDecoder(std::make_unique<DecWMAMP3>());
     Decoders_.RegisterDecoder(std::make_unique<DecOGG>());
@@ -371,6 +385,7 @@ int32_t cAudioJoin::DeInit() {
   encOGG_.reset();
   encMP3_.reset();
   encWMA_.reset();
+  encAPE_.reset();
   if (CurrentSource_) CurrentSource_->CloseSource();
   CurrentSource_ = nullptr;
   return 0;
@@ -473,6 +488,8 @@ IEncoder* cAudioJoin::EncoderFor(eJoinTo eTarget) const {
     return encOGG_.get();
   case JOIN_TO_WMA:
     return encWMA_.get();
+  case JOIN_TO_APE:
+    return encAPE_.get();
   default:
     return nullptr;
   }
@@ -512,7 +529,8 @@ void cAudioJoin::RunJoin() {
     encoder_->Genre(Tag_Genre_);
     encoder_->Comment(Tag_Comment_);
 
-    if (!converter_->InitConversion(CurrentSource_, this, TargetTakes16BitOnly(JoinTo_))) {
+    if (!converter_->InitConversion(CurrentSource_, this,
+                                    TargetNeeds16Bit(JoinTo_, CurrentSource_->Info()))) {
       RaiseError(kJoinErrConversion, kTextCantInitConversion, {FileList_.front().sPath, ""});
       return;
     }
@@ -580,11 +598,18 @@ bool cAudioJoin::DestinationIsASource() const {
 
 int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
   const FileEntry entry = FileList_[static_cast<size_t>(lTrack - 1)];
-  if (OpenSourceFile(entry.sPath) != 0) {
-    RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(entry.sPath));
+  try {
+    if (OpenSourceFile(entry.sPath) != 0) {
+      RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(entry.sPath));
+      return 1;
+    }
+  } catch (const ComponentError& e) {
+    // The entry's decoder lacks its library: only this entry is lost.
+    RaiseError(e.Number(), e.what(), {entry.sPath, ""});
     return 1;
   }
-  if (!converter_->InitConversion(CurrentSource_, this, TargetTakes16BitOnly(JoinTo_))) {
+  if (!converter_->InitConversion(CurrentSource_, this,
+                                  TargetNeeds16Bit(JoinTo_, CurrentSource_->Info()))) {
     RaiseError(kJoinErrConversion, kTextCantInitConversion, {entry.sPath, ""});
     return 5;
   }

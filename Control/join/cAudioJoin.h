@@ -18,6 +18,7 @@ class EncMP3X;
 class EncOGG;
 class EncWAV;
 class EncWMA;
+class EncAPE;
 class IEncoder;
 class cPCM;
 
@@ -128,7 +129,7 @@ private:
   EncMP3X& Mp3Encoder() const;
   EncOGG& OggEncoder() const;
   EncWMA& WmaEncoder() const;
-  [[noreturn]] void NotAvailable(const char* sWhat) const;
+  EncAPE& ApeEncoder() const;
 
   // The codec catalogue's reports, raised as this component's events.
   void TagCodecs(const std::string& sTagName) override;
@@ -156,6 +157,7 @@ private:
   std::unique_ptr<EncOGG> encOGG_;
   std::unique_ptr<EncMP3X> encMP3_;
   std::unique_ptr<EncWMA> encWMA_;
+  std::unique_ptr<EncAPE> encAPE_;
   cDecoderRegistry Decoders_;
   cSoundSTRM* CurrentSource_ = nullptr;
   bool CancelRequested_ = false;

@@ -1,4 +1,4 @@
-// The mp3 and ogg options of `trackfuse join`, seen in the files they make.
+// The mp3, ogg and ape options of `trackfuse join`, seen in the files they make.
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,30 @@ TEST(EncodedTargetOptions, OggQualityOrBitRate) {
   EXPECT_GT(bitRateWith("--ogg-quality 9"), lDefault);
 }
 
+TEST(EncodedTargetOptions, ApeLevelsByName) {
+  TempDir dir;
+  const std::string a = dir.File("a.wav"), out = dir.File("out.ape");
+  MakeTone(a, 22050, 1, 16, 0.3, 440);
+  const std::pair<const char*, uint16_t> cases[] = {
+      {"", 2000},
+      {"--ape-level fast", 1000},
+      {"--ape-level normal", 2000},
+      {"--ape-level high", 3000},
+      {"--ape-level extra-high", 4000},
+      {"--ape-level insane", 5000},
+  };
+  for (const auto& [szOptions, nLevel] : cases) {
+    SCOPED_TRACE(szOptions);
+    CliResult r = RunCli(std::string("join -q ") + szOptions + " -o " + QuoteAll({out, a, a}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    // The header follows the descriptor, whose size is its third field.
+    const Bytes file = ReadFileBytes(out);
+    ASSERT_GT(file.size(), 64u);
+    const size_t cbDescriptor = file[8] | file[9] << 8;
+    EXPECT_EQ(file[cbDescriptor] | file[cbDescriptor + 1] << 8, nLevel);
+  }
+}
+
 TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
   TempDir dir;
   const std::string a = dir.File("a.wav");
@@ -77,6 +101,9 @@ TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
       {"--quality 10 -o x.mp3", "--quality"},
       {"--ogg-quality 11 -o x.ogg", "--ogg-quality"},
       {"--bitrate 1000 -o x.mp3", "--bitrate"},
+      {"--ape-level fast -o x.ogg", "--ape-level applies to the ape target only"},
+      {"--ape-level best -o x.ape",
+       "unknown --ape-level 'best' (fast|normal|high|extra-high|insane)"},
   };
   for (const auto& [szArgs, szShown] : cases) {
     SCOPED_TRACE(szArgs);
@@ -86,6 +113,7 @@ TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
   }
   EXPECT_FALSE(PathExists("x.ogg"));
   EXPECT_FALSE(PathExists("x.mp3"));
+  EXPECT_FALSE(PathExists("x.ape"));
 }
 
 } // namespace

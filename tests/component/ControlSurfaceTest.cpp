@@ -98,7 +98,8 @@ TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
   for (auto set : std::vector<std::function<void()>>{
            [&] { join->SetMP3(mp3); }, [&] { join->SetMP3Exact(mp3); },
            [&] { join->SetOGGVals(1, 128, 4); }, [&] { join->SetWMAVals(0, 0); },
-           [&] { join->WMACodecs(); }, [&] { join->WMACodecFormatXVal(0, 0); }}) {
+           [&] { join->WMACodecs(); }, [&] { join->WMACodecFormatXVal(0, 0); },
+           [&] { join->SetAPE(1); }}) {
     try {
       set();
       ADD_FAILURE() << "a setting without its encoder";
@@ -115,9 +116,8 @@ TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
     EXPECT_EQ(e.Number(), 91);
   }
 
-  // Targets still to come say so instead of pretending.
   ASSERT_EQ(join->Init(), 0);
-  EXPECT_THROW(join->SetAPE(0), ComponentError);
+  EXPECT_NO_THROW(join->SetAPE(0));
   EXPECT_NO_THROW(join->SetACM("", ""));
 }
 

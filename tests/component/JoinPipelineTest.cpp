@@ -216,7 +216,7 @@ TEST_F(JoinPipeline, JoinsThatCannotStartEndWithOneErrorAndWriteNothing) {
        JOIN_TO_WAV,
        {"Error 1: File doen't exist", "Error 1: Can't open source file"}},
       {"first empty", {h.File("empty.wav"), a}, JOIN_TO_WAV, {"Error 1: Can't open source file"}},
-      {"target not built yet", {a, a}, JOIN_TO_APE, {"Error 4: Doesn't support file format"}},
+      {"APE without a level", {a, a}, JOIN_TO_APE, {"Error 6: Can't init formats conversion"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

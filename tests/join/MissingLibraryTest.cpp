@@ -16,23 +16,31 @@ struct TargetCase {
   const char* szExtension;
 };
 constexpr TargetCase kTargets[] = {
-    {JOIN_TO_WAV, "wav"},
-    {JOIN_TO_MP3, "mp3"},
-    {JOIN_TO_OGG, "ogg"},
-    {JOIN_TO_WMA, "wma"},
+    {JOIN_TO_WAV, "wav"}, {JOIN_TO_MP3, "mp3"}, {JOIN_TO_OGG, "ogg"},
+    {JOIN_TO_WMA, "wma"}, {JOIN_TO_APE, "ape"},
 };
+
+constexpr const char* kCantInit = "Error 6: Can't init formats conversion";
+// The Monkey's Audio library is loaded by its first call, as the run time
+// loads a library: its absence is that call's error.
+constexpr const char* kNoMacLibrary = "Error 53: File not found: MACDll.dll";
 
 // Each missing library and the targets it takes away.
 struct MissingCase {
   const char* szLibrary;
   std::vector<eJoinTo> lost;
+  const char* szOutcome = kCantInit;
 };
 
 TEST(MissingLibrary, OnlyTheFormatsThatNeedItFail) {
   const MissingCase cases[] = {
-      {"lame_enc.dll", {JOIN_TO_MP3}}, {"vorbis.dll", {JOIN_TO_OGG}},
-      {"ogg.dll", {JOIN_TO_OGG}},      {"libsndfile.dll", {}},
-      {"vorbisfile.dll", {}},          {"wmvcore.dll", {JOIN_TO_WMA}},
+      {"lame_enc.dll", {JOIN_TO_MP3}},
+      {"vorbis.dll", {JOIN_TO_OGG}},
+      {"ogg.dll", {JOIN_TO_OGG}},
+      {"libsndfile.dll", {}},
+      {"vorbisfile.dll", {}},
+      {"wmvcore.dll", {JOIN_TO_WMA}},
+      {"MACDll.dll", {JOIN_TO_APE}, kNoMacLibrary},
   };
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.szLibrary);
@@ -48,10 +56,10 @@ TEST(MissingLibrary, OnlyTheFormatsThatNeedItFail) {
       if (t.eTarget == JOIN_TO_WMA) {
         EXPECT_EQ(IsTrue(h.Join().SetWMAVals(0, 0)), !bLost);
       }
+      if (t.eTarget == JOIN_TO_APE) h.Join().SetAPE(1);
       h.JoinInto(out, {a, a});
       if (bLost) {
-        EXPECT_EQ(h.recorder.Outcomes(),
-                  std::vector<std::string>{"Error 6: Can't init formats conversion"});
+        EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{c.szOutcome});
         EXPECT_FALSE(PathExists(out));
       } else {
         EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
@@ -67,6 +75,7 @@ TEST(MissingLibrary, SourcesOfAMissingLibraryAreRefusedAndTheOthersStillJoin) {
     const char* szLibrary;
     const char* szLostSource;
     const char* szCommand; // makes {out} from {in}
+    const char* szOutcome = "Error 1: Can't open source file";
   };
   const SourceCase cases[] = {
       {"libsndfile.dll", "a.flac", "sox {in} {out}"},
@@ -74,6 +83,7 @@ TEST(MissingLibrary, SourcesOfAMissingLibraryAreRefusedAndTheOthersStillJoin) {
       {"vorbis.dll", "a.ogg", "sox {in} {out}"},
       {"wmvcore.dll", "a.wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}"},
       {"wmvcore.dll", "a.mp3", "lame --quiet {in} {out}"},
+      {"MACDll.dll", "a.ape", "jmac c2 {in} {out} >/dev/null", kNoMacLibrary},
   };
   for (const SourceCase& c : cases) {
     SCOPED_TRACE(c.szLibrary);
@@ -85,11 +95,10 @@ TEST(MissingLibrary, SourcesOfAMissingLibraryAreRefusedAndTheOthersStillJoin) {
     h.Join().JoinTo(JOIN_TO_WAV);
 
     h.JoinInto(h.File("first.wav"), {lost, wav});
-    EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 1: Can't open source file"});
+    EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{c.szOutcome});
     // A later entry that cannot be read is reported, and the rest still joins.
     h.JoinInto(h.File("later.wav"), {wav, lost, wav});
-    EXPECT_EQ(h.recorder.Outcomes(),
-              (std::vector<std::string>{"Error 1: Can't open source file", "Done"}));
+    EXPECT_EQ(h.recorder.Outcomes(), (std::vector<std::string>{c.szOutcome, "Done"}));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -647,5 +648,31 @@ std::vector<AsfObject> AsfObjects(const Bytes& file) {
   walk(static_cast<size_t>(cbHeader), file.size());
   return objects;
 }
+
+} // namespace trackfuse::test
+
+namespace trackfuse::test {
+namespace {
+
+bool JmacRun(const std::string& sCommand, const std::string& sOutput) {
+  CommandResult r = Run("jmac " + sCommand + " 2>&1");
+  bool bOk = r.exitCode == 0 && r.stdoutText.find("Exception") == std::string::npos &&
+             (sOutput.empty() || PathExists(sOutput));
+  // Into the test log, for the test that expected success.
+  if (!bOk) std::cerr << "jmac " << sCommand << ":\n" << r.stdoutText;
+  return bOk;
+}
+
+} // namespace
+
+bool JmacCompress(const std::string& sWav, const std::string& sApe, int nLevel) {
+  return JmacRun("c" + std::to_string(nLevel) + " " + Quote(sWav) + " " + Quote(sApe), sApe);
+}
+
+bool JmacDecompress(const std::string& sApe, const std::string& sWav) {
+  return JmacRun("d " + Quote(sApe) + " " + Quote(sWav), sWav);
+}
+
+bool JmacVerify(const std::string& sApe) { return JmacRun("v " + Quote(sApe), ""); }
 
 } // namespace trackfuse::test

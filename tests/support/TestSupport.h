@@ -230,6 +230,15 @@ inline constexpr const char* kAsfExtendedContentDescription =
     "D2D0A440-E307-11D2-97F0-00A0C95EA850";
 inline constexpr const char* kAsfData = "75B22636-668E-11CF-A6D9-00AA0062CE6C";
 
+// jmac, the Java Monkey's Audio codec, as an oracle. It exits 0 whatever
+// happens, so a run fails when it printed an exception (or made no file);
+// what it printed then goes to the test log.
+// nLevel 1 (fast) to 5 (insane).
+bool JmacCompress(const std::string& sWav, const std::string& sApe, int nLevel);
+bool JmacDecompress(const std::string& sApe, const std::string& sWav);
+// Checks the file's checksums by decoding it.
+bool JmacVerify(const std::string& sApe);
+
 // While it lives, files this process writes cannot grow past cbLimit bytes:
 // writes beyond fail (EFBIG) as on a full disk.
 class ScopedFileSizeLimit {

@@ -1,0 +1,35 @@
+#include "platform/mac/codec/FrameCrc.h"
+
+extern "C" {
+#include <libavutil/crc.h>
+}
+
+namespace trackfuse::ape {
+
+namespace {
+
+constexpr int kFirstShiftedVersion = 3900;
+constexpr uint32_t kTopBit = 0x80000000u;
+
+} // namespace
+
+uint32_t FrameCrc::Crc32(const uint8_t* bytes, size_t count) {
+  // libavutil's reflected IEEE table is zlib's CRC-32, given the usual
+  // inversion before and after.
+  static const AVCRC* const kTable = av_crc_get_table(AV_CRC_32_IEEE_LE);
+  return av_crc(kTable, 0xFFFFFFFFu, bytes, count) ^ 0xFFFFFFFFu;
+}
+
+uint32_t FrameCrc::Of(const uint8_t* pcm, size_t bytes, int version) {
+  const uint32_t crc = Crc32(pcm, bytes);
+  return version >= kFirstShiftedVersion ? crc >> 1 : crc;
+}
+
+bool FrameCrc::Matches(uint32_t stored, const uint8_t* pcm, size_t bytes, int version) {
+  const uint32_t crc = Crc32(pcm, bytes);
+  if (version >= kFirstShiftedVersion) return stored == crc >> 1;
+  const uint32_t low = stored & ~kTopBit;
+  return low == (crc & ~kTopBit) || low == crc >> 1;
+}
+
+} // namespace trackfuse::ape

@@ -1,0 +1,177 @@
+// Monkey's Audio sources and the APE target through the codec library: files
+// jmac made join sample for sample; the APE the join writes decodes in jmac
+// to exactly its sources, carries its tag, and a cancelled one decodes too.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "tests/component/JoinHarness.h"
+
+namespace trackfuse::test {
+namespace {
+
+struct ApeSource {
+  int nLevel; // jmac's 1 (fast) .. 5 (insane)
+  uint32_t nRate;
+  uint16_t nChannels;
+  uint16_t nBits;
+  double seconds;
+};
+
+void PrintTo(const ApeSource& s, std::ostream* os) {
+  *os << "c" << s.nLevel << "_" << s.nRate << "_" << s.nChannels << "ch_" << s.nBits << "bit";
+}
+
+// A sox tone over noise, as a WAV jmac takes (plain PCM).
+std::string MusicLike(const JoinHarness& h, const std::string& name, uint32_t nRate,
+                      uint16_t nChannels, uint16_t nBits, double seconds) {
+  const std::string path = h.File(name);
+  RunOrFail("sox -q -m -v 0.1 \"|sox -n -r " + std::to_string(nRate) + " -c " +
+            std::to_string(nChannels) + " -p synth " + std::to_string(seconds) +
+            " pinknoise\" -v 0.7 \"|sox -n -r " + std::to_string(nRate) + " -c " +
+            std::to_string(nChannels) + " -p synth " + std::to_string(seconds) +
+            " pluck 220 pluck 330\" -t wavpcm -b " + std::to_string(nBits) + " " + Quote(path));
+  return path;
+}
+
+class MonkeysAudioSourceJoin : public ::testing::TestWithParam<ApeSource> {};
+
+TEST_P(MonkeysAudioSourceJoin, JmacFilesJoinSampleForSample) {
+  const ApeSource& s = GetParam();
+  JoinHarness h;
+  h.Join().JoinTo(JOIN_TO_WAV);
+  h.Join().SetWAVVals(s.nRate, s.nChannels, s.nBits);
+  const std::string pcm = h.Tone("pcm.wav", s.nRate, s.nChannels, s.nBits, 0.2);
+  const std::string wav = MusicLike(h, "music.wav", s.nRate, s.nChannels, s.nBits, s.seconds);
+  const std::string ape = h.File("music.ape");
+  ASSERT_TRUE(JmacCompress(wav, ape, s.nLevel));
+
+  const std::string out = h.File("out.wav");
+  h.JoinInto(out, {pcm, ape, pcm});
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  const Bytes plain = WavDataChunk(pcm), music = WavDataChunk(wav);
+  EXPECT_TRUE(WavDataChunk(out) == Concat({plain, music, plain}));
+}
+
+const ApeSource kApeSources[] = {
+    {1, 44100, 2, 16, 1.0},
+    {2, 44100, 2, 16, 1.0},
+    {3, 44100, 2, 16, 1.0},
+    {4, 44100, 2, 16, 1.0},
+    {5, 44100, 2, 16, 1.0},
+    {2, 22050, 1, 8, 1.0},
+    {4, 48000, 1, 16, 1.0},
+    {5, 8000, 2, 8, 1.0},
+    // FFmpeg decodes this one wrongly from about 1.6 s on.
+    {5, 22050, 1, 16, 3.0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Levels, MonkeysAudioSourceJoin, ::testing::ValuesIn(kApeSources),
+                         [](const auto& info) {
+                           std::ostringstream name;
+                           PrintTo(info.param, &name);
+                           return name.str();
+                         });
+
+class MonkeysAudioTarget : public ::testing::Test {
+protected:
+  MonkeysAudioTarget() {
+    h.Join().JoinTo(JOIN_TO_APE);
+    h.Join().SetAPE(1);
+  }
+  JoinHarness h;
+  std::string out = h.File("out.ape");
+};
+
+TEST_F(MonkeysAudioTarget, WritesFilesJmacDecodesToTheSources) {
+  struct Layout {
+    uint32_t nRate;
+    uint16_t nChannels;
+    uint16_t nBits;
+  };
+  for (const Layout& l : {Layout{44100, 2, 16}, Layout{22050, 1, 8}}) {
+    SCOPED_TRACE(std::to_string(l.nChannels) + " channels, " + std::to_string(l.nBits) + " bits");
+    const std::string a = MusicLike(h, "a.wav", l.nRate, l.nChannels, l.nBits, 1.5);
+    const std::string b = MusicLike(h, "b.wav", l.nRate, l.nChannels, l.nBits, 0.7);
+    h.JoinInto(out, {a, b});
+    ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+    EXPECT_TRUE(JmacVerify(out));
+    const std::string back = h.File("back.wav");
+    std::remove(back.c_str());
+    ASSERT_TRUE(JmacDecompress(out, back));
+    EXPECT_TRUE(WavDataChunk(back) == Concat({WavDataChunk(a), WavDataChunk(b)}));
+  }
+}
+
+TEST_F(MonkeysAudioTarget, WiderSourcesComeAs16Bit) {
+  const std::string a = h.Tone("a.wav", 48000, 2, 24, 0.5);
+  h.JoinInto(out, {a, a});
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  ASSERT_EQ(h.Join().OpenFile(out), 0);
+  EXPECT_EQ(h.Join().Info_BitsPerSample(), 16);
+  EXPECT_EQ(h.Join().Info_Samplerate(), 48000);
+  EXPECT_NEAR(h.Join().Info_Duration(), 1000, 1);
+  h.Join().CloseFile();
+}
+
+TEST_F(MonkeysAudioTarget, TheTagCarriesTheSevenTexts) {
+  h.Join().Tag_Artist("Ärtist");
+  h.Join().Tag_Album("The Album");
+  h.Join().Tag_Title("A Title");
+  h.Join().Tag_SongYear("2026");
+  h.Join().Tag_Genre("Rock");
+  h.Join().Tag_TrackNumber("7");
+  h.Join().Tag_Comment("A comment");
+  const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.3);
+  h.JoinInto(out, {a, a});
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+
+  std::map<std::string, std::string> probed;
+  for (const std::string& line : Lines(RunOrFail(
+           "ffprobe -v error -show_entries format_tags -of default=nw=1 " + Quote(out)))) {
+    const size_t eq = line.find('=');
+    if (line.rfind("TAG:", 0) == 0 && eq != std::string::npos)
+      probed[line.substr(4, eq - 4)] = line.substr(eq + 1);
+  }
+  EXPECT_EQ(probed, (std::map<std::string, std::string>{{"Artist", "Ärtist"},
+                                                        {"Album", "The Album"},
+                                                        {"Title", "A Title"},
+                                                        {"Year", "2026"},
+                                                        {"Genre", "Rock"},
+                                                        {"TrackNumber", "7"},
+                                                        {"Comment", "A comment"}}));
+  // The component reads its own tag back.
+  ASSERT_EQ(h.Join().OpenFile(out), 0);
+  const auto tags = h.Join().Info_Tags();
+  EXPECT_NE(
+      std::find(tags.begin(), tags.end(), std::pair<std::string, std::string>{"Artist", "Ärtist"}),
+      tags.end());
+  h.Join().CloseFile();
+}
+
+TEST_F(MonkeysAudioTarget, ACancelledJoinLeavesAFileThatDecodes) {
+  const std::string a = MusicLike(h, "a.wav", 44100, 2, 16, 1.0);
+  const std::string b = MusicLike(h, "b.wav", 44100, 2, 16, 8.0);
+  h.Join().AudioFilesClear();
+  h.Join().AudioFilesAdd(a, -1, -1);
+  h.Join().AudioFilesAdd(b, -1, -1);
+  h.Join().Destination(out);
+  h.recorder.events.clear();
+  h.recorder.onProgress = [&](int32_t lTrack, int32_t lPercent) {
+    if (lTrack == 2 && lPercent >= 20) h.Join().Cancel();
+  };
+  h.RunJoin();
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Aborted"});
+  EXPECT_TRUE(JmacVerify(out));
+  const std::string back = h.File("back.wav");
+  ASSERT_TRUE(JmacDecompress(out, back));
+  const Bytes decoded = WavDataChunk(back), joined = Concat({WavDataChunk(a), WavDataChunk(b)});
+  EXPECT_GT(decoded.size(), WavDataChunk(a).size());
+  EXPECT_LT(decoded.size(), joined.size());
+  EXPECT_TRUE(decoded == Slice(joined, 0, decoded.size()));
+}
+
+} // namespace
+} // namespace trackfuse::test
