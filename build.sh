@@ -77,7 +77,8 @@ case "${1:-build}" in
     install_missing
     build_into build
     run_suites build
-    build_into build-asan -DTRACKFUSE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    # Line tables are all the sanitizers' reports need, and build faster.
+    build_into build-asan -DTRACKFUSE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_suites build-asan
     # A short run of every fuzz target beyond its seeds.
