@@ -47,16 +47,20 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Line tables are all that stack traces and the sanitizers' reports need, and
+# they build much faster than full debug information.
+LINE_TABLES=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
 build_into() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${LINE_TABLES[@]}" "$@" >/dev/null
   cmake --build "$dir" -j "$JOBS"
 }
 
 # The core instrumented for libFuzzer, and the targets only: no tests.
 fuzz_targets() {
   local seconds=$1
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTRACKFUSE_FUZZ=ON \
+  cmake -S . -B build-fuzz -G Ninja "${LINE_TABLES[@]}" -DCMAKE_CXX_COMPILER=clang++ -DTRACKFUSE_FUZZ=ON \
     -DTRACKFUSE_TESTS=OFF >/dev/null
   cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
   bash fuzz/run_targets.sh build-fuzz/bin "$seconds"

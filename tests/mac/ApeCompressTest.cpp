@@ -89,10 +89,11 @@ TEST_P(ApeCompressRoundTrip, JmacFfmpegAndOurDecoderGiveThePcmBack) {
 
 std::vector<LevelCase> EveryLevelAndLayout() {
   std::vector<LevelCase> cases;
+  const PcmShape shapes[] = {
+      {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0}, {11025, 1, 8, 2.0}};
   for (int level = 1; level <= 5; ++level)
-    for (uint16_t channels : {1, 2})
-      for (uint16_t bits : {8, 16})
-        cases.push_back({{22050, channels, bits, 1.5}, level});
+    for (const PcmShape& shape : shapes)
+      cases.push_back({shape, level});
   return cases;
 }
 

@@ -33,9 +33,13 @@ TEST_P(ApeDecompressJmac, DecodesBitExactly) {
 
 std::vector<LevelCase> AllLevelsAndWidths() {
   std::vector<LevelCase> cases;
+  // 22.05 kHz mono for 3 s at c5 is a file FFmpeg 5.1 is known to get wrong.
+  const PcmShape shapes[] = {
+      {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0},
+      {11025, 1, 8, 2.0},  {48000, 2, 24, 2.0}, {22050, 1, 24, 2.0},
+  };
   for (int level = 1; level <= 5; ++level)
-    for (PcmShape shape : {PcmShape{44100, 2, 16, 2.0}, PcmShape{22050, 1, 8, 1.0},
-                           PcmShape{48000, 2, 24, 1.0}, PcmShape{16000, 1, 16, 1.0}})
+    for (const PcmShape& shape : shapes)
       cases.push_back({shape, level});
   return cases;
 }

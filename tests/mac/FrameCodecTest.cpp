@@ -1,5 +1,6 @@
-// The frame codec against the oracle: jmac's files decode bit-exactly through
-// FrameDecoder, and frames FrameEncoder makes decode back to their PCM.
+// The frame codec against the oracle: jmac's frames end where FrameDecoder
+// ends them, and short frames of every kind FrameEncoder makes decode back to
+// their PCM. Whole files at every level and layout are the exports' suites.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -47,33 +48,6 @@ Bytes DecodeWithFrameDecoder(const std::string& sApe) {
   return pcm;
 }
 
-class FrameDecoderOnJmac : public ::testing::TestWithParam<LevelCase> {};
-
-TEST_P(FrameDecoderOnJmac, DecodesBitExactly) {
-  const LevelCase& c = GetParam();
-  TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
-  ASSERT_FALSE(media.ape.empty());
-  const Bytes expected = WavDataChunk(media.wav);
-  const Bytes decoded = DecodeWithFrameDecoder(media.ape);
-  ASSERT_EQ(decoded.size(), expected.size());
-  EXPECT_TRUE(decoded == expected);
-}
-
-std::vector<LevelCase> JmacCases() {
-  std::vector<LevelCase> cases;
-  const PcmShape shapes[] = {
-      {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0},
-      {11025, 1, 8, 2.0},  {48000, 2, 24, 2.0}, {22050, 1, 24, 2.0},
-  };
-  for (const PcmShape& shape : shapes)
-    for (int level = 1; level <= 5; ++level)
-      cases.push_back({shape, level});
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, FrameDecoderOnJmac, ::testing::ValuesIn(JmacCases()), TestNameOf);
-
 // jmac reads frame after frame: each of its frames is exactly as long as a
 // decoder that renormalises at the end reads (what our encoder's frames are
 // made to be), the last one at most up to the end of the frame data.
@@ -106,12 +80,6 @@ TEST(FrameDecoder, CountsJmacsFramesAsTheSeekTableDoes) {
   }
 }
 
-} // namespace
-} // namespace trackfuse::ape
-
-namespace trackfuse::ape {
-namespace {
-
 // Compresses a WAV's PCM with our encoder (through the file layer's
 // compressor) into sApe.
 bool CompressWithOurEncoder(const std::string& sWav, const std::string& sApe, int nLevel,
@@ -127,30 +95,6 @@ bool CompressWithOurEncoder(const std::string& sWav, const std::string& sApe, in
     return false;
   if (compressor.AddData(pcm.data(), int(pcm.size())) != 0) return false;
   return compressor.Finish(nullptr, 0, 0) == 0;
-}
-
-class FrameEncoderThroughJmac : public ::testing::TestWithParam<LevelCase> {};
-
-TEST_P(FrameEncoderThroughJmac, DecodesBitExactlyInJmac) {
-  const LevelCase& c = GetParam();
-  TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", c.shape, c.level);
-  ASSERT_FALSE(media.ape.empty());
-  const std::string ours = dir.File("ours.ape");
-  ASSERT_TRUE(CompressWithOurEncoder(media.wav, ours, c.level, ApeCompressor::kBlocksPerFrame));
-  const Bytes expected = WavDataChunk(media.wav);
-  EXPECT_TRUE(JmacDecodedPcm(dir, ours) == expected);
-  EXPECT_TRUE(trackfuse::test::JmacVerify(ours));
-  EXPECT_TRUE(DecodeWithFrameDecoder(ours) == expected);
-  // FFmpeg is the second oracle wherever it decodes jmac's own file exactly.
-  const std::string format = FfmpegPcmFormat(c.shape.bits);
-  if (trackfuse::test::FfmpegDecode(media.ape, format) == expected)
-    EXPECT_TRUE(trackfuse::test::FfmpegDecode(ours, format) == expected);
-  else
-    std::printf("ffmpeg is not exact on jmac's own file here\n");
-  // Within 0.5% of jmac's size (jmac's mono 16-bit streams are far larger).
-  EXPECT_LT(trackfuse::test::FileSizeOf(ours),
-            trackfuse::test::FileSizeOf(media.ape) * 1005 / 1000);
 }
 
 TEST(FrameEncoderThroughJmac, ManyFramesWithSilentAndSameInBothOnesDecodeExactly) {
@@ -178,19 +122,6 @@ TEST(FrameEncoderThroughJmac, ManyFramesWithSilentAndSameInBothOnesDecodeExactly
     EXPECT_TRUE(DecodeWithFrameDecoder(ours) == expected);
   }
 }
-
-std::vector<LevelCase> EncoderCases() {
-  std::vector<LevelCase> cases;
-  const PcmShape shapes[] = {
-      {44100, 2, 16, 2.5}, {22050, 1, 16, 3.0}, {44100, 2, 8, 2.0}, {11025, 1, 8, 2.0}};
-  for (const PcmShape& shape : shapes)
-    for (int level = 1; level <= 5; ++level)
-      cases.push_back({shape, level});
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, FrameEncoderThroughJmac, ::testing::ValuesIn(EncoderCases()),
-                         TestNameOf);
 
 } // namespace
 } // namespace trackfuse::ape

@@ -48,10 +48,12 @@ StreamParams ParamsOf(const LegacyCase& c) {
 class LegacyVersions : public ::testing::Test {
 protected:
   // Music-like PCM of the shape: a whole frame of the version and a short
-  // one.
-  Bytes PcmFor(const LegacyCase& c) {
+  // one; where frames are longer than nMaxFrame, one frame of nMaxFrame and
+  // the short one's blocks.
+  Bytes PcmFor(const LegacyCase& c, size_t nMaxFrame = SIZE_MAX) {
     const StreamParams p = ParamsOf(c);
-    const size_t blocks = test::LegacyBlocksPerFrame(p) + 1234;
+    const size_t perFrame = test::LegacyBlocksPerFrame(p);
+    const size_t blocks = std::min(perFrame, nMaxFrame) + 1234;
     const auto key = std::make_pair(c.channels, c.bits);
     Bytes& music = music_[key];
     const size_t wanted = blocks * static_cast<size_t>(p.BlockAlign());
@@ -117,8 +119,10 @@ TEST_F(LegacyVersions, FfmpegAndOurDecoderGiveThePcmBack) {
     cases.push_back({version, 2000, 2, 8});
     cases.push_back({version, 3000, 1, 24});
   }
+  // 3950's frames of 294912 blocks code as 3930's of 73728: a single frame
+  // of about that length keeps the matrix fast.
   for (const LegacyCase& c : cases) {
-    const Bytes pcm = PcmFor(c);
+    const Bytes pcm = PcmFor(c, format::kBlocksPerFrameFrom3900);
     const std::string path = WriteFile(c, pcm);
     ExpectSame(FfmpegDecodeChecked(path, c), pcm, "ffmpeg " + NameOf(c));
     const test::ExportDecode ours = test::DecodeWithExports(path);

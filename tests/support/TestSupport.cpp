@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <sstream>
 
 namespace trackfuse::test {
@@ -254,7 +255,8 @@ int MaxDifference16(const Bytes& a, const Bytes& b) {
   return worst;
 }
 
-double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+namespace {
+double CorrelationOf(std::span<const int16_t> a, std::span<const int16_t> b) {
   const size_t n = std::min(a.size(), b.size());
   double ab = 0, aa = 0, bb = 0;
   for (size_t i = n / 20; i < n - n / 20; ++i) {
@@ -263,6 +265,11 @@ double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
     bb += double(b[i]) * b[i];
   }
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+} // namespace
+
+double Correlation(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  return CorrelationOf(a, b);
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -398,10 +405,9 @@ size_t OggBytesThroughPacket(const std::vector<OggPage>& pages, int nPackets) {
 
 LagMatch BestLag(const std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t nMaxLag) {
   LagMatch best{0, -1};
-  std::vector<int16_t> shifted;
+  const std::span<const int16_t> whole(b);
   for (size_t lag = 0; lag <= nMaxLag && lag < b.size(); ++lag) {
-    shifted.assign(b.begin() + static_cast<std::ptrdiff_t>(lag), b.end());
-    const double c = Correlation(a, shifted);
+    const double c = CorrelationOf(a, whole.subspan(lag));
     if (c > best.correlation) best = {lag, c};
   }
   return best;

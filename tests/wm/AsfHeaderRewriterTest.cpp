@@ -46,14 +46,6 @@ TempDir* AsfHeaderRewriterTest::dir_ = nullptr;
 Bytes* AsfHeaderRewriterTest::original_ = nullptr;
 Bytes* AsfHeaderRewriterTest::decoded_ = nullptr;
 
-void ExpectHeaderAddsUp(const Bytes& file) {
-  EXPECT_EQ(FilePropertiesFileSize(file), file.size());
-  size_t nChildren = 0;
-  for (const AsfObject& o : AsfObjects(file))
-    nChildren += o.offset < AsfHeaderSize(file);
-  EXPECT_EQ(AsfHeaderChildCount(file), nChildren);
-}
-
 TEST_F(AsfHeaderRewriterTest, GrowingHeaderMovesTheDataIntact) {
   ASSERT_GT(original_->size(), size_t{3} << 20);
   std::vector<Attribute> attributes = {Text(u"Title", u"Neu"), Text(u"Author", u"Jemand"),

@@ -1,5 +1,7 @@
 #include "tests/wm/WriterAsfReading.h"
 
+#include <gtest/gtest.h>
+
 #include "platform/common/Unicode.h"
 
 namespace trackfuse::wm::test {
@@ -69,6 +71,14 @@ uint64_t FilePropertiesFileSize(const Bytes& file) {
       return v;
     }
   return 0;
+}
+
+void ExpectHeaderAddsUp(const Bytes& file) {
+  EXPECT_EQ(FilePropertiesFileSize(file), file.size());
+  size_t nChildren = 0;
+  for (const AsfObject& o : AsfObjects(file))
+    nChildren += o.offset < AsfHeaderSize(file);
+  EXPECT_EQ(AsfHeaderChildCount(file), nChildren);
 }
 
 } // namespace trackfuse::wm::test

@@ -32,4 +32,8 @@ Descriptions ReadDescriptions(const trackfuse::test::Bytes& file);
 // The File Properties Object's file size field.
 uint64_t FilePropertiesFileSize(const trackfuse::test::Bytes& file);
 
+// Fails the test unless the file size field is the file's and the Header
+// Object's child count is the objects inside it.
+void ExpectHeaderAddsUp(const trackfuse::test::Bytes& file);
+
 } // namespace trackfuse::wm::test

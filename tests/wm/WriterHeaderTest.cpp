@@ -73,12 +73,7 @@ TEST_F(WriterHeaderTest, DescriptionFieldsAndTheRestEachInTheirOwnObjectOnce) {
   }
   EXPECT_EQ(names,
             (std::vector<std::string>{"WM/AlbumTitle", "WM/Year", "WM/TrackNumber", "WM/Genre"}));
-  // The header adds up and the file size is the file's.
-  EXPECT_EQ(FilePropertiesFileSize(file), file.size());
-  size_t nChildren = 0;
-  for (const AsfObject& o : AsfObjects(file))
-    nChildren += o.offset < AsfHeaderSize(file);
-  EXPECT_EQ(AsfHeaderChildCount(file), nChildren);
+  ExpectHeaderAddsUp(file);
 }
 
 TEST_F(WriterHeaderTest, EmptyTextsAreStillWritten) {
