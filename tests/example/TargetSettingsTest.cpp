@@ -7,6 +7,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
+#include <ostream>
+
 #include "tests/example/WindowFixture.h"
 
 namespace trackfuse::test {
@@ -54,6 +56,8 @@ struct TargetSettings {
   std::function<void(WindowTest&)> fnArrange;
   std::vector<std::string> calls;
 };
+
+void PrintTo(const TargetSettings& settings, std::ostream* pOut) { *pOut << settings.szName; }
 
 class TargetSettingsTest : public WindowTest, public testing::WithParamInterface<TargetSettings> {};
 
