@@ -14,10 +14,6 @@ namespace {
 
 FormatRecord Record(const std::vector<uint8_t>& bytes) { return FormatRecord{bytes}; }
 
-FormatRecord Pcm16For(const WAVEFORMATEX& coded) {
-  return MakeFormat(WAVE_FORMAT_PCM, coded.nChannels, coded.nSamplesPerSec, 16);
-}
-
 TEST(AcmCodedDrivers, FollowThePcmConverterInOrderWithTheirTags) {
   const auto& drivers = AcmDriverRegistry::Installed().Drivers();
   ASSERT_EQ(drivers.size(), 6u);

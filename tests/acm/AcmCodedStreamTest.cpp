@@ -11,10 +11,6 @@
 namespace trackfuse::test {
 namespace {
 
-FormatRecord Pcm16For(const WAVEFORMATEX& coded) {
-  return MakeFormat(WAVE_FORMAT_PCM, coded.nChannels, coded.nSamplesPerSec, 16);
-}
-
 // Converts all of data in one stream with a destination of cbDst bytes,
 // feeding source as it is taken; once a call moves nothing, END until
 // nothing more comes.

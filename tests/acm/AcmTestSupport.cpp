@@ -25,6 +25,10 @@ FormatRecord MakeFormat(uint16_t wFormatTag, uint16_t nChannels, uint32_t nSampl
   return f;
 }
 
+FormatRecord Pcm16For(const WAVEFORMATEX& coded) {
+  return MakeFormat(WAVE_FORMAT_PCM, coded.nChannels, coded.nSamplesPerSec, 16);
+}
+
 FormatRecord MakeExtensible(uint16_t wSubFormat, uint16_t nChannels, uint32_t nSamplesPerSec,
                             uint16_t wBitsPerSample, uint16_t wValidBits) {
   FormatRecord f = MakeFormat(WAVE_FORMAT_EXTENSIBLE, nChannels, nSamplesPerSec, wBitsPerSample);

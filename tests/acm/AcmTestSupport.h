@@ -19,6 +19,8 @@ struct FormatRecord {
 
 FormatRecord MakeFormat(uint16_t wFormatTag, uint16_t nChannels, uint32_t nSamplesPerSec,
                         uint16_t wBitsPerSample);
+// 16-bit PCM of a coded format's rate and channels.
+FormatRecord Pcm16For(const WAVEFORMATEX& coded);
 FormatRecord MakeExtensible(uint16_t wSubFormat, uint16_t nChannels, uint32_t nSamplesPerSec,
                             uint16_t wBitsPerSample, uint16_t wValidBits);
 

@@ -27,7 +27,7 @@ struct CodedTarget {
   uint32_t nSlackFrames;
 };
 
-const CodedTarget kTargets[] = {
+const CodedTarget kCodedTargets[] = {
     {"IMA ADPCM", "22.050 kHz, 4 Bit, Stereo", "adpcm_ima_wav", 22050, 2, true, 1017},
     {"Microsoft ADPCM", "44.100 kHz, 4 Bit, Stereo", "adpcm_ms", 44100, 2, true, 2036},
     {"CCITT A-Law", "16.000 kHz, 8 Bit, Mono", "pcm_alaw", 16000, 1, true, 0},
@@ -84,7 +84,7 @@ TEST_P(CodedTargetJoin, MixedSourcesJoinIntoAFileTheToolsRead) {
   EXPECT_GT(BestCorrelation(Samples16(expected), Samples16(decoded), t.nChannels, 2500), 0.9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, CodedTargetJoin, ::testing::ValuesIn(kTargets),
+INSTANTIATE_TEST_SUITE_P(Codecs, CodedTargetJoin, ::testing::ValuesIn(kCodedTargets),
                          [](const ::testing::TestParamInfo<CodedTarget>& info) {
                            std::string name = info.param.szFfmpegCodec;
                            std::replace(name.begin(), name.end(), '-', '_');

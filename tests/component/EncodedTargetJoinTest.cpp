@@ -32,7 +32,7 @@ struct Target {
   eJoinTo eTarget;
   const char* szExtension;
 };
-constexpr Target kTargets[] = {{JOIN_TO_MP3, "mp3"}, {JOIN_TO_OGG, "ogg"}};
+constexpr Target kEncodedTargets[] = {{JOIN_TO_MP3, "mp3"}, {JOIN_TO_OGG, "ogg"}};
 
 TEST(EncodedTargetJoin, MixedSourcesEncodeInTheFirstOnesFormatAndDecodeToTheJoin) {
   if (!HaveOracles()) GTEST_SKIP() << "needs sox, ffmpeg, mp3val and ogginfo";
@@ -62,7 +62,7 @@ TEST(EncodedTargetJoin, MixedSourcesEncodeInTheFirstOnesFormatAndDecodeToTheJoin
     const std::vector<int16_t> reference = Samples16(WavDataChunk(h.File("ref.wav")));
     const double seconds = 1.2;
 
-    for (const Target& t : kTargets) {
+    for (const Target& t : kEncodedTargets) {
       SCOPED_TRACE(std::string(c.what) + " to " + t.szExtension);
       const std::string out = h.File(std::string("out.") + t.szExtension);
       h.Join().JoinTo(t.eTarget);
@@ -98,7 +98,7 @@ TEST(EncodedTargetJoin, TagTextsReachID3AndVorbisComments) {
   join.Tag_Genre("rock");
   join.Tag_Comment("A comment");
   join.Tag_TrackNumber("7");
-  for (const Target& t : kTargets) {
+  for (const Target& t : kEncodedTargets) {
     SCOPED_TRACE(t.szExtension);
     const std::string out = h.File(std::string("tagged.") + t.szExtension);
     join.JoinTo(t.eTarget);

@@ -58,7 +58,7 @@ TEST_P(SoundFileSourceJoin, JoinsAsTheIndependentDecoderDecodesIt) {
   EXPECT_EQ(Slice(data, plain.size() + cbSource, plain.size()), plain);
 }
 
-const SoundFileSource kSources[] = {
+const SoundFileSource kSoundFileSources[] = {
     {"sox_au_44k_stereo", 44100, 2, 16, "au", "sox {in} {out}", Oracle::Ffmpeg},
     {"sox_snd_ulaw_8k_mono", 8000, 1, 16, "snd", "sox {in} -e u-law {out}", Oracle::Ffmpeg},
     {"sox_aiff_22k_mono", 22050, 1, 16, "aiff", "sox {in} {out}", Oracle::Ffmpeg},
@@ -73,7 +73,7 @@ const SoundFileSource kSources[] = {
     {"oggenc_16k_mono", 16000, 1, 16, "ogg", "oggenc -Q {in} -o {out}", Oracle::Vorbis},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, SoundFileSourceJoin, ::testing::ValuesIn(kSources),
+INSTANTIATE_TEST_SUITE_P(Sources, SoundFileSourceJoin, ::testing::ValuesIn(kSoundFileSources),
                          [](const auto& info) { return std::string(info.param.szName); });
 
 } // namespace

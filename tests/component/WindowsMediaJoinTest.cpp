@@ -49,7 +49,7 @@ TEST_P(WindowsMediaSourceJoin, JoinsAsFfmpegDecodesIt) {
   EXPECT_EQ(Slice(data, plain.size() + decoded.size(), plain.size()), plain);
 }
 
-const MediaSource kSources[] = {
+const MediaSource kMediaSources[] = {
     {"ffmpeg_wmav1_22k_mono", 22050, 1, "wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav1 {out}"},
     {"ffmpeg_wmav2_44k_stereo", 44100, 2, "wma",
      "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}"},
@@ -60,7 +60,7 @@ const MediaSource kSources[] = {
      "-c:v wmv2 -c:a wmav2 {out}"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, WindowsMediaSourceJoin, ::testing::ValuesIn(kSources),
+INSTANTIATE_TEST_SUITE_P(Sources, WindowsMediaSourceJoin, ::testing::ValuesIn(kMediaSources),
                          [](const auto& info) { return std::string(info.param.szName); });
 
 // What the component shows of a tagged file: its length and its tags.
