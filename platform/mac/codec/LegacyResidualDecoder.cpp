@@ -11,13 +11,8 @@ namespace {
 constexpr uint32_t kWidestPart = 16;
 
 template <bool kSplitsWide> int32_t DecodeValue(RangeDecoder& decoder, RiceState& state) {
-  const OverflowModel& model = OverflowModel::Before3980();
-  const uint32_t symbol = model.SymbolAt(decoder.PeekWithShift(OverflowModel::kTotalBits));
-  if (symbol == OverflowModel::kInvalid) {
-    decoder.MarkDamaged();
-    return 0;
-  }
-  decoder.Consume(model.Start(symbol), model.Width(symbol));
+  const uint32_t symbol = OverflowModel::Before3980().Decode(decoder);
+  if (symbol == OverflowModel::kInvalid) return 0;
 
   uint32_t overflow = symbol;
   uint32_t bits;

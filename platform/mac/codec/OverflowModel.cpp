@@ -1,5 +1,7 @@
 #include "platform/mac/codec/OverflowModel.h"
 
+#include "platform/mac/codec/RangeDecoder.h"
+
 namespace trackfuse::ape {
 
 const OverflowModel& OverflowModel::Current() {
@@ -24,6 +26,16 @@ uint32_t OverflowModel::SymbolAt(uint32_t position) const {
   uint32_t symbol = 0;
   while (starts_[symbol + 1] <= position)
     ++symbol;
+  return symbol;
+}
+
+uint32_t OverflowModel::Decode(RangeDecoder& decoder) const {
+  const uint32_t symbol = SymbolAt(decoder.PeekWithShift(kTotalBits));
+  if (symbol == kInvalid) {
+    decoder.MarkDamaged();
+    return kInvalid;
+  }
+  decoder.Consume(Start(symbol), Width(symbol));
   return symbol;
 }
 

@@ -8,6 +8,8 @@
 
 namespace trackfuse::ape {
 
+class RangeDecoder;
+
 class OverflowModel {
 public:
   static constexpr int kTotalBits = 16;
@@ -28,6 +30,9 @@ public:
     return symbol < kTabled ? starts_[symbol + 1] - starts_[symbol] : 1;
   }
   uint32_t SymbolAt(uint32_t position) const;
+  // The next symbol, consumed; kInvalid (and the decoder marked damaged) at a
+  // position no encoder makes.
+  uint32_t Decode(RangeDecoder& decoder) const;
 
 private:
   static constexpr uint32_t kTabled = 21;

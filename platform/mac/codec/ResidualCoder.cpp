@@ -45,15 +45,10 @@ void ResidualCoder::Encode(RangeEncoder& encoder, RiceState& state, int32_t valu
 }
 
 int32_t ResidualCoder::Decode(RangeDecoder& decoder, RiceState& state) {
-  const OverflowModel& model = OverflowModel::Current();
   const uint32_t pivot = state.Pivot();
 
-  const uint32_t symbol = model.SymbolAt(decoder.PeekWithShift(OverflowModel::kTotalBits));
-  if (symbol == OverflowModel::kInvalid) {
-    decoder.MarkDamaged();
-    return 0;
-  }
-  decoder.Consume(model.Start(symbol), model.Width(symbol));
+  const uint32_t symbol = OverflowModel::Current().Decode(decoder);
+  if (symbol == OverflowModel::kInvalid) return 0;
   uint32_t overflow = symbol;
   if (symbol == OverflowModel::kEscape) {
     overflow = decoder.DecodeBits(16) << 16;
