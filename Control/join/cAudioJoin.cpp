@@ -60,10 +60,9 @@ int32_t ClampPercent(int64_t p) {
   return static_cast<int32_t>(std::clamp<int64_t>(p, std::numeric_limits<int32_t>::min(), 100));
 }
 
-// These encoders take 16-bit samples whatever they are told, so an 8-bit
-// first entry is widened before them.
 // Whether the target needs the source converted to 16-bit samples: the lossy
-// encoders take only those; the APE encoder takes 8 and 16 bits, so wider
+// encoders take only those, whatever they are told, so an 8-bit first entry
+// is widened before them; the APE encoder takes 8 and 16 bits, so wider
 // sources come to it as 16.
 bool TargetNeeds16Bit(eJoinTo eTarget, const cSoundInf& source) {
   if (eTarget == JOIN_TO_APE) return source.BitsPerSample() > 16;

@@ -7,7 +7,7 @@
 
 #include "Control/stream/cDLL.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/fakes/ScriptedMac.h"
+#include "tests/support/fakes/ScriptedMacLibrary.h"
 
 namespace trackfuse::test {
 namespace {
@@ -18,14 +18,10 @@ Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 class DecAPEScripted : public ::testing::Test {
 protected:
-  void SetUp() override {
-    SetMacScript(&script_);
-    WriteFileBytes(file_, Bytes(64, 1));
-  }
-  void TearDown() override { SetMacScript(nullptr); }
+  void SetUp() override { WriteFileBytes(file_, Bytes(64, 1)); }
 
-  cDLL::ScopedRedirect redirect_{"MACDll.dll", {"libtrackfuse-scripted-mac.so"}};
-  MacScript script_;
+  ScriptedMacLibrary mac_;
+  MacScript& script_ = mac_.script;
   TempDir dir_;
   std::string file_ = dir_.File("a.ape");
   DecAPE dec_;

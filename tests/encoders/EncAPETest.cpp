@@ -9,23 +9,20 @@
 #include "Control/tags/ApeTag.h"
 #include "platform/common/Endian.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/fakes/ScriptedMac.h"
+#include "tests/support/fakes/ScriptedMacLibrary.h"
 
 namespace trackfuse::test {
 namespace {
 
 class EncAPEScripted : public ::testing::Test {
 protected:
-  void SetUp() override { SetMacScript(&script_); }
-  void TearDown() override { SetMacScript(nullptr); }
-
   int32_t Init(const std::string& sPath) {
     int32_t cb = 0;
     return enc_.Init(sPath, 44100, 2, 16, cb);
   }
 
-  cDLL::ScopedRedirect redirect_{"MACDll.dll", {"libtrackfuse-scripted-mac.so"}};
-  MacScript script_;
+  ScriptedMacLibrary mac_;
+  MacScript& script_ = mac_.script;
   TempDir dir_;
   std::string out_ = dir_.File("out.ape");
   EncAPE enc_;
