@@ -12,6 +12,7 @@
 
 #include "platform/cdrom/DriveRegistry.h"
 #include "platform/cdrom/LinuxCdromDrive.h"
+#include "platform/cdrom/Msf.h"
 #include "platform/common/UniqueFd.h"
 
 namespace trackfuse {
@@ -44,7 +45,7 @@ DiscContents ContentsOf(const cdrom::CDROM_TOC& toc) {
   const int nEntries = toc.LastTrack - toc.FirstTrack + 2; // with the lead-out
   for (int i = 0; i < nEntries && i < cdrom::MAXIMUM_NUMBER_TRACKS; ++i) {
     const cdrom::TRACK_DATA& data = toc.TrackData[i];
-    const int32_t lLBA = (data.Address[1] * 60 + data.Address[2]) * 75 + data.Address[3] - 150;
+    const int32_t lLBA = cdrom::LbaOfAddress(data.Address);
     if (data.TrackNumber == cdrom::kLeadOutTrackNumber) {
       contents.lLeadOutLBA = lLBA;
       break;
