@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/cdrom/CueTokenizer.h"
+#include "platform/cdrom/Msf.h"
 
 namespace trackfuse::cdrom {
 
@@ -32,7 +33,7 @@ bool ParseTime(const std::string& s, int32_t& lFrames) {
   if (!ParseNumber(s.substr(0, c1), 999, m) ||
       !ParseNumber(s.substr(c1 + 1, c2 - c1 - 1), 59, sec) || !ParseNumber(s.substr(c2 + 1), 74, f))
     return false;
-  lFrames = (m * 60 + sec) * 75 + f;
+  lFrames = FramesOf(m, sec, f);
   return true;
 }
 

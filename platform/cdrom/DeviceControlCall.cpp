@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/cdrom/Msf.h"
 #include "platform/common/Endian.h"
 
 namespace trackfuse::cdrom {
@@ -137,8 +138,7 @@ uint32_t DeviceControlCall::Geometry(const DeviceBuffers& buffers, uint32_t& cbR
   if (drive_.ReadToc(toc) == ERROR_SUCCESS && toc.LastTrack >= toc.FirstTrack &&
       toc.LastTrack - toc.FirstTrack + 1 < MAXIMUM_NUMBER_TRACKS) {
     const TRACK_DATA& leadOut = toc.TrackData[toc.LastTrack - toc.FirstTrack + 1];
-    const int64_t lSectors =
-        (leadOut.Address[1] * 60 + leadOut.Address[2]) * 75 + leadOut.Address[3] - 150;
+    const int64_t lSectors = LbaOfAddress(leadOut.Address);
     const int64_t lPerCylinder = kGeometryTracksPerCylinder * kGeometrySectorsPerTrack;
     geometry.Cylinders = (std::max<int64_t>(lSectors, 0) + lPerCylinder - 1) / lPerCylinder;
   }

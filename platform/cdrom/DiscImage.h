@@ -8,7 +8,7 @@
 
 #include "platform/cdrom/CueSheet.h"
 #include "platform/cdrom/DiscLayout.h"
-#include "platform/cdrom/UniqueFd.h"
+#include "platform/common/UniqueFd.h"
 
 namespace trackfuse::cdrom {
 

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "platform/cdrom/Msf.h"
 #include "platform/cdrom/cdrom.h"
 
 namespace trackfuse::cdrom {
 
 namespace {
-
-constexpr int32_t kLeadInGap = 150;
 
 std::string TrackText(const CueTrack& track) { return "track " + std::to_string(track.nNumber); }
 
@@ -52,7 +51,7 @@ bool DiscLayout::Build(const CueSheet& sheet, int64_t cbFile, DiscLayout& layout
       sError = TrackText(track) + " has no sectors";
       return false;
     }
-    addExtent(i == 0 ? std::max(0, track.lPregap - kLeadInGap) : track.lPregap, -1);
+    addExtent(i == 0 ? std::max(0, track.lPregap - kFramesBeforeLba0) : track.lPregap, -1);
     const int64_t lAreaLBA = lba;
     addExtent(lAreaEnd - lAreaStart, lAreaStart);
     layout.Tracks.push_back({track.nNumber,

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/cdrom/RealDriveScanner.h"
-#include "platform/cdrom/UniqueFd.h"
 #include "platform/cdrom/VirtualDrive.h"
 #include "platform/cdrom/VirtualHandleTable.h"
+#include "platform/common/UniqueFd.h"
 
 namespace trackfuse::cdrom {
 

@@ -12,7 +12,8 @@
 
 #include "platform/cdrom/DriveRegistry.h"
 #include "platform/cdrom/LinuxCdromDrive.h"
-#include "platform/cdrom/UniqueFd.h"
+#include "platform/cdrom/Msf.h"
+#include "platform/common/UniqueFd.h"
 
 namespace trackfuse {
 
@@ -44,7 +45,7 @@ DiscContents ContentsOf(const cdrom::CDROM_TOC& toc) {
   const int nEntries = toc.LastTrack - toc.FirstTrack + 2; // with the lead-out
   for (int i = 0; i < nEntries && i < cdrom::MAXIMUM_NUMBER_TRACKS; ++i) {
     const cdrom::TRACK_DATA& data = toc.TrackData[i];
-    const int32_t lLBA = (data.Address[1] * 60 + data.Address[2]) * 75 + data.Address[3] - 150;
+    const int32_t lLBA = cdrom::LbaOfAddress(data.Address);
     if (data.TrackNumber == cdrom::kLeadOutTrackNumber) {
       contents.lLeadOutLBA = lLBA;
       break;
@@ -65,7 +66,7 @@ DiscContents ContentsOf(const cdrom::CDROM_TOC& toc) {
 }
 
 bool WriteWholeFile(const std::string& sPath, const std::vector<uint8_t>& bytes) {
-  cdrom::UniqueFd fd(::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  UniqueFd fd(::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (!fd.IsOpen()) return false;
   size_t cbDone = 0;
   while (cbDone < bytes.size()) {
@@ -74,7 +75,7 @@ bool WriteWholeFile(const std::string& sPath, const std::vector<uint8_t>& bytes)
     if (n <= 0) return false;
     cbDone += static_cast<size_t>(n);
   }
-  return ::close(fd.Release()) == 0;
+  return fd.Close();
 }
 
 } // namespace
@@ -100,7 +101,7 @@ DriveResult Drives::ReadContents(char cLetter, DiscContents& contents) {
   if (slot->IsVirtual()) {
     lError = slot->virtualDrive->ReadToc(toc);
   } else {
-    cdrom::UniqueFd fd(::open(slot->real.sDevicePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(slot->real.sDevicePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen())
       return Result(DriveResult::kReadFailed,
                     "cannot open " + slot->real.sDevicePath + ": " + std::strerror(errno));

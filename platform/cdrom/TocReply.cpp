@@ -1,16 +1,17 @@
 #include "platform/cdrom/TocReply.h"
 
+#include "platform/cdrom/Msf.h"
 #include "platform/cdrom/cdrom.h"
 #include "platform/common/Endian.h"
 
 namespace trackfuse::cdrom {
 
 void TocReply::PutMsf(int32_t lLBA, uint8_t* pAddress) {
-  const int32_t lFrames = lLBA + 150;
+  const Msf msf = MsfOfFrames(lLBA + kFramesBeforeLba0);
   pAddress[0] = 0;
-  pAddress[1] = static_cast<uint8_t>(lFrames / 4500);
-  pAddress[2] = static_cast<uint8_t>(lFrames / 75 % 60);
-  pAddress[3] = static_cast<uint8_t>(lFrames % 75);
+  pAddress[1] = msf.nMinute;
+  pAddress[2] = msf.nSecond;
+  pAddress[3] = msf.nFrame;
 }
 
 std::vector<uint8_t> TocReply::Build(const std::vector<TocEntry>& tracks, int32_t lLeadOutLBA,

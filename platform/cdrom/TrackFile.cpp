@@ -1,4 +1,5 @@
 // The disc serial and the 44-byte track files that name a disc's tracks.
+#include "platform/cdrom/Msf.h"
 #include "platform/common/Endian.h"
 #include "trackfuse/Drives.h"
 
@@ -23,9 +24,10 @@ private:
 
 void PutFrames(uint8_t* p, int32_t lFrames) {
   // Frame, second, minute, 0.
-  p[0] = static_cast<uint8_t>(lFrames % 75);
-  p[1] = static_cast<uint8_t>(lFrames / 75 % 60);
-  p[2] = static_cast<uint8_t>(lFrames / 4500);
+  const cdrom::Msf msf = cdrom::MsfOfFrames(lFrames);
+  p[0] = msf.nFrame;
+  p[1] = msf.nSecond;
+  p[2] = msf.nMinute;
   p[3] = 0;
 }
 
@@ -56,7 +58,7 @@ std::vector<uint8_t> TrackFileBytes(const DiscTrack& track, uint32_t lSerial) {
   PutLE32(p + 24, lSerial);
   PutLE32(p + 28, static_cast<uint32_t>(track.lStartLBA));
   PutLE32(p + 32, static_cast<uint32_t>(track.lSectors));
-  PutFrames(p + 36, track.lStartLBA + 150);
+  PutFrames(p + 36, track.lStartLBA + cdrom::kFramesBeforeLba0);
   PutFrames(p + 40, track.lSectors);
   return bytes;
 }

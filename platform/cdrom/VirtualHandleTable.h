@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/cdrom/UniqueFd.h"
 #include "platform/cdrom/VirtualDrive.h"
+#include "platform/common/UniqueFd.h"
 
 namespace trackfuse::cdrom {
 

@@ -9,7 +9,7 @@ namespace trackfuse::ape {
 
 std::unique_ptr<FileByteSource> FileByteSource::Open(const std::string& sPath) {
   UniqueFd fd(::open(sPath.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return nullptr;
+  if (!fd.IsOpen()) return nullptr;
   struct stat st {};
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   return std::unique_ptr<FileByteSource>(

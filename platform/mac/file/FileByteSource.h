@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/common/UniqueFd.h"
 #include "platform/mac/file/ByteSource.h"
-#include "platform/mac/file/UniqueFd.h"
 
 namespace trackfuse::ape {
 

@@ -10,12 +10,12 @@ namespace trackfuse::ape {
 
 std::unique_ptr<OutputFile> OutputFile::Create(const std::string& sPath) {
   UniqueFd fd(::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd) return nullptr;
+  if (!fd.IsOpen()) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(std::move(fd), sPath));
 }
 
 bool OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
-  if (!fd_) return false;
+  if (!fd_.IsOpen()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::pwrite(fd_.Get(), bytes.data() + done, bytes.size() - done,

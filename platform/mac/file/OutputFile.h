@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/mac/file/UniqueFd.h"
+#include "platform/common/UniqueFd.h"
 
 namespace trackfuse::ape {
 

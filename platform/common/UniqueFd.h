@@ -1,11 +1,11 @@
 #pragma once
-// A file descriptor that closes itself.
+// A POSIX file descriptor that closes itself.
 
 #include <unistd.h>
 
 #include <utility>
 
-namespace trackfuse::cdrom {
+namespace trackfuse {
 
 class UniqueFd {
 public:
@@ -24,12 +24,17 @@ public:
   bool IsOpen() const { return fd_ >= 0; }
   int Release() { return std::exchange(fd_, -1); }
   void Reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
+    Close();
     fd_ = fd;
+  }
+  // Closes now; false when close reports an error (a delayed write failure).
+  bool Close() {
+    if (fd_ < 0) return true;
+    return ::close(std::exchange(fd_, -1)) == 0;
   }
 
 private:
   int fd_ = -1;
 };
 
-} // namespace trackfuse::cdrom
+} // namespace trackfuse

@@ -1,0 +1,33 @@
+#pragma once
+// Minute:second:frame addresses of audio CDs: 75 frames to the second, and
+// LBA 0 at 00:02:00, after the two-second gap every disc starts with.
+
+#include <cstdint>
+
+namespace trackfuse::cdrom {
+
+inline constexpr int32_t kFramesPerSecond = 75;
+inline constexpr int32_t kFramesBeforeLba0 = 150;
+
+struct Msf {
+  uint8_t nMinute = 0;
+  uint8_t nSecond = 0;
+  uint8_t nFrame = 0;
+};
+
+constexpr int32_t FramesOf(int32_t nMinute, int32_t nSecond, int32_t nFrame) {
+  return (nMinute * 60 + nSecond) * kFramesPerSecond + nFrame;
+}
+
+constexpr Msf MsfOfFrames(int32_t lFrames) {
+  return {static_cast<uint8_t>(lFrames / (60 * kFramesPerSecond)),
+          static_cast<uint8_t>(lFrames / kFramesPerSecond % 60),
+          static_cast<uint8_t>(lFrames % kFramesPerSecond)};
+}
+
+// The LBA of a TOC descriptor's address: reserved byte, minute, second, frame.
+constexpr int32_t LbaOfAddress(const uint8_t* pAddress) {
+  return FramesOf(pAddress[1], pAddress[2], pAddress[3]) - kFramesBeforeLba0;
+}
+
+} // namespace trackfuse::cdrom
