@@ -18,8 +18,8 @@ constexpr const char* kPcmTagName = "PCM";
 
 AcmPanel::AcmPanel(IAudioJoin& join, HandlerGuard& guard, QWidget* pParent)
     : TargetPanel("froToACM", pParent), join_(join), guard_(guard) {
-  bySource_ = MakeCheck(this, "chkBestAccordToSource",
-                        "Get recommended codecs according to source file format.");
+  bySource_ = MakeNamed<QCheckBox>(this, "chkBestAccordToSource",
+                                   "Get recommended codecs according to source file format.");
   tags_ = MakeList(this, "cboTags", {});
   formats_ = MakeList(this, "cboFormats", {});
 

@@ -5,13 +5,14 @@
 #include <QProgressBar>
 #include <algorithm>
 
+#include "PanelWidgets.h"
+
 namespace trackfuse::example {
 
 namespace {
 
 QProgressBar* MakeBar(QWidget* pParent, const QString& sName) {
-  auto* pBar = new QProgressBar(pParent);
-  pBar->setObjectName(sName);
+  auto* pBar = MakeNamed<QProgressBar>(pParent, sName);
   pBar->setRange(0, 100);
   pBar->setValue(0);
   pBar->setTextVisible(false);
@@ -21,11 +22,9 @@ QProgressBar* MakeBar(QWidget* pParent, const QString& sName) {
 } // namespace
 
 JoinProgress::JoinProgress(QWidget* pParent) : QWidget(pParent) {
-  track_ = new QLabel("Track: 0", this);
-  track_->setObjectName("lblTrack");
+  track_ = MakeNamed<QLabel>(this, "lblTrack", "Track: 0");
   current_ = MakeBar(this, "PrgCurrent");
-  total_ = new QLabel("Total: 0/0", this);
-  total_->setObjectName("lblTotal");
+  total_ = MakeNamed<QLabel>(this, "lblTotal", "Total: 0/0");
   whole_ = MakeBar(this, "PrgTotal");
 
   auto* pGrid = new QGridLayout(this);

@@ -33,17 +33,18 @@ Mp3Panel::Mp3Panel(QWidget* pParent) : TargetPanel("froToMP3", pParent) {
       MakeList(this, "cboMP3Samplerate",
                {"8000", "11025", "12000", "16000", "22050", "24000", "32000", "44100", "48000"});
   mode_ = MakeList(this, "cboMP3Mode", kModes);
-  errorProtect_ = MakeCheck(this, "chkMP3ErrorProtect", "Error Protection");
-  original_ = MakeCheck(this, "chkMP3Original", "Original");
-  copyright_ = MakeCheck(this, "chkMP3Copyright", "Copyright");
-  strictIso_ = MakeCheck(this, "chkMP3StrictISO", "ISO Encoding");
-  vbr_ = MakeCheck(this, "chkMP3VBR", "VBR Mode");
+  errorProtect_ = MakeNamed<QCheckBox>(this, "chkMP3ErrorProtect", "Error Protection");
+  original_ = MakeNamed<QCheckBox>(this, "chkMP3Original", "Original");
+  copyright_ = MakeNamed<QCheckBox>(this, "chkMP3Copyright", "Copyright");
+  strictIso_ = MakeNamed<QCheckBox>(this, "chkMP3StrictISO", "ISO Encoding");
+  vbr_ = MakeNamed<QCheckBox>(this, "chkMP3VBR", "VBR Mode");
   vbrQuality_ = MakeList(this, "cboMP3VBRQuality", kQualities);
   minBitrate_ = MakeList(this, "cboMP3MinBitrate", kBitrates);
   maxBitrate_ = MakeList(this, "cboMP3MaxBitrate", kBitrates);
-  vbrTag_ = MakeCheck(this, "chkMP3VBRTag", "Write VBR Tag");
-  forceMinBitrate_ = MakeCheck(this, "chkMP3VBRForceMinBitrate", "VBR Force Min Bitrate");
-  abr_ = MakeCheck(this, "chkMP3ABR", "ABR (Instead of VBR)");
+  vbrTag_ = MakeNamed<QCheckBox>(this, "chkMP3VBRTag", "Write VBR Tag");
+  forceMinBitrate_ =
+      MakeNamed<QCheckBox>(this, "chkMP3VBRForceMinBitrate", "VBR Force Min Bitrate");
+  abr_ = MakeNamed<QCheckBox>(this, "chkMP3ABR", "ABR (Instead of VBR)");
   abrBitrate_ = MakeList(this, "cboMP3ABRBitrate", kBitrates);
 
   SelectText(*bitrate_, "128");

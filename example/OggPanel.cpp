@@ -18,16 +18,13 @@ constexpr int kStartQuality = 4;
 } // namespace
 
 OggPanel::OggPanel(QWidget* pParent) : TargetPanel("froToOGG", pParent) {
-  byQuality_ = new QRadioButton("Quality:", this);
-  byQuality_->setObjectName("ptnQualityOGG");
+  byQuality_ = MakeNamed<QRadioButton>(this, "ptnQualityOGG", "Quality:");
   byQuality_->setChecked(true);
-  quality_ = new QScrollBar(Qt::Horizontal, this);
-  quality_->setObjectName("sldOGG");
+  quality_ = MakeNamed<QScrollBar>(this, "sldOGG", Qt::Horizontal);
   quality_->setRange(kLowestQuality, kHighestQuality);
   quality_->setPageStep(1);
   quality_->setValue(kStartQuality);
-  byBitrate_ = new QRadioButton("Bitrate:", this);
-  byBitrate_->setObjectName("optOggBit");
+  byBitrate_ = MakeNamed<QRadioButton>(this, "optOggBit", "Bitrate:");
   bitrate_ = MakeList(this, "cboOggBitNom",
                       {"32", "40", "48", "64", "80", "96", "128", "160", "196", "256", "350"});
   SelectText(*bitrate_, "32");

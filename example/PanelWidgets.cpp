@@ -6,17 +6,10 @@
 namespace trackfuse::example {
 
 QComboBox* MakeList(QWidget* pParent, const QString& sName, const QStringList& items) {
-  auto* pList = new QComboBox(pParent);
-  pList->setObjectName(sName);
+  auto* pList = MakeNamed<QComboBox>(pParent, sName);
   pList->setEditable(false);
   pList->addItems(items);
   return pList;
-}
-
-QCheckBox* MakeCheck(QWidget* pParent, const QString& sName, const QString& sCaption) {
-  auto* pBox = new QCheckBox(sCaption, pParent);
-  pBox->setObjectName(sName);
-  return pBox;
 }
 
 void SelectText(QComboBox& list, const QString& sText) {

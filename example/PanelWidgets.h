@@ -1,20 +1,29 @@
 #pragma once
-// Small helpers the window's panels build their controls with and read them by.
+// Small helpers the window and its panels build their controls with and read them by.
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+#include <utility>
 
 #include "trackfuse/Types.h"
 
 class QCheckBox;
 class QComboBox;
-class QWidget;
 
 namespace trackfuse::example {
 
+// A control named sName, as the tests and the widget listing find it; args
+// go to its constructor before the parent.
+template <class Widget, class... Args>
+Widget* MakeNamed(QWidget* pParent, const QString& sName, Args&&... args) {
+  auto* pWidget = new Widget(std::forward<Args>(args)..., pParent);
+  pWidget->setObjectName(sName);
+  return pWidget;
+}
+
 // A fixed drop-down list (the user cannot type into it) named sName.
 QComboBox* MakeList(QWidget* pParent, const QString& sName, const QStringList& items);
-QCheckBox* MakeCheck(QWidget* pParent, const QString& sName, const QString& sCaption);
 
 // Selects the entry whose text is sText; nothing changes when there is none.
 void SelectText(QComboBox& list, const QString& sText);

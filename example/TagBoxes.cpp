@@ -4,15 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "PanelWidgets.h"
+
 namespace trackfuse::example {
 
 namespace {
-
-QLineEdit* MakeBox(QWidget* pParent, const QString& sName, const QString& sText) {
-  auto* pBox = new QLineEdit(sText, pParent);
-  pBox->setObjectName(sName);
-  return pBox;
-}
 
 std::string Utf8(const QString& s) { return s.toStdString(); }
 
@@ -20,14 +16,13 @@ std::string Utf8(const QString& s) { return s.toStdString(); }
 
 TagBoxes::TagBoxes(QWidget* pParent) : QGroupBox("ID3 Tags", pParent) {
   setObjectName("Frame1");
-  artist_ = MakeBox(this, "txtTagArtist", "Tag_Artist");
-  song_ = MakeBox(this, "txtTagSong", "Tag_Song");
-  album_ = MakeBox(this, "txtTagAlbum", "Tag_Album");
-  genre_ = MakeBox(this, "txtTagGenre", "Tag_Genre");
-  year_ = MakeBox(this, "txtTagYear", "Tag_Year");
-  track_ = MakeBox(this, "txtTagTrack", "Tag_Track_Num");
-  comment_ = new QPlainTextEdit(this);
-  comment_->setObjectName("txtTagComment");
+  artist_ = MakeNamed<QLineEdit>(this, "txtTagArtist", "Tag_Artist");
+  song_ = MakeNamed<QLineEdit>(this, "txtTagSong", "Tag_Song");
+  album_ = MakeNamed<QLineEdit>(this, "txtTagAlbum", "Tag_Album");
+  genre_ = MakeNamed<QLineEdit>(this, "txtTagGenre", "Tag_Genre");
+  year_ = MakeNamed<QLineEdit>(this, "txtTagYear", "Tag_Year");
+  track_ = MakeNamed<QLineEdit>(this, "txtTagTrack", "Tag_Track_Num");
+  comment_ = MakeNamed<QPlainTextEdit>(this, "txtTagComment");
   comment_->setTabChangesFocus(true);
   comment_->setFixedHeight(comment_->fontMetrics().lineSpacing() * 4);
 

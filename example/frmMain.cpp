@@ -38,18 +38,6 @@ constexpr const char* kCaption = "Trackfuse Example";
 constexpr int kMp3Target = 2; // the entry chosen at start
 constexpr int kTimeColumn = 1;
 
-QPushButton* MakeButton(QWidget* pParent, const QString& sName, const QString& sCaption) {
-  auto* pButton = new QPushButton(sCaption, pParent);
-  pButton->setObjectName(sName);
-  return pButton;
-}
-
-QLabel* MakeLabel(QWidget* pParent, const QString& sName, const QString& sCaption) {
-  auto* pLabel = new QLabel(sCaption, pParent);
-  pLabel->setObjectName(sName);
-  return pLabel;
-}
-
 } // namespace
 
 frmMain::frmMain(IAudioJoin& join, IDialogs& dialogs, QWidget* pParent)
@@ -63,8 +51,7 @@ frmMain::frmMain(IAudioJoin& join, IDialogs& dialogs, QWidget* pParent)
   font.setPointSizeF(8.25);
   setFont(font);
 
-  info_ = new QPlainTextEdit("Source File Info:", this);
-  info_->setObjectName("txtSrcInfo");
+  info_ = MakeNamed<QPlainTextEdit>(this, "txtSrcInfo", "Source File Info:");
   info_->setLineWrapMode(QPlainTextEdit::NoWrap);
   info_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   info_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -110,19 +97,18 @@ frmMain::~frmMain() {
 }
 
 QWidget* frmMain::MakeBanner() {
-  auto* pBanner = new QWidget(this);
-  pBanner->setObjectName("Picture1");
+  auto* pBanner = MakeNamed<QWidget>(this, "Picture1");
   pBanner->setAutoFillBackground(true);
   QPalette colours = pBanner->palette();
   colours.setColor(QPalette::Window, QColor(64, 64, 64));
   colours.setColor(QPalette::WindowText, Qt::white);
   pBanner->setPalette(colours);
 
-  QLabel* pName = MakeLabel(pBanner, "lblTitleName", "Trackfuse");
+  QLabel* pName = MakeNamed<QLabel>(pBanner, "lblTitleName", "Trackfuse");
   QFont nameFont("Tahoma", 12);
   nameFont.setBold(true);
   pName->setFont(nameFont);
-  QLabel* pLine = MakeLabel(
+  QLabel* pLine = MakeNamed<QLabel>(
       pBanner, "lblTitle",
       "AX for developers to join many types of audio files to MP3, WMA, WAV, OGG and APE.");
   auto* pLayout = new QVBoxLayout(pBanner);
@@ -134,8 +120,7 @@ QWidget* frmMain::MakeBanner() {
 
 QWidget* frmMain::MakeTrackList() {
   auto* pArea = new QWidget(this);
-  tracks_ = new QTreeWidget(pArea);
-  tracks_->setObjectName("lstTracks");
+  tracks_ = MakeNamed<QTreeWidget>(pArea, "lstTracks");
   tracks_->setHeaderLabels({"Audio File", "Time Length"});
   tracks_->setRootIsDecorated(false);
   tracks_->setUniformRowHeights(true);
@@ -149,17 +134,16 @@ QWidget* frmMain::MakeTrackList() {
   connect(tracks_, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* pRow) { guard_.Run([&] { GetFileInfo(pRow->text(0)); }); });
 
-  QPushButton* pAdd = MakeButton(pArea, "cmdAddFile", "Add files");
-  QPushButton* pRemove = MakeButton(pArea, "cmdRemFile", "Remove files");
-  QPushButton* pUp = MakeButton(pArea, "cmdMoveUp", "Move up");
-  QPushButton* pDown = MakeButton(pArea, "cmdMoveDown", "Move down");
+  QPushButton* pAdd = MakeNamed<QPushButton>(pArea, "cmdAddFile", "Add files");
+  QPushButton* pRemove = MakeNamed<QPushButton>(pArea, "cmdRemFile", "Remove files");
+  QPushButton* pUp = MakeNamed<QPushButton>(pArea, "cmdMoveUp", "Move up");
+  QPushButton* pDown = MakeNamed<QPushButton>(pArea, "cmdMoveDown", "Move down");
   connect(pAdd, &QPushButton::clicked, this, [this] { AddFiles(); });
   connect(pRemove, &QPushButton::clicked, this, [this] { RemoveSelectedFile(); });
   connect(pUp, &QPushButton::clicked, this, [this] { MoveSelectedFile(-1); });
   connect(pDown, &QPushButton::clicked, this, [this] { MoveSelectedFile(+1); });
 
-  destination_ = new QLineEdit(pArea);
-  destination_->setObjectName("txtDest");
+  destination_ = MakeNamed<QLineEdit>(pArea, "txtDest");
 
   auto* pButtons = new QVBoxLayout;
   for (QPushButton* pButton : {pAdd, pRemove, pUp, pDown})
@@ -169,23 +153,21 @@ QWidget* frmMain::MakeTrackList() {
   pGrid->setContentsMargins(0, 0, 0, 0);
   pGrid->addWidget(tracks_, 0, 0, 1, 2);
   pGrid->addLayout(pButtons, 0, 2);
-  pGrid->addWidget(MakeLabel(pArea, "lblDest", "Target:"), 1, 0);
+  pGrid->addWidget(MakeNamed<QLabel>(pArea, "lblDest", "Target:"), 1, 0);
   pGrid->addWidget(destination_, 1, 1, 1, 2);
   pGrid->setColumnStretch(1, 1);
   return pArea;
 }
 
 QWidget* frmMain::MakeFormatFrame() {
-  auto* pFrame = new QGroupBox("Format", this);
-  pFrame->setObjectName("Frame2");
+  auto* pFrame = MakeNamed<QGroupBox>(this, "Frame2", "Format");
   joinTo_ =
       MakeList(pFrame, "cboJoinTo",
                {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
                 "MP3 - MPEG-1 Audio Layer 3 (*.mp3)", "WMA - Windows Media Audio files (*.wma)",
                 "OGG - Ogg Media Format (*.ogg)", "APE - Monkey's Audio (*.ape)"});
 
-  auto* pStatus = new QWidget(pFrame);
-  pStatus->setObjectName("PicStatus");
+  auto* pStatus = MakeNamed<QWidget>(pFrame, "PicStatus");
   acm_ = new AcmPanel(join_, guard_, pStatus);
   wma_ = new WmaPanel(join_, guard_, pStatus);
   targets_ = {{"WAV", JOIN_TO_WAV, ".WAV", new WavPanel(pStatus)},
@@ -207,7 +189,7 @@ QWidget* frmMain::MakeFormatFrame() {
           [this] { guard_.Run([this] { ShowTargetPanel(); }); });
 
   auto* pLayout = new QGridLayout(pFrame);
-  pLayout->addWidget(MakeLabel(pFrame, "Label1", "Target Format:"), 0, 0);
+  pLayout->addWidget(MakeNamed<QLabel>(pFrame, "Label1", "Target Format:"), 0, 0);
   pLayout->addWidget(joinTo_, 0, 1);
   pLayout->addWidget(pStatus, 1, 0, 1, 2);
   pLayout->setColumnStretch(1, 1);
@@ -216,8 +198,8 @@ QWidget* frmMain::MakeFormatFrame() {
 
 QWidget* frmMain::MakeJoinButtons() {
   auto* pArea = new QWidget(this);
-  joinButton_ = MakeButton(pArea, "cmdJoin", "Join");
-  QPushButton* pAbort = MakeButton(pArea, "cmdAbort", "Abort");
+  joinButton_ = MakeNamed<QPushButton>(pArea, "cmdJoin", "Join");
+  QPushButton* pAbort = MakeNamed<QPushButton>(pArea, "cmdAbort", "Abort");
   connect(joinButton_, &QPushButton::clicked, this, [this] { ConfirmAndJoin(); });
   connect(pAbort, &QPushButton::clicked, this, [this] { guard_.Run([this] { join_.Cancel(); }); });
   auto* pLayout = new QHBoxLayout(pArea);
