@@ -191,9 +191,10 @@ TEST_F(WindowTest, OggQualityScrollBarSpansTheVorbisLevels) {
   ChooseTarget("OGG");
   auto& bar = Widget<QScrollBar>("sldOGG");
   auto& destination = Widget<QLineEdit>("txtDest");
+  const int kLevels[] = {0, 5, 9, 10};
   std::vector<int> kbps;
-  for (int level : {0, 5, 9, 10}) {
-    const std::string out = dir.File("q" + std::to_string(level) + ".ogg");
+  for (int level : kLevels) {
+    const std::string out = dir.File(std::to_string(level) + ".ogg");
     destination.setText(QString::fromStdString(out));
     bar.setValue(level);
     JoinAndWait();
@@ -201,7 +202,7 @@ TEST_F(WindowTest, OggQualityScrollBarSpansTheVorbisLevels) {
     kbps.push_back(std::stoi(FfprobeValue(out, "format=bit_rate")) / 1000);
   }
   for (size_t i = 1; i < kbps.size(); ++i)
-    EXPECT_GT(kbps[i], kbps[i - 1] * 1.1) << "level " << i;
+    EXPECT_GT(kbps[i], kbps[i - 1] * 1.1) << "level " << kLevels[i];
 }
 
 } // namespace
