@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 
 # Debian packages the build, the tests (oracles and fixture makers) and the
 # demo need.
-PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
+PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev nettle-dev zlib1g-dev
           libswresample-dev libavcodec-dev libavformat-dev
           libmp3lame-dev libvorbis-dev libogg-dev libsndfile1-dev
           sox ffmpeg time python3)

@@ -36,7 +36,7 @@ struct Packet {
 class FixedStream {
 public:
   FixedStream() {
-    if (!vorbis_.Load()) Fail("libvorbis did not load");
+    if (!vorbis_.Available()) Fail("libvorbis did not load");
     vorbis_info vi;
     vorbis_comment vc;
     vorbis_dsp_state vd;
@@ -85,7 +85,7 @@ private:
 class OggPager {
 public:
   OggPager() {
-    if (!ogg_.Load()) Fail("libogg did not load");
+    if (!ogg_.Available()) Fail("libogg did not load");
   }
 
   std::vector<uint8_t> Page(const FixedStream& fixed, const uint8_t* pComment, size_t cbComment) {

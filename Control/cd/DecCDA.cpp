@@ -5,16 +5,26 @@
 
 namespace trackfuse {
 
-DecCDA::DecCDA() { Manager_.InitManager(false); }
+DecCDA::DecCDA()
+    : DecCDA(std::vector<CdAccessMethod>{CdAccessMethod::SPTI, CdAccessMethod::IOCTL,
+                                         CdAccessMethod::ASPI}) {}
 
-DecCDA::DecCDA(const std::vector<CdAccessMethod>& methods) { Manager_.InitManager(methods); }
+DecCDA::DecCDA(std::vector<CdAccessMethod> methods) : Methods_(std::move(methods)) {}
+
+cdManager& DecCDA::Drives() const {
+  if (!bDrivesLookedFor_) {
+    bDrivesLookedFor_ = true;
+    Manager_.InitManager(Methods_);
+  }
+  return Manager_;
+}
 
 DecCDA::~DecCDA() { Manager_.CloseSource(); }
 
 int32_t DecCDA::OpenSource(const std::string& Source) {
   const std::optional<CdTrackFile> file = ReadCdTrackFile(Source);
   if (!file) return DECCDA_NOT_A_TRACK_FILE;
-  if (Manager_.Ready() && SelectTrackOf(*file)) return STRM_OK;
+  if (Drives().Ready() && SelectTrackOf(*file)) return STRM_OK;
   // A disc no known drive holds may be in a drive that appeared since the
   // drives were last looked for.
   if (Manager_.Rescan() && SelectTrackOf(*file)) return STRM_OK;

@@ -19,22 +19,24 @@ inline constexpr int32_t DECCDA_NO_DRIVE = 4; // no access method, or no drive h
 
 class DecCDA final : public cSoundSTRM, public cSoundInf {
 public:
-  // Tries the pass-through, IOCTL and ASPI methods in that order.
+  // Tries the pass-through, IOCTL and ASPI methods in that order. The drives
+  // are looked for by the first call that needs them, so that joins without
+  // CD tracks never probe a device or load the ASPI library.
   DecCDA();
   // The given methods only, in order.
-  explicit DecCDA(const std::vector<CdAccessMethod>& methods);
+  explicit DecCDA(std::vector<CdAccessMethod> methods);
   ~DecCDA() override;
   DecCDA(const DecCDA&) = delete;
   DecCDA& operator=(const DecCDA&) = delete;
 
-  int32_t DeviceCount() const { return Manager_.DeviceCount(); }
-  std::string DeviceName(int32_t lIndex) const { return Manager_.DeviceName(lIndex); }
-  std::string DeviceChar(int32_t lIndex) const { return Manager_.DeviceChar(lIndex); }
-  bool SelectDevice(int32_t lIndex) { return Manager_.SelectDevice(lIndex); }
-  std::unique_ptr<cTOC> DiscTOC() { return Manager_.GetTOC(); }
-  bool DiscPresent() { return Manager_.IsDiscPresent(); }
-  bool OpenCD() { return Manager_.OpenCD(); }
-  bool CloseCD() { return Manager_.CloseCD(); }
+  int32_t DeviceCount() const { return Drives().DeviceCount(); }
+  std::string DeviceName(int32_t lIndex) const { return Drives().DeviceName(lIndex); }
+  std::string DeviceChar(int32_t lIndex) const { return Drives().DeviceChar(lIndex); }
+  bool SelectDevice(int32_t lIndex) { return Drives().SelectDevice(lIndex); }
+  std::unique_ptr<cTOC> DiscTOC() { return Drives().GetTOC(); }
+  bool DiscPresent() { return Drives().IsDiscPresent(); }
+  bool OpenCD() { return Drives().OpenCD(); }
+  bool CloseCD() { return Drives().CloseCD(); }
 
   // cSoundSTRM
   const cSoundInf& Info() const override { return *this; }
@@ -62,8 +64,11 @@ public:
 private:
   // Selects the drive and track the file names; false when no drive has them.
   bool SelectTrackOf(const CdTrackFile& file);
+  cdManager& Drives() const;
 
-  cdManager Manager_;
+  std::vector<CdAccessMethod> Methods_;
+  mutable cdManager Manager_;
+  mutable bool bDrivesLookedFor_ = false;
   StrmTags NoTags_;
 };
 

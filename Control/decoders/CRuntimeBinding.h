@@ -11,8 +11,8 @@ namespace trackfuse {
 
 class CRuntimeBinding {
 public:
-  bool Load() { return library_.Load(); }
-  bool Loaded() const { return library_.Loaded(); }
+  // Binds the library on first use; false while it is missing.
+  bool Available() { return library_.Available(); }
 
   // Null when the file cannot be opened.
   FILE* Open(const std::string& sPath, const char* szMode) const {

@@ -20,11 +20,12 @@ constexpr uint16_t kMaxChannels = 2;
 
 } // namespace
 
-DecOGG::DecOGG()
-    : LibrariesReady_(crt_.Load() && ogg_.Load() && vorbis_.Load() && vorbisfile_.Load()) {}
+bool DecOGG::LibrariesReady() {
+  return crt_.Available() && ogg_.Available() && vorbis_.Available() && vorbisfile_.Available();
+}
 
 int32_t DecOGG::OpenSource(const std::string& Source) {
-  if (!LibrariesReady_) return DECOGG_NO_LIBRARY;
+  if (!LibrariesReady()) return DECOGG_NO_LIBRARY;
   CloseSource();
   if (!FileExists(Source)) return DECOGG_FAILED;
   if (!stream_.Open(Source)) return DECOGG_FAILED;

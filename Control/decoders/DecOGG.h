@@ -24,9 +24,7 @@ inline constexpr int32_t DECOGG_NO_LIBRARY = 4;   // a library did not load
 
 class DecOGG final : public cSoundSTRM, public cSoundInf {
 public:
-  // Loads the C run time, libogg, libvorbis and libvorbisfile, in this
-  // order, up to the first that is missing.
-  DecOGG();
+  DecOGG() = default;
   DecOGG(const DecOGG&) = delete;
   DecOGG& operator=(const DecOGG&) = delete;
 
@@ -57,12 +55,15 @@ private:
   void ReadTags();
   int32_t BytesPerFrame() const { return 2 * StreamInfo_.lChannels; }
 
+  // Binds the C run time, libogg, libvorbis and libvorbisfile, in this
+  // order, up to the first that is missing.
+  bool LibrariesReady();
+
   // Declared in loading order: destruction unloads them in the reverse.
   CRuntimeBinding crt_;
   BoundLibrary ogg_{"ogg.dll"};
   VorbisBinding vorbis_;
   VorbisfileBinding vorbisfile_;
-  bool LibrariesReady_ = false;
 
   VorbisStream stream_{crt_, vorbisfile_};
   VorbisStreamInfo StreamInfo_;

@@ -53,7 +53,7 @@ bool DecSND::EndOfStream() const {
 }
 
 int32_t DecSND::OpenSource(const std::string& Source) {
-  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  if (!binding_.Available()) return DECSND_NO_LIBRARY;
   CloseSource();
   // Checked first: the library would wait on a pipe for a writer.
   if (!FileExists(Source)) return DECSND_FAILED;
@@ -72,7 +72,7 @@ int32_t DecSND::OpenSource(const std::string& Source) {
 }
 
 int32_t DecSND::CloseSource() {
-  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  if (!binding_.Available()) return DECSND_NO_LIBRARY;
   if (!file_) return DECSND_FAILED;
   file_.reset();
   carry_.Clear();
@@ -83,7 +83,7 @@ int32_t DecSND::CloseSource() {
 
 int32_t DecSND::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
   cBytesRead = 0;
-  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  if (!binding_.Available()) return DECSND_NO_LIBRARY;
   if (!file_ || cBytes < 0 || (cBytes > 0 && !pBuffer)) return DECSND_FAILED;
   const size_t cbWanted = static_cast<size_t>(cBytes) & ~size_t{1};
   auto* p = static_cast<uint8_t*>(pBuffer);
@@ -108,7 +108,7 @@ int32_t DecSND::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
 }
 
 int32_t DecSND::SeekTo(int32_t Value, int32_t Mode) {
-  if (!binding_.Loaded()) return DECSND_NO_LIBRARY;
+  if (!binding_.Available()) return DECSND_NO_LIBRARY;
   if (!file_) return DECSND_FAILED;
   if (Value < 0) return DECSND_OUT_OF_RANGE;
   int64_t lTarget = 0;

@@ -22,8 +22,9 @@ inline constexpr int32_t DECSND_OUT_OF_RANGE = 4; // seek target negative or pas
 
 class DecSND final : public cSoundSTRM, public cSoundInf {
 public:
-  // Loads libsndfile; when that fails, every operation answers 3.
-  DecSND() { binding_.Load(); }
+  // libsndfile is bound by the first operation; while it is missing, every
+  // operation answers 3.
+  DecSND() = default;
 
   std::string DisplayName() const { return "Sndfile Audio"; }
 

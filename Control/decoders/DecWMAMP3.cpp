@@ -30,14 +30,18 @@ int64_t RoundedMs(uint64_t t100ns) { return RoundHalfEven(static_cast<double>(t1
 
 } // namespace
 
-DecWMAMP3::DecWMAMP3() {
-  // A missing service, or one without its exports, is silent here;
+DecWMAMP3::DecWMAMP3() = default;
+
+bool DecWMAMP3::ReaderReady() {
+  if (Reader_) return true;
+  // A missing service, or one without its exports, leaves no reader;
   // OpenSource reports it.
   try {
-    if (binder_.Load() && !Succeeded(binder_.CreateSyncReader(Reader_.put()))) Reader_.reset();
+    if (binder_.Available() && !Succeeded(binder_.CreateSyncReader(Reader_.put()))) Reader_.reset();
   } catch (const ComponentError&) {
     Reader_.reset();
   }
+  return static_cast<bool>(Reader_);
 }
 
 DecWMAMP3::~DecWMAMP3() {
@@ -49,7 +53,7 @@ DecWMAMP3::~DecWMAMP3() {
 }
 
 int32_t DecWMAMP3::OpenSource(const std::string& Source) {
-  if (!Reader_) return DECWMA_NO_READER;
+  if (!ReaderReady()) return DECWMA_NO_READER;
   CloseSource();
   if (!Succeeded(Reader_->Open(Utf16FromUtf8(Source).c_str()))) return DECWMA_CANT_OPEN;
   if (!SelectOutput() || !Succeeded(Reader_->SetRangeByFrame(1, 0, 0)) || !ReadHeader()) {

@@ -53,6 +53,8 @@ public:
   int32_t Duration() const override;
 
 private:
+  // The media service is bound, and its reader made, by the first open.
+  bool ReaderReady();
   bool SelectOutput();
   // Offers output i's format j; true when it is 16-bit PCM and now chosen.
   bool TryOutputFormat(uint32_t i, uint32_t j);

@@ -13,8 +13,8 @@ namespace trackfuse {
 
 class SndfileBinding {
 public:
-  bool Load() { return library_.Load(); }
-  bool Loaded() const { return library_.Loaded(); }
+  // Binds the library on first use; false while it is missing.
+  bool Available() { return library_.Available(); }
 
   // Null when the library cannot read the file.
   SNDFILE* Open(const std::string& sPath, int iMode, SF_INFO* pInfo) const;

@@ -11,8 +11,8 @@ namespace trackfuse {
 
 class VorbisBinding {
 public:
-  bool Load() { return library_.Load(); }
-  bool Loaded() const { return library_.Loaded(); }
+  // Binds the library on first use; false while it is missing.
+  bool Available() { return library_.Available(); }
 
   // The iIndex-th value of the field (any case), NUL-terminated; null when absent.
   const char* CommentQuery(vorbis_comment* pComment, const std::string& sField, int iIndex) const {

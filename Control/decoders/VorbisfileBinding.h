@@ -25,8 +25,8 @@ public:
   // The current logical stream, as every call here takes it.
   static constexpr int kCurrentLink = -1;
 
-  bool Load() { return library_.Load(); }
-  bool Loaded() const { return library_.Loaded(); }
+  // Binds the library on first use; false while it is missing.
+  bool Available() { return library_.Available(); }
 
   // Negative when pFile is not an Ogg Vorbis stream; the library then holds
   // nothing and pFile is still the caller's. Otherwise Clear closes pFile.

@@ -4,6 +4,7 @@
 
 #include "Control/encoders/LameBinding.h"
 #include "Control/tags/mdlID3Tags.h"
+#include "platform/common/LibraryLog.h"
 
 namespace trackfuse {
 
@@ -15,9 +16,8 @@ struct StreamCloser {
 
 } // namespace
 
-EncMP3X::EncMP3X() : lame_(std::make_unique<LameBinding>()) {
-  if (lame_->Load()) AssignDefaults();
-}
+// The defaults need no library: LAME is bound by the first Init.
+EncMP3X::EncMP3X() : lame_(std::make_unique<LameBinding>()) { AssignDefaults(); }
 
 EncMP3X::~EncMP3X() {
   if (!file_.IsOpen()) return;
@@ -50,6 +50,10 @@ void EncMP3X::ApplySettings(const MP3_Properties& p) {
 
 void EncMP3X::HandOverSettings(lame_t gfp, int32_t nSampleRate, int16_t nChannels) const {
   const LameBinding& lame = *lame_;
+  // LAME prints its reports on stderr by default.
+  lame.lame_set_errorf(gfp, LibraryReport);
+  lame.lame_set_debugf(gfp, LibraryReport);
+  lame.lame_set_msgf(gfp, LibraryReport);
   lame.lame_set_in_samplerate(gfp, nSampleRate);
   lame.lame_set_num_channels(gfp, nChannels);
   if (OutSamplerate_ > 0) lame.lame_set_out_samplerate(gfp, OutSamplerate_);
@@ -73,7 +77,7 @@ void EncMP3X::HandOverSettings(lame_t gfp, int32_t nSampleRate, int16_t nChannel
 int32_t EncMP3X::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                       int16_t /*srcBitsPerSample: the join always delivers 16 bits here*/,
                       int32_t& cbPCMData) {
-  if (!lame_->IsLoaded()) return kErrNoLibrary;
+  if (!lame_->Available()) return kErrNoLibrary;
   if (srcSampleRate < 1 || srcChannels < 1 || srcChannels > 2) return kErrSettings;
   AbandonRun();
 

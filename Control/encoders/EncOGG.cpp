@@ -30,14 +30,14 @@ void Deinterleave(const uint8_t* pcm, int nFrames, int nChannels, float** channe
 
 EncOGG::EncOGG()
     : serialSource_(std::random_device{}()),
-      writePage_([this](const ogg_page& page) { return WritePageToFile(page); }) {
+      writePage_([this](const ogg_page& page) { return WritePageToFile(page); }) {}
+
+bool EncOGG::LibrariesReady() {
   // Vorbis is tried only when Ogg loaded; a half-bound pair is given up.
-  if (ogg_.Load() && vorbis_.Load()) {
-    bLibrariesLoaded_ = true;
-  } else {
-    ogg_.Unload();
-    vorbis_.Unload();
-  }
+  if (ogg_.Available() && vorbis_.Available()) return true;
+  ogg_.Unload();
+  vorbis_.Unload();
+  return false;
 }
 
 EncOGG::~EncOGG() {
@@ -94,7 +94,7 @@ int32_t EncOGG::ResultOf(OggVorbisStream::Result result) const {
 int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
   if (stream_) DeInit();
-  if (!bLibrariesLoaded_ || (srcChannels != 1 && srcChannels != 2) || srcBitsPerSample != 16 ||
+  if (!LibrariesReady() || (srcChannels != 1 && srcChannels != 2) || srcBitsPerSample != 16 ||
       (EncoderMode_ != 0 && EncoderMode_ != 1))
     return kErrInit;
 

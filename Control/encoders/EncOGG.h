@@ -63,6 +63,8 @@ private:
 
   static constexpr int kMaxSerial = 100000;
 
+  // Binds libogg and libvorbis by the first Init that needs them.
+  bool LibrariesReady();
   VorbisEncoding Encoding() const;
   VorbisComments Comments() const;
   int NextSerial();
@@ -74,7 +76,6 @@ private:
   // Declared before the stream, which calls them until it is gone.
   OggStreamBinding ogg_;
   VorbisEncBinding vorbis_;
-  bool bLibrariesLoaded_ = false;
 
   std::mt19937 serialSource_;
   int iLastSerial_ = -1;

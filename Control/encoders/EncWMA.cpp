@@ -30,14 +30,18 @@ std::string PlatformText(const std::u16string& buffer) {
 
 } // namespace
 
-EncWMA::EncWMA() {
+EncWMA::EncWMA() = default;
+
+wm::IWMCodecInfo2* EncWMA::Codecs() const {
+  if (CodecInfo_) return CodecInfo_.get();
   // Without the service (or its exports) every list is empty and Init fails.
   try {
-    if (binder_.Load() && Succeeded(binder_.CreateProfileManager(ProfileManager_.put())))
+    if (binder_.Available() && Succeeded(binder_.CreateProfileManager(ProfileManager_.put())))
       ProfileManager_->QueryInterface(wm::IID_IWMCodecInfo2, CodecInfo_.put_void());
   } catch (const ComponentError&) {
     ProfileManager_.reset();
   }
+  return CodecInfo_.get();
 }
 
 EncWMA::~EncWMA() {
@@ -50,41 +54,41 @@ EncWMA::~EncWMA() {
 
 int32_t EncWMA::CodecsCount() const {
   uint32_t cCodecs = 0;
-  if (!CodecInfo_ || !Succeeded(CodecInfo_->GetCodecInfoCount(wm::WMMEDIATYPE_Audio, &cCodecs)))
+  if (!Codecs() || !Succeeded(Codecs()->GetCodecInfoCount(wm::WMMEDIATYPE_Audio, &cCodecs)))
     return 0;
   return static_cast<int32_t>(cCodecs);
 }
 
 std::string EncWMA::codecname(int32_t index) const {
-  if (!CodecInfo_ || index < 0) return {};
+  if (!Codecs() || index < 0) return {};
   std::u16string buffer(kCodecNameLength, u' ');
   uint32_t cchName = kCodecNameLength;
-  if (!Succeeded(CodecInfo_->GetCodecName(wm::WMMEDIATYPE_Audio, static_cast<uint32_t>(index),
-                                          buffer.data(), &cchName)))
+  if (!Succeeded(Codecs()->GetCodecName(wm::WMMEDIATYPE_Audio, static_cast<uint32_t>(index),
+                                        buffer.data(), &cchName)))
     return {};
   return PlatformText(buffer);
 }
 
 int32_t EncWMA::CodecFormatCount(int32_t codec) const {
   uint32_t cFormats = 0;
-  if (!CodecInfo_ || codec < 0 ||
-      !Succeeded(CodecInfo_->GetCodecFormatCount(wm::WMMEDIATYPE_Audio,
-                                                 static_cast<uint32_t>(codec), &cFormats)))
+  if (!Codecs() || codec < 0 ||
+      !Succeeded(Codecs()->GetCodecFormatCount(wm::WMMEDIATYPE_Audio, static_cast<uint32_t>(codec),
+                                               &cFormats)))
     return 0;
   return static_cast<int32_t>(cFormats);
 }
 
 std::string EncWMA::CodecFormatName(int32_t codec, int32_t index) const {
-  if (!CodecInfo_ || codec < 0 || index < 0) return {};
+  if (!Codecs() || codec < 0 || index < 0) return {};
   const auto c = static_cast<uint32_t>(codec), f = static_cast<uint32_t>(index);
   uint32_t cchDesc = 0;
-  if (!Succeeded(CodecInfo_->GetCodecFormatDesc(wm::WMMEDIATYPE_Audio, c, f, nullptr, nullptr,
-                                                &cchDesc)) ||
+  if (!Succeeded(
+          Codecs()->GetCodecFormatDesc(wm::WMMEDIATYPE_Audio, c, f, nullptr, nullptr, &cchDesc)) ||
       cchDesc == 0)
     return {};
   std::u16string buffer(cchDesc, u'\0');
-  if (!Succeeded(CodecInfo_->GetCodecFormatDesc(wm::WMMEDIATYPE_Audio, c, f, nullptr, buffer.data(),
-                                                &cchDesc)))
+  if (!Succeeded(Codecs()->GetCodecFormatDesc(wm::WMMEDIATYPE_Audio, c, f, nullptr, buffer.data(),
+                                              &cchDesc)))
     return {};
   return PlatformText(buffer);
 }
@@ -101,7 +105,7 @@ bool EncWMA::SelectFormat(int32_t codec, int32_t format) {
 int32_t EncWMA::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
   destination_ = dstFilename;
-  if (SelectedCodec_ == -1 || SelectedFormat_ == -1 || !CodecInfo_) return kErrInit;
+  if (SelectedCodec_ == -1 || SelectedFormat_ == -1 || !Codecs()) return kErrInit;
   if (Writer_) {
     cbPCMData = BlockBytes();
     return 0;
@@ -140,8 +144,8 @@ int32_t EncWMA::BlockBytes() const {
 
 bool EncWMA::BuildProfile() {
   if (!Succeeded(
-          CodecInfo_->GetCodecFormat(wm::WMMEDIATYPE_Audio, static_cast<uint32_t>(SelectedCodec_),
-                                     static_cast<uint32_t>(SelectedFormat_), StreamConfig_.put())))
+          Codecs()->GetCodecFormat(wm::WMMEDIATYPE_Audio, static_cast<uint32_t>(SelectedCodec_),
+                                   static_cast<uint32_t>(SelectedFormat_), StreamConfig_.put())))
     return false;
   uint16_t wStreamNum = 0;
   StreamConfig_->GetStreamNumber(&wStreamNum);

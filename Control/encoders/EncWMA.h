@@ -66,10 +66,14 @@ private:
   void WriteAttribute(const char* szName, const std::string& sText);
   void ReleaseRun();
 
+  // The codec lists, from the media service bound by the first call that
+  // needs them; null without the service.
+  wm::IWMCodecInfo2* Codecs() const;
+
   // Declared first: the objects below live in its code.
-  WmvcoreBinding binder_;
-  wm::WmPtr<wm::IWMProfileManager> ProfileManager_;
-  wm::WmPtr<wm::IWMCodecInfo2> CodecInfo_;
+  mutable WmvcoreBinding binder_;
+  mutable wm::WmPtr<wm::IWMProfileManager> ProfileManager_;
+  mutable wm::WmPtr<wm::IWMCodecInfo2> CodecInfo_;
   int32_t SelectedCodec_ = -1;
   int32_t SelectedFormat_ = -1;
 

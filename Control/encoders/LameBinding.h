@@ -12,9 +12,9 @@ namespace trackfuse {
 
 class LameBinding {
 public:
-  // False, with nothing loaded, when the library is not there.
-  bool Load() { return library_.Load(); }
-  bool IsLoaded() const { return library_.Loaded(); }
+  // Binds the library on first use; false, with nothing loaded, while it is
+  // not there.
+  bool Available() { return library_.Available(); }
 
   lame_t lame_init() const { return Call<lame_t>("lame_init"); }
   int lame_set_in_samplerate(lame_t gfp, int v) const {
@@ -56,6 +56,15 @@ public:
     return Call<int>("lame_set_copyright", gfp, v);
   }
   int lame_set_original(lame_t gfp, int v) const { return Call<int>("lame_set_original", gfp, v); }
+  int lame_set_errorf(lame_t gfp, lame_report_function fn) const {
+    return Call<int>("lame_set_errorf", gfp, fn);
+  }
+  int lame_set_debugf(lame_t gfp, lame_report_function fn) const {
+    return Call<int>("lame_set_debugf", gfp, fn);
+  }
+  int lame_set_msgf(lame_t gfp, lame_report_function fn) const {
+    return Call<int>("lame_set_msgf", gfp, fn);
+  }
   int lame_init_params(lame_t gfp) const { return Call<int>("lame_init_params", gfp); }
   int lame_get_num_channels(lame_t gfp) const { return Call<int>("lame_get_num_channels", gfp); }
   // The library reads the samples only; its prototype is not const.

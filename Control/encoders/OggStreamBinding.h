@@ -11,7 +11,7 @@ namespace trackfuse {
 class OggStreamBinding final : private BoundLibrary {
 public:
   OggStreamBinding() : BoundLibrary("ogg.dll") {}
-  using BoundLibrary::Load;
+  using BoundLibrary::Available;
   using BoundLibrary::Unload;
 
   int StreamInit(ogg_stream_state* os, int serialno) const {

@@ -12,7 +12,7 @@ namespace trackfuse {
 class VorbisEncBinding final : private BoundLibrary {
 public:
   VorbisEncBinding() : BoundLibrary("vorbis.dll") {}
-  using BoundLibrary::Load;
+  using BoundLibrary::Available;
   using BoundLibrary::Unload;
 
   void InfoInit(vorbis_info* vi) const {

@@ -1,7 +1,8 @@
 #pragma once
 // One outside codec library bound by name for the lifetime of its user:
-// loaded on request with the C calling convention, unloaded when the user
-// goes. The typed binding classes call their exports through it.
+// loaded by the first call that needs it, with the C calling convention,
+// unloaded when the user goes. The typed binding classes call their exports
+// through it.
 
 #include <string>
 #include <utility>
@@ -25,6 +26,9 @@ public:
   }
   void Unload() { dll_.UnloadDLL(); }
   bool Loaded() const { return dll_.ModuleHandle() != nullptr; }
+  // Loaded now if it was not yet: a process maps only the libraries its work
+  // uses. One that is missing is looked for again by the next call.
+  bool Available() { return Loaded() || Load(); }
 
   // Both throw ComponentError(1, "Export missing!") when the export is not there.
   template <class R, class... A> R Call(const char* fnc, A... args) const {

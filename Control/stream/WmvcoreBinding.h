@@ -10,8 +10,7 @@ namespace trackfuse {
 class WmvcoreBinding final : private BoundLibrary {
 public:
   WmvcoreBinding() : BoundLibrary("wmvcore.dll") {}
-  using BoundLibrary::Load;
-  using BoundLibrary::Loaded;
+  using BoundLibrary::Available;
   using BoundLibrary::Unload;
 
   wm::HRESULT CreateSyncReader(wm::IWMSyncReader** ppSyncReader) const {

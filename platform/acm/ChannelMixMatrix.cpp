@@ -5,14 +5,47 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/common/SharedLibrary.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/macros.h>
 #include <libswresample/swresample.h>
+#include <libswresample/version_major.h>
 }
 
 namespace trackfuse {
 
 namespace {
+
+// libswresample (and libavutil under it) is bound by the first mix between
+// speaker layouts: other joins never map FFmpeg. The headers give the
+// exports' types only.
+class SwresampleMix {
+public:
+  static const SwresampleMix* Bound() {
+    static const SwresampleMix mix;
+    return mix.buildMatrix ? &mix : nullptr;
+  }
+
+  decltype(&::av_channel_layout_from_mask) fromMask = nullptr;
+  decltype(&::av_channel_layout_default) defaultLayout = nullptr;
+  decltype(&::av_channel_layout_uninit) uninit = nullptr;
+  decltype(&::swr_build_matrix2) buildMatrix = nullptr;
+
+private:
+  SwresampleMix() {
+    void* library =
+        OpenSharedLibrary("libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR));
+    if (!library) return;
+    // Looked up through the library's own dependencies: libavutil.
+    fromMask = ResolveExport<decltype(fromMask)>(library, "av_channel_layout_from_mask");
+    defaultLayout = ResolveExport<decltype(defaultLayout)>(library, "av_channel_layout_default");
+    uninit = ResolveExport<decltype(uninit)>(library, "av_channel_layout_uninit");
+    if (fromMask && defaultLayout && uninit)
+      buildMatrix = ResolveExport<decltype(buildMatrix)>(library, "swr_build_matrix2");
+  }
+};
 
 // The speaker bits a format record's mask shares with FFmpeg's channel
 // masks (front left up to top back right); higher ones have no name there.
@@ -30,20 +63,21 @@ constexpr double kVolume = 1.0;
 constexpr size_t kSwrMatrixSide = 64;
 
 struct LayoutDeleter {
+  const SwresampleMix* swr;
   void operator()(AVChannelLayout* layout) const {
-    av_channel_layout_uninit(layout);
+    swr->uninit(layout);
     delete layout;
   }
 };
 using LayoutPtr = std::unique_ptr<AVChannelLayout, LayoutDeleter>;
 
-LayoutPtr ToFfmpegLayout(const ChannelMixMatrix::Layout& layout) {
-  LayoutPtr out(new AVChannelLayout{});
+LayoutPtr ToFfmpegLayout(const SwresampleMix& swr, const ChannelMixMatrix::Layout& layout) {
+  LayoutPtr out(new AVChannelLayout{}, LayoutDeleter{&swr});
   const uint32_t dwMask = layout.dwChannelMask & kNamedSpeakers;
   if (dwMask != 0 && std::popcount(dwMask) == layout.nChannels &&
-      av_channel_layout_from_mask(out.get(), dwMask) == 0)
+      swr.fromMask(out.get(), dwMask) == 0)
     return out;
-  av_channel_layout_default(out.get(), layout.nChannels);
+  swr.defaultLayout(out.get(), layout.nChannels);
   return out;
 }
 
@@ -61,15 +95,18 @@ bool Placeable(const AVChannelLayout& layout) {
          paired(AV_CH_FRONT_LEFT_OF_CENTER, AV_CH_FRONT_RIGHT_OF_CENTER);
 }
 
+// False without libswresample too: the channels are then folded.
 bool SpeakerMix(const ChannelMixMatrix::Layout& src, const ChannelMixMatrix::Layout& dst,
                 std::vector<double>& weights) {
-  const LayoutPtr in = ToFfmpegLayout(src), out = ToFfmpegLayout(dst);
-  if (!Placeable(*in) || !Placeable(*out)) return false;
   if (src.nChannels > kSwrMatrixSide || dst.nChannels > kSwrMatrixSide) return false;
+  const SwresampleMix* swr = SwresampleMix::Bound();
+  if (!swr) return false;
+  const LayoutPtr in = ToFfmpegLayout(*swr, src), out = ToFfmpegLayout(*swr, dst);
+  if (!Placeable(*in) || !Placeable(*out)) return false;
   std::vector<double> block(kSwrMatrixSide * kSwrMatrixSide, 0.0);
-  if (swr_build_matrix2(in.get(), out.get(), kCentreMixLevel, kSurroundMixLevel, kLfeMixLevel,
-                        kMaxRowSum, kVolume, block.data(), kSwrMatrixSide, AV_MATRIX_ENCODING_NONE,
-                        nullptr) != 0)
+  if (swr->buildMatrix(in.get(), out.get(), kCentreMixLevel, kSurroundMixLevel, kLfeMixLevel,
+                       kMaxRowSum, kVolume, block.data(), kSwrMatrixSide, AV_MATRIX_ENCODING_NONE,
+                       nullptr) != 0)
     return false;
   weights.assign(size_t{src.nChannels} * dst.nChannels, 0.0);
   for (size_t o = 0; o < dst.nChannels; ++o)

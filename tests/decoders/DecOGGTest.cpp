@@ -212,16 +212,17 @@ TEST(DecOGG, AMissingLibraryMakesOnlyOggVorbisFail) {
   RunTool("oggenc -Q {in} -o {out}", dir.File("in.aiff"), dir.File("in.ogg"));
   for (const char* szLibrary : {"msvcrt.dll", "ogg.dll", "vorbis.dll", "vorbisfile.dll"}) {
     SCOPED_TRACE(szLibrary);
-    std::unique_ptr<DecOGG> dec;
+    DecOGG dec;
     {
+      // Bound by the first open, while the library is missing.
       cDLL::ScopedRedirect redirect(szLibrary, {"libno-such.so"});
-      dec = std::make_unique<DecOGG>();
+      EXPECT_EQ(dec.OpenSource(dir.File("in.ogg")), DECOGG_NO_LIBRARY);
+      EXPECT_EQ(dec.CloseSource(), STRM_OK);
+      EXPECT_EQ(DecSND().OpenSource(dir.File("in.aiff")), STRM_OK);
     }
-    EXPECT_EQ(dec->OpenSource(dir.File("in.ogg")), DECOGG_NO_LIBRARY);
-    EXPECT_EQ(dec->CloseSource(), STRM_OK);
-    EXPECT_EQ(DecSND().OpenSource(dir.File("in.aiff")), STRM_OK);
+    // Installed again, it is found by the next open.
+    EXPECT_EQ(dec.OpenSource(dir.File("in.ogg")), STRM_OK);
   }
-  EXPECT_EQ(DecOGG().OpenSource(dir.File("in.ogg")), STRM_OK);
 }
 
 } // namespace

@@ -159,22 +159,21 @@ TEST(DecSND, WithoutLibsndfileEveryOperationSaysSoAndOtherDecodersWork) {
   TempDir dir;
   SoxTone(dir.File("in.aiff"), 8000, 1, 16, 0.1);
   RunTool("oggenc -Q {in} -o {out}", dir.File("in.aiff"), dir.File("in.ogg"));
-  std::unique_ptr<DecSND> dec;
+  DecSND dec;
   {
     cDLL::ScopedRedirect redirect("libsndfile.dll", {"libno-such.so"});
-    dec = std::make_unique<DecSND>();
+    EXPECT_EQ(dec.OpenSource(dir.File("in.aiff")), DECSND_NO_LIBRARY);
+    Bytes buf(16);
+    int32_t cbRead = -1;
+    EXPECT_EQ(dec.Read(buf.data(), 16, cbRead), DECSND_NO_LIBRARY);
+    EXPECT_EQ(cbRead, 0);
+    EXPECT_EQ(dec.SeekTo(0, SEEK_SECONDS), DECSND_NO_LIBRARY);
+    EXPECT_EQ(dec.CloseSource(), DECSND_NO_LIBRARY);
+    DecOGG ogg;
+    EXPECT_EQ(ogg.OpenSource(dir.File("in.ogg")), STRM_OK);
   }
-  EXPECT_EQ(dec->OpenSource(dir.File("in.aiff")), DECSND_NO_LIBRARY);
-  Bytes buf(16);
-  int32_t cbRead = -1;
-  EXPECT_EQ(dec->Read(buf.data(), 16, cbRead), DECSND_NO_LIBRARY);
-  EXPECT_EQ(cbRead, 0);
-  EXPECT_EQ(dec->SeekTo(0, SEEK_SECONDS), DECSND_NO_LIBRARY);
-  EXPECT_EQ(dec->CloseSource(), DECSND_NO_LIBRARY);
-  DecOGG ogg;
-  EXPECT_EQ(ogg.OpenSource(dir.File("in.ogg")), STRM_OK);
-  // Loaded again, the library serves the next decoder.
-  EXPECT_EQ(DecSND().OpenSource(dir.File("in.aiff")), STRM_OK);
+  // Installed again, the library is found by the next call.
+  EXPECT_EQ(dec.OpenSource(dir.File("in.aiff")), STRM_OK);
 }
 
 } // namespace

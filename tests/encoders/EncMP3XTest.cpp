@@ -174,13 +174,13 @@ TEST(EncMP3X, DefaultsAreTheLibrarysOnceItLoads) {
   EXPECT_EQ(enc.Extension(), "mp3");
 }
 
-TEST(EncMP3X, WithoutTheLibraryNothingIsSetAndNoFileIsMade) {
+TEST(EncMP3X, WithoutTheLibraryInitFailsAndNoFileIsMade) {
   cDLL::ScopedRedirect redirect("lame_enc.dll", {"libno-such.so"});
   test::TempDir dir;
   const std::string out = dir.File("out.mp3");
   EncMP3X enc;
-  EXPECT_EQ(enc.Bitrate(), 0);
-  EXPECT_FALSE(enc.WriteVBRTag());
+  // The settings need no library: it is bound by Init.
+  EXPECT_EQ(enc.Bitrate(), kMP3Defaults.Bitrate);
   int32_t cbBlock = -1;
   EXPECT_EQ(enc.Init(out, 44100, 2, 16, cbBlock), 3);
   EXPECT_EQ(cbBlock, -1);

@@ -214,14 +214,16 @@ TEST(EncOGG, AMissingLibraryFailsInitAndCreatesNoFile) {
   for (const char* library : {"ogg.dll", "vorbis.dll"}) {
     SCOPED_TRACE(library);
     test::TempDir dir;
-    std::unique_ptr<EncOGG> enc;
+    EncOGG enc;
+    int32_t cbWanted = 0;
     {
       cDLL::ScopedRedirect redirect(library, {"libno-such.so"});
-      enc = std::make_unique<EncOGG>();
+      EXPECT_EQ(enc.Init(dir.File("out.ogg"), 44100, 2, 16, cbWanted), 4);
+      EXPECT_FALSE(test::PathExists(dir.File("out.ogg")));
     }
-    int32_t cbWanted = 0;
-    EXPECT_EQ(enc->Init(dir.File("out.ogg"), 44100, 2, 16, cbWanted), 4);
-    EXPECT_FALSE(test::PathExists(dir.File("out.ogg")));
+    // Installed again, the pair is bound by the next Init.
+    EXPECT_EQ(enc.Init(dir.File("out.ogg"), 44100, 2, 16, cbWanted), 0);
+    EXPECT_EQ(enc.DeInit(), 0);
   }
 }
 

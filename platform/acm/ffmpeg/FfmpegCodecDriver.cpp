@@ -1,15 +1,11 @@
 #include "platform/acm/ffmpeg/FfmpegCodecDriver.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/acm/PcmFormat.h"
 #include "platform/acm/ffmpeg/FfmpegDecodeCodec.h"
 #include "platform/acm/ffmpeg/FfmpegEncodeCodec.h"
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "platform/common/FfmpegLog.h"
 
 namespace trackfuse {
 
@@ -29,9 +25,7 @@ bool IsPcm16At(const WAVEFORMATEX& pcm, const WAVEFORMATEX& coded) {
 FfmpegCodecDriver::FfmpegCodecDriver(std::shared_ptr<const CodedFormatDescriptor> descriptor)
     : descriptor_(std::move(descriptor)), details_(descriptor_->Details()),
       tags_(descriptor_->Tags()) {
-  // The library prints nothing of its own; FFmpeg would log to stderr.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+  RouteFfmpegLog();
 }
 
 std::vector<AcmFormatDetails> FfmpegCodecDriver::Formats(uint32_t dwFormatTag) const {

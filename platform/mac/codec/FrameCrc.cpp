@@ -1,8 +1,6 @@
 #include "platform/mac/codec/FrameCrc.h"
 
-extern "C" {
-#include <libavutil/crc.h>
-}
+#include <zlib.h>
 
 namespace trackfuse::ape {
 
@@ -14,10 +12,8 @@ constexpr uint32_t kTopBit = 0x80000000u;
 } // namespace
 
 uint32_t FrameCrc::Crc32(const uint8_t* bytes, size_t count) {
-  // libavutil's reflected IEEE table is zlib's CRC-32, given the usual
-  // inversion before and after.
-  static const AVCRC* const kTable = av_crc_get_table(AV_CRC_32_IEEE_LE);
-  return av_crc(kTable, 0xFFFFFFFFu, bytes, count) ^ 0xFFFFFFFFu;
+  // The stream's CRC is zlib's CRC-32 (reflected IEEE, inverted before and after).
+  return static_cast<uint32_t>(crc32_z(0, bytes, count));
 }
 
 uint32_t FrameCrc::Of(const uint8_t* pcm, size_t bytes, int version) {
