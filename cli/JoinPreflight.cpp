@@ -6,14 +6,11 @@
 #include "Diagnostics.h"
 #include "OpenedInput.h"
 #include "UsageError.h"
-#include "platform/common/FileIdentity.h"
+#include "trackfuse/Destination.h"
 
 namespace trackfuse::cli {
 
 namespace {
-
-constexpr int32_t kErrDestinationIsSource = 6;
-constexpr const char* kTextDestinationIsSource = "Destination is one of the source files";
 
 std::string StartPastTheEnd(const JoinEntry& entry, int32_t msDuration) {
   char szDuration[32];
@@ -44,11 +41,11 @@ void JoinPreflight::CheckStarts(const JoinRequest& request) {
   }
 }
 
-bool JoinPreflight::DestinationIsFree(const JoinRequest& request) {
-  const bool bTaken = FileIdentity::AnyNamesTheSameFile(
-      request.sDestination, request.entries, [](const JoinEntry& entry) { return entry.sPath; });
-  if (bTaken) ReportComponentError(kErrDestinationIsSource, kTextDestinationIsSource);
-  return !bTaken;
+void JoinPreflight::CheckDestination(const JoinRequest& request) {
+  std::vector<std::string> inputs;
+  for (const JoinEntry& entry : request.entries)
+    inputs.push_back(entry.sPath);
+  CheckDestinationIsNoSource(request.sDestination, inputs);
 }
 
 bool JoinPreflight::AcmPairMatches(const JoinRequest& request, const WAV_Properties& format) {

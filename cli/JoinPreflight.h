@@ -17,10 +17,9 @@ public:
   // open are left for the join to report.
   void CheckStarts(const JoinRequest& request);
 
-  // False, with error 6 printed, when the destination is one of the inputs
-  // (by any name: links and other spellings count); writing it would destroy
-  // that input.
-  bool DestinationIsFree(const JoinRequest& request);
+  // Throws the component's ComponentError (error 6) when the destination is
+  // one of the inputs, by any name; writing it would destroy that input.
+  void CheckDestination(const JoinRequest& request);
 
   // For the ACM target: throws UsageError, listing the tags, when no format
   // the first input (in format) converts to matches the request's tag and

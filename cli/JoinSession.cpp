@@ -34,7 +34,12 @@ int JoinSession::Run() {
   if (join_->Init() != 0) return kExitFailed; // the Error event has said why
   JoinPreflight preflight(*join_, events_);
   preflight.CheckStarts(request_);
-  if (!preflight.DestinationIsFree(request_)) return kExitFailed;
+  try {
+    preflight.CheckDestination(request_);
+  } catch (const ComponentError& e) {
+    ReportComponentError(e.Number(), e.what());
+    return kExitFailed;
+  }
   if (request_.eTarget == JOIN_TO_ACM) {
     WAV_Properties source;
     TakeFormatOfFirstInput(source);

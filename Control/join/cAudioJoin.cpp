@@ -18,11 +18,11 @@
 #include "Control/encoders/EncOGG.h"
 #include "Control/encoders/EncWAV.h"
 #include "Control/encoders/EncWMA.h"
+#include "Control/join/DestinationCheck.h"
 #include "Control/join/cExactWindow.h"
 #include "Control/join/mdlACM.h"
 #include "Control/stream/cPCM.h"
 #include "Control/stream/mdlFunctions.h"
-#include "platform/common/FileIdentity.h"
 #include "platform/host/ComponentRuntime.h"
 #include "trackfuse/Component.h"
 
@@ -49,7 +49,6 @@ constexpr const char* kTextCantOpenSource = "Can't open source file";
 constexpr const char* kTextUnsupportedTarget = "Doesn't support file format";
 constexpr const char* kTextCantInitConversion = "Can't init conversion";
 constexpr const char* kTextCantInitEncoder = "Can't init formats conversion";
-constexpr const char* kTextDestinationIsSource = "Destination is one of the source files";
 constexpr const char* kTextCantEncode = "Can't encode audio";
 constexpr const char* kTextCantReadSource = "Can't read source file";
 constexpr const char* kTextCantFinish = "Can't finish output file";
@@ -535,7 +534,7 @@ void cAudioJoin::RunJoin() {
       return;
     }
     if (DestinationIsASource()) {
-      RaiseError(kJoinErrEncoderInit, kTextDestinationIsSource);
+      RaiseError(kErrDestinationIsSource, kTextDestinationIsSource);
       return;
     }
     if (encoder_->Init(Destination_, converter_->OutputSamplerate(), converter_->OutputChannels(),
@@ -591,9 +590,10 @@ void cAudioJoin::RunJoin() {
 }
 
 bool cAudioJoin::DestinationIsASource() const {
-  // The encoder truncates its destination, so a source it names would be lost.
-  return FileIdentity::AnyNamesTheSameFile(Destination_, FileList_,
-                                           [](const FileEntry& e) { return e.sPath; });
+  std::vector<std::string> sources;
+  for (const FileEntry& entry : FileList_)
+    sources.push_back(entry.sPath);
+  return trackfuse::DestinationIsASource(Destination_, sources);
 }
 
 int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
