@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 #include "platform/common/Endian.h"
 
 namespace trackfuse {

@@ -2,7 +2,7 @@
 
 #include "platform/acm/AcmCodecChain.h"
 #include "platform/acm/PcmDriver.h"
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 

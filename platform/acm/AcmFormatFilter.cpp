@@ -1,6 +1,6 @@
 #include "platform/acm/AcmFormatFilter.h"
 
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 #include "platform/acm/acmEnum.h"
 
 namespace trackfuse {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/acm/AcmFormatName.h"
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/AcmFormatName.h"
+#include "platform/wave/PcmFormat.h"
 #include "platform/acm/PcmResampleCodec.h"
 #include "platform/acm/PcmSameRateCodec.h"
 #include "platform/acm/PcmSampleConverter.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/acm/AcmCodec.h"
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 #include "platform/acm/PcmSampleConverter.h"
 #include "platform/acm/SoxrResampler.h"
 

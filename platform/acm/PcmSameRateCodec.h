@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/acm/AcmCodec.h"
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 #include "platform/acm/PcmSampleConverter.h"
 
 namespace trackfuse {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/acm/AcmDriverRegistry.h"
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/CodedFormatRecord.h"
 #include "tests/acm/AcmTestSupport.h"
 
 namespace trackfuse::test {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/CodedFormatRecord.h"
 #include "tests/acm/AcmTestSupport.h"
 
 namespace trackfuse::test {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 #include "platform/acm/mmreg.h"
 #include "platform/common/Endian.h"
 

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "Control/encoders/EncWAV.h"
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/CodedFormatRecord.h"
 #include "tests/support/TestSupport.h"
 
 namespace trackfuse {

@@ -1,7 +1,7 @@
 #include "platform/acm/ffmpeg/AdpcmDescriptor.h"
 
-#include "platform/acm/AcmFormatName.h"
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/AcmFormatName.h"
+#include "platform/wave/CodedFormatRecord.h"
 
 namespace trackfuse {
 

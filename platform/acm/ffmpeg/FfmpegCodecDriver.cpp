@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 #include "platform/acm/ffmpeg/FfmpegDecodeCodec.h"
 #include "platform/acm/ffmpeg/FfmpegEncodeCodec.h"
 #include "platform/common/FfmpegLog.h"

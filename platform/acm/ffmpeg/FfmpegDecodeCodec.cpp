@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/CodedFormatRecord.h"
 
 namespace trackfuse {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/acm/AcmFormatName.h"
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/AcmFormatName.h"
+#include "platform/wave/CodedFormatRecord.h"
 #include "platform/acm/ffmpeg/CodedDriverText.h"
 
 namespace trackfuse {

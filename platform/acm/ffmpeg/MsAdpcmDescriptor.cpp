@@ -1,6 +1,6 @@
 #include "platform/acm/ffmpeg/MsAdpcmDescriptor.h"
 
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/CodedFormatRecord.h"
 #include "platform/acm/ffmpeg/CodedDriverText.h"
 
 namespace trackfuse {

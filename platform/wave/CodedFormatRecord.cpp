@@ -1,4 +1,4 @@
-#include "platform/acm/CodedFormatRecord.h"
+#include "platform/wave/CodedFormatRecord.h"
 
 #include "platform/common/Endian.h"
 

@@ -1,4 +1,4 @@
-#include "platform/acm/AcmFormatName.h"
+#include "platform/wave/AcmFormatName.h"
 
 namespace trackfuse {
 

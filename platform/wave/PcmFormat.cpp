@@ -1,4 +1,4 @@
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 
 #include <cstring>
 
