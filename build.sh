@@ -20,8 +20,14 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev
           sox ffmpeg time python3)
 # The install suite reads ELF headers (readelf) and formats the manual page.
 PACKAGES+=(binutils groff-base)
-# The fuzzing build: clang and its libFuzzer and sanitizer runtimes.
-PACKAGES+=(clang libclang-rt-14-dev)
+# The sanitizer and fuzzing builds: clang 19, its sanitizer runtimes and
+# libFuzzer, and llvm-19 for the llvm-symbolizer-19 that symbolizes reports.
+# Clang 19's leak check finds dynamic TLS blocks through its own allocator;
+# GCC 12's runtime (and clang's up to 16) guesses at them from a block's
+# address and, once FFmpeg's stack of TLS libraries is loaded, can scan a
+# bogus range and crash at exit.
+PACKAGES+=(clang-19 libclang-rt-19-dev llvm-19)
+SANITIZE_CXX=clang++-19
 # The bench times the join beside shntool too.
 PACKAGES+=(shntool)
 # Fixture makers and oracles of the MP3, Ogg Vorbis and sound-file formats.
@@ -51,17 +57,33 @@ install_missing() {
 # they build much faster than full debug information.
 LINE_TABLES=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_DEBUG=-g1)
 
+# Configures DIR with the cmake options given. A tree configured before with
+# another compiler than the one given is configured afresh: CMake would drop
+# its cache by itself, and the options given along with the new compiler too.
+configure_into() {
+  local dir=$1; shift
+  local fresh=() cached arg
+  cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt" 2>/dev/null) || true
+  for arg in "$@"; do
+    case $arg in
+      -DCMAKE_CXX_COMPILER=*)
+        [ -z "$cached" ] || [ "$cached" = "$(command -v "${arg#*=}")" ] || fresh=(--fresh) ;;
+    esac
+  done
+  cmake "${fresh[@]}" -S . -B "$dir" -G Ninja "${LINE_TABLES[@]}" "$@" >/dev/null
+}
+
 build_into() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "${LINE_TABLES[@]}" "$@" >/dev/null
+  configure_into "$dir" "$@"
   cmake --build "$dir" -j "$JOBS"
 }
 
 # The core instrumented for libFuzzer, and the targets only: no tests.
 fuzz_targets() {
   local seconds=$1
-  cmake -S . -B build-fuzz -G Ninja "${LINE_TABLES[@]}" -DCMAKE_CXX_COMPILER=clang++ -DTRACKFUSE_FUZZ=ON \
-    -DTRACKFUSE_TESTS=OFF >/dev/null
+  configure_into build-fuzz -DCMAKE_CXX_COMPILER="$SANITIZE_CXX" -DTRACKFUSE_FUZZ=ON \
+    -DTRACKFUSE_TESTS=OFF
   cmake --build build-fuzz -j "$JOBS" --target fuzz_targets
   bash fuzz/run_targets.sh build-fuzz/bin "$seconds"
 }
@@ -84,7 +106,8 @@ case "${1:-build}" in
     install_missing
     build_into build
     run_suites build
-    build_into build-asan -DTRACKFUSE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    build_into build-asan -DTRACKFUSE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+      -DCMAKE_CXX_COMPILER="$SANITIZE_CXX"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_suites build-asan
     # A short run of every fuzz target beyond its seeds.

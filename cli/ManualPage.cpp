@@ -129,8 +129,8 @@ constexpr const char* kExamples[] = {
     "trackfuse cd drives",
     "trackfuse cd tracks --drive D cd",
     "trackfuse join -o album.wav cd/Track01.cda cd/Track02.cda",
-    "trackfuse join --acm-tag PCM --acm-format \"22.050 kHz, 8 Bit, Mono\" -o small.wav a.wav "
-    "b.wav",
+    ("trackfuse join --acm-tag PCM --acm-format \"22.050 kHz, 8 Bit, Mono\" -o small.wav a.wav "
+     "b.wav"),
 };
 
 std::string ExamplesSection() {

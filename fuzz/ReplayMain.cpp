@@ -1,5 +1,5 @@
-// Runs a fuzz target over the files named on the command line, for compilers
-// without libFuzzer.
+// Runs a fuzz target over the files named on the command line, in the builds
+// other than the fuzzing build.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every fuzz target built in BIN_DIR for SECONDS each, on a scratch copy
 # of its seed corpus (the repository's corpus is not grown), and prints one
-# line per target. Fails when any target crashed, leaked, hung or ran out of
-# memory; the input that did it is kept under fuzz/work/NAME/artifacts/.
+# line per target. Fails when any target crashed, leaked, hung, ran out of
+# memory or ran no input; the input that did it is kept under
+# fuzz/work/NAME/artifacts/.
 # Targets run side by side, one per core (JOBS overrides).
 #   fuzz/run_targets.sh BIN_DIR [SECONDS]
 set -uo pipefail
@@ -28,13 +29,14 @@ run_one() {
   crashes=$(find "$work/artifacts" -type f | wc -l)
   {
     echo "$name: runs ${runs:-0}, crashes $crashes"
-    if [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ]; then
+    # No inputs run is a target that did not fuzz (not a libFuzzer build).
+    if [ "$rc" -ne 0 ] || [ "$crashes" -ne 0 ] || [ "${runs:-0}" -eq 0 ]; then
       find "$work/artifacts" -type f -printf '  input: %p\n'
       grep -m 1 -E 'ERROR: |runtime error: |^fuzz_[a-z_]*: ' "$work/log" | sed 's/^/  /'
       echo "  log: $work/log"
     fi
   } >"$work/report"
-  [ "$rc" -eq 0 ] && [ "$crashes" -eq 0 ] || touch "$work/failed"
+  [ "$rc" -eq 0 ] && [ "$crashes" -eq 0 ] && [ "${runs:-0}" -ne 0 ] || touch "$work/failed"
 }
 
 works=()

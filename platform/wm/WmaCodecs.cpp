@@ -57,7 +57,7 @@ std::vector<WmaFormat> FormatsOf(AVCodecID id) {
       const WmaFormat f{kbps * 1000, offer.sampleRate, offer.channels};
       if (Encodes(id, f)) formats.push_back(f);
     }
-  std::stable_sort(formats.begin(), formats.end(), [](const WmaFormat& a, const WmaFormat& b) {
+  std::sort(formats.begin(), formats.end(), [](const WmaFormat& a, const WmaFormat& b) {
     if (a.bitrate != b.bitrate) return a.bitrate > b.bitrate;
     if (a.sampleRate != b.sampleRate) return a.sampleRate > b.sampleRate;
     return a.channels > b.channels;
