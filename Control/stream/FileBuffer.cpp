@@ -25,9 +25,20 @@ bool FileBuffer::HoldWrite(const uint8_t* p, size_t cb) {
   if (!bWriting_) Clear();
   if (cb > kCapacity - cbEnd_ || !Allocate()) return false;
   bWriting_ = true;
-  std::memcpy(storage_.get() + cbEnd_, p, cb);
+  // Bytes put in place through WriteArea are already where they belong.
+  uint8_t* pEnd = storage_.get() + cbEnd_;
+  if (p != pEnd) std::memmove(pEnd, p, cb);
   cbEnd_ += cb;
   return true;
+}
+
+uint8_t* FileBuffer::WriteArea(size_t cb) {
+  if (!bWriting_) {
+    if (UnreadBytes() != 0) return nullptr;
+    Clear();
+  }
+  if (cb > kCapacity - cbEnd_ || !Allocate()) return nullptr;
+  return storage_.get() + cbEnd_;
 }
 
 size_t FileBuffer::TakeUnread(uint8_t* p, size_t cb) {

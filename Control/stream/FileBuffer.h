@@ -16,6 +16,9 @@ public:
   // Large enough that a join writes and reads at disk speed, small enough
   // that a few open files stay cheap.
   static constexpr size_t kCapacity = 256 * 1024;
+  // Reads this large gain nothing from reading ahead: they go straight to
+  // the caller.
+  static constexpr size_t kDirectReadBytes = 16 * 1024;
 
   FileBuffer() = default;
   FileBuffer(FileBuffer&& other) noexcept { *this = std::move(other); }
@@ -26,6 +29,10 @@ public:
   // Keeps cb bytes to write later; false, keeping nothing, when they do not
   // fit beside the writes already pending.
   bool HoldWrite(const uint8_t* p, size_t cb);
+  // Room for cb bytes after the writes pending, for a caller to fill in
+  // place and then pass to HoldWrite, which then copies nothing; null when
+  // they do not fit or read-ahead is held.
+  uint8_t* WriteArea(size_t cb);
 
   size_t UnreadBytes() const { return bWriting_ ? 0 : cbEnd_ - cbBegin_; }
   // Copies up to cb bytes of what was read ahead to p; the count copied.

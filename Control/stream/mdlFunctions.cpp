@@ -241,7 +241,7 @@ int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes) {
   while (cbDone < cbWanted) {
     const size_t cbLeft = cbWanted - cbDone;
     // Large requests go straight to the caller; small ones read ahead.
-    if (cbLeft >= FileBuffer::kCapacity) {
+    if (cbLeft >= FileBuffer::kDirectReadBytes) {
       const ssize_t n = ReadSome(file.Handle, p + cbDone, cbLeft);
       if (n < 0) return NoteFailure("read", file.Path, errno);
       if (n == 0) break;
@@ -275,6 +275,11 @@ int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes) {
   }
   NoteSuccess();
   return cBytes;
+}
+
+uint8_t* FileWriteArea(FileRecord& file, int32_t cBytes) {
+  if (!file.IsOpen() || !file.CanWrite || cBytes < 0) return nullptr;
+  return file.Buffer.WriteArea(static_cast<size_t>(cBytes));
 }
 
 int32_t FileFlush(FileRecord& file) {
