@@ -13,12 +13,13 @@ namespace trackfuse {
 
 class FileBuffer {
 public:
-  // Large enough that a join writes and reads at disk speed, small enough
-  // that a few open files stay cheap.
+  // Large enough that a join writes at disk speed, small enough that a few
+  // open files stay cheap.
   static constexpr size_t kCapacity = 256 * 1024;
-  // Reads this large gain nothing from reading ahead: they go straight to
-  // the caller.
-  static constexpr size_t kDirectReadBytes = 16 * 1024;
+  // What a small read reads ahead. Reads this large gain nothing from it and
+  // go straight to the caller; a header read followed by a seek wastes
+  // little.
+  static constexpr size_t kReadAheadBytes = 16 * 1024;
 
   FileBuffer() = default;
   FileBuffer(FileBuffer&& other) noexcept { *this = std::move(other); }
@@ -37,7 +38,7 @@ public:
   size_t UnreadBytes() const { return bWriting_ ? 0 : cbEnd_ - cbBegin_; }
   // Copies up to cb bytes of what was read ahead to p; the count copied.
   size_t TakeUnread(uint8_t* p, size_t cb);
-  // The whole buffer, emptied, to read kCapacity bytes ahead into; Filled
+  // The whole buffer, emptied, to read kReadAheadBytes ahead into; Filled
   // then says how many arrived.
   uint8_t* ReadArea();
   void Filled(size_t cb);

@@ -241,7 +241,7 @@ int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes) {
   while (cbDone < cbWanted) {
     const size_t cbLeft = cbWanted - cbDone;
     // Large requests go straight to the caller; small ones read ahead.
-    if (cbLeft >= FileBuffer::kDirectReadBytes) {
+    if (cbLeft >= FileBuffer::kReadAheadBytes) {
       const ssize_t n = ReadSome(file.Handle, p + cbDone, cbLeft);
       if (n < 0) return NoteFailure("read", file.Path, errno);
       if (n == 0) break;
@@ -250,7 +250,7 @@ int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes) {
     }
     uint8_t* pArea = file.Buffer.ReadArea();
     if (!pArea) return NoteFailure("read", file.Path, ENOMEM);
-    const ssize_t n = ReadSome(file.Handle, pArea, FileBuffer::kCapacity);
+    const ssize_t n = ReadSome(file.Handle, pArea, FileBuffer::kReadAheadBytes);
     if (n < 0) return NoteFailure("read", file.Path, errno);
     if (n == 0) break;
     file.Buffer.Filled(static_cast<size_t>(n));

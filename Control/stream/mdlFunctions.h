@@ -53,8 +53,8 @@ int32_t FileClose(FileRecord& file);
 // True when sPath names an ordinary file that can be opened for reading.
 bool FileExists(const std::string& sPath);
 // Bytes read (short only at the end of the file); -1 on failure; 0 when closed.
-// Reads ahead in pieces of FileBuffer::kCapacity; what is not read ahead and
-// at least FileBuffer::kDirectReadBytes is read straight into pAddress.
+// Small reads read FileBuffer::kReadAheadBytes ahead; larger ones go straight
+// into pAddress.
 int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes);
 // Bytes written (all of them unless the call failed); -1 on failure; 0 when
 // closed. Writes are held back until the buffer is full, the file seeks,
