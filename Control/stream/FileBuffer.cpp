@@ -9,6 +9,7 @@ namespace trackfuse {
 FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
   if (this != &other) {
     storage_ = std::move(other.storage_);
+    cbStorage_ = std::exchange(other.cbStorage_, 0);
     cbBegin_ = std::exchange(other.cbBegin_, 0);
     cbEnd_ = std::exchange(other.cbEnd_, 0);
     bWriting_ = std::exchange(other.bWriting_, false);
@@ -16,14 +17,16 @@ FileBuffer& FileBuffer::operator=(FileBuffer&& other) noexcept {
   return *this;
 }
 
-bool FileBuffer::Allocate() {
-  if (!storage_) storage_.reset(new (std::nothrow) uint8_t[kCapacity]);
+bool FileBuffer::Allocate(size_t cb) {
+  if (cbStorage_ >= cb) return true;
+  storage_.reset(new (std::nothrow) uint8_t[cb]);
+  cbStorage_ = storage_ ? cb : 0;
   return storage_ != nullptr;
 }
 
 bool FileBuffer::HoldWrite(const uint8_t* p, size_t cb) {
   if (!bWriting_) Clear();
-  if (cb > kCapacity - cbEnd_ || !Allocate()) return false;
+  if (cb > kCapacity - cbEnd_ || !Allocate(kCapacity)) return false;
   bWriting_ = true;
   // Bytes put in place through WriteArea are already where they belong.
   uint8_t* pEnd = storage_.get() + cbEnd_;
@@ -37,7 +40,7 @@ uint8_t* FileBuffer::WriteArea(size_t cb) {
     if (UnreadBytes() != 0) return nullptr;
     Clear();
   }
-  if (cb > kCapacity - cbEnd_ || !Allocate()) return nullptr;
+  if (cb > kCapacity - cbEnd_ || !Allocate(kCapacity)) return nullptr;
   return storage_.get() + cbEnd_;
 }
 
@@ -51,10 +54,10 @@ size_t FileBuffer::TakeUnread(uint8_t* p, size_t cb) {
 
 uint8_t* FileBuffer::ReadArea() {
   Clear();
-  return Allocate() ? storage_.get() : nullptr;
+  return Allocate(kReadAheadBytes) ? storage_.get() : nullptr;
 }
 
-void FileBuffer::Filled(size_t cb) { cbEnd_ = std::min(cb, kCapacity); }
+void FileBuffer::Filled(size_t cb) { cbEnd_ = std::min(cb, kReadAheadBytes); }
 
 void FileBuffer::Clear() {
   cbBegin_ = cbEnd_ = 0;
@@ -64,6 +67,7 @@ void FileBuffer::Clear() {
 void FileBuffer::Release() {
   Clear();
   storage_.reset();
+  cbStorage_ = 0;
 }
 
 } // namespace trackfuse

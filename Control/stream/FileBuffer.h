@@ -1,8 +1,8 @@
 #pragma once
 // The bytes a FileRecord holds between its callers and its handle: writes
 // not yet made, or what a read took from the file beyond what was asked;
-// never both at once. The storage is taken on first use and given back when
-// the file closes.
+// never both at once. The storage is taken on first use, as much as reading
+// ahead or writing needs, and given back when the file closes.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@ public:
   size_t UnreadBytes() const { return bWriting_ ? 0 : cbEnd_ - cbBegin_; }
   // Copies up to cb bytes of what was read ahead to p; the count copied.
   size_t TakeUnread(uint8_t* p, size_t cb);
-  // The whole buffer, emptied, to read kReadAheadBytes ahead into; Filled
+  // The buffer, emptied, with room to read kReadAheadBytes ahead; Filled
   // then says how many arrived.
   uint8_t* ReadArea();
   void Filled(size_t cb);
@@ -48,9 +48,12 @@ public:
   void Release();
 
 private:
-  bool Allocate();
+  // At least cb bytes of storage; called only while nothing is held, so a
+  // buffer that has only read grows when it comes to writing.
+  bool Allocate(size_t cb);
 
   std::unique_ptr<uint8_t[]> storage_;
+  size_t cbStorage_ = 0;
   size_t cbBegin_ = 0;
   size_t cbEnd_ = 0;
   bool bWriting_ = false;
