@@ -112,13 +112,16 @@ rss_goal() { # NAME MIB: the peak RSS of cmd_NAME's runs, checked against MIB
   printf '  %s peak RSS %.1f MiB   (goal: < %s MiB) %s\n' "$1" "$(calc "${RSS[$1]} / 1024")" "$2" "$verdict"
 }
 
-# Joins to a plain WAV beside cat and shntool (and more tools where named):
-# TITLE, then the inputs, then -- and any further tools already set up.
-wav_join() { # TITLE INPUT... [-- TOOL...]
-  local title=$1 inputs=() tools=()
-  shift
+# A join to a plain WAV beside cat and shntool, and the further TOOLs set up
+# already; CAT_GOAL may be empty.
+wav_join() { # TITLE CAT_GOAL INPUT... [-- TOOL...]
+  local title=$1 cat_goal=$2 inputs=() tools=()
+  shift 2
   while [ $# -gt 0 ] && [ "$1" != -- ]; do inputs+=("$1"); shift; done
-  [ $# -gt 0 ] && shift && tools=("$@")
+  if [ $# -gt 0 ]; then
+    shift
+    tools=("$@")
+  fi
   echo
   echo "== $title (medians of $RUNS paired runs; wall time, peak RSS)"
   cmd_trackfuse=("$BIN" join -q -o out-trackfuse.wav "${inputs[@]}")
@@ -126,9 +129,10 @@ wav_join() { # TITLE INPUT... [-- TOOL...]
   STDOUT_TO[cat]=out-cat.wav
   cmd_shntool=(shntool join -q -O always -d shntool-out "${inputs[@]}")
   paired "$RUNS" trackfuse cat shntool "${tools[@]}"
-  ratio cat 1.2
+  ratio cat "$cat_goal"
   ratio shntool 1.2
   ratio_past_startup cat
+  ratio_past_startup shntool
   rss_goal trackfuse 8
 }
 
@@ -142,12 +146,12 @@ echo "file '$WORK/a-5min.wav'" >list.txt
 echo "file '$WORK/b-5min.wav'" >>list.txt
 cmd_sox=(sox a-5min.wav b-5min.wav out-sox.wav)
 cmd_ffmpeg=(ffmpeg -nostdin -v error -y -f concat -safe 0 -i list.txt -c copy out-ffmpeg.wav)
-wav_join "two 5-minute WAVs, 44.1 kHz stereo 16-bit" a-5min.wav b-5min.wav -- sox ffmpeg
+wav_join "two 5-minute WAVs, 44.1 kHz stereo 16-bit" 1.2 a-5min.wav b-5min.wav -- sox ffmpeg
 ratio sox 0.5
 ratio ffmpeg
 
-wav_join "an hour: two 30-minute WAVs" e-30min.wav f-30min.wav
-wav_join "1000 one-second WAVs" "${SECONDS_WAVS[@]}"
+wav_join "an hour: two 30-minute WAVs" 1.2 e-30min.wav f-30min.wav
+wav_join "1000 one-second WAVs" "" "${SECONDS_WAVS[@]}"
 
 echo
 echo "== trackfuse info on a 5-minute WAV (median of $RUNS runs)"

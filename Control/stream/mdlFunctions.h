@@ -57,8 +57,10 @@ bool FileExists(const std::string& sPath);
 // into pAddress.
 int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes);
 // Bytes written (all of them unless the call failed); -1 on failure; 0 when
-// closed. Writes are held back until the buffer is full, the file seeks,
-// flushes or closes; a failure is reported by the call that meets it.
+// closed. Writes are held back until they reach a file offset that is a
+// multiple of FileBuffer::kCapacity (a pipe's: until the buffer is full), or
+// the file seeks, flushes or closes; a failure is reported by the call that
+// meets it. Writes of kCapacity bytes or more go straight to the file.
 int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes);
 // Room for cBytes in the file's write buffer now, for a caller to fill in
 // place and then write from with FileWrite, which then copies nothing; null
