@@ -165,7 +165,8 @@ int32_t EncWAV::ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint3
   const uint32_t produced = std::min(header.cbDstLengthUsed, header.cbDstLength);
   if (pbBufferFilled) *pbBufferFilled = produced == header.cbDstLength;
   const int32_t result = WriteOutput(header.pbDst, produced);
-  // Kept after the write: in place, the output may lie where they go.
+  // Kept after the write: in place, the output may be the source buffer the
+  // carry moves to.
   const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
   KeepCarry(pSource + used, cbSource - used);
   return result;
