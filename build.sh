@@ -4,8 +4,8 @@
 #   ./build.sh demo    install what is missing, build, join sample clips into out/
 #   ./build.sh test    install what is missing, run every suite in a normal and
 #                      in an AddressSanitizer + UndefinedBehaviorSanitizer build
-#   ./build.sh bench   install what is missing, build, time the join beside shntool, sox
-#                      and ffmpeg
+#   ./build.sh bench   install what is missing, build, time the join beside cat, shntool,
+#                      sox, ffmpeg and the encoders (QUICK=1: the plain WAV cases alone)
 #   ./build.sh fuzz [SECONDS]
 #                      install what is missing, build the fuzz targets with clang
 #                      and libFuzzer into build-fuzz/, run each for SECONDS (60)

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Times `trackfuse join` beside shntool, sox, ffmpeg, lame, oggenc, jmac and
-# flac on the same inputs and shows peak memory, also for an hour-long input.   usage: join_vs_tools.sh TRACKFUSE_BINARY
+# Times `trackfuse join` beside cat, shntool, sox, ffmpeg, lame, oggenc, jmac
+# and flac on the same inputs and shows peak memory, also for an hour-long
+# input.   usage: [QUICK=1] [RUNS=N] join_vs_tools.sh TRACKFUSE_BINARY
+# QUICK=1 runs the plain WAV cases alone (start-up, joins, info, memory), a
+# check of their goals in under a minute once the inputs exist.
 # Inputs are made once in bench/work/ and kept for the next run.
 set -euo pipefail
 BIN=$(realpath "${1:?usage: join_vs_tools.sh TRACKFUSE_BINARY}")
 RUNS=${RUNS:-7}
+QUICK=${QUICK:-0}
 WORK=$(dirname "$(realpath "$0")")/work
 mkdir -p "$WORK"
 cd "$WORK"
@@ -17,8 +21,18 @@ make_tone() { # file rate channels seconds
 }
 make_tone a-5min.wav 44100 2 300
 make_tone b-5min.wav 44100 2 300
-make_tone m-5min-22k-mono.wav 22050 1 300
-make_tone h-60min.wav 44100 2 3600
+make_tone e-30min.wav 44100 2 1800
+make_tone f-30min.wav 44100 2 1800
+make_tone tiny-a.wav 44100 2 0.1
+make_tone tiny-b.wav 44100 2 0.1
+# A thousand one-second tracks: what each file costs beyond its bytes.
+make_tone second.wav 44100 2 1
+if [ ! -s seconds/s999.wav ]; then
+  echo "making seconds/ (1000 one-second WAVs)"
+  rm -rf seconds && mkdir seconds
+  for i in $(seq -w 0 999); do cp second.wav "seconds/s$i.wav"; done
+fi
+SECONDS_WAVS=(seconds/s*.wav)
 
 # Tones compress to almost nothing losslessly: the lossless coders get a
 # plucked chord over a noise floor, closer to what they meet in music.
@@ -29,13 +43,12 @@ make_music() { # file seconds
     -v 0.7 "|sox -n -r 44100 -c 2 -p synth $2 pluck 220 pluck 330 tremolo 5 40" -b 16 "$1.tmp.wav"
   mv "$1.tmp.wav" "$1"
 }
-make_music c-5min-music.wav 300
-make_music d-5min-music.wav 300
 
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 
-# The command called NAME is the array cmd_NAME.
-declare -A WALL RSS TIMES
+# The command called NAME is the array cmd_NAME; its output goes to
+# STDOUT_TO[NAME] where one is named.
+declare -A WALL RSS TIMES STDOUT_TO
 
 timed() { # NAME: one run of cmd_NAME; its wall time and peak RSS are kept
   local name=$1 start end rss
@@ -45,7 +58,7 @@ timed() { # NAME: one run of cmd_NAME; its wall time and peak RSS are kept
   # by unlinking first and the others do not.
   rm -rf out-* shntool-out/*
   start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o rss.txt "${words[@]}" >/dev/null 2>cmd.err || {
+  /usr/bin/time -f %M -o rss.txt "${words[@]}" >"${STDOUT_TO[$name]:-/dev/null}" 2>cmd.err || {
     echo "  $name failed:" >&2
     cat cmd.err >&2
     return 1
@@ -86,19 +99,76 @@ ratio() { # OTHER [GOAL]: the "trackfuse / OTHER" wall-time ratio, checked again
   printf '  trackfuse / %-7s %5.2f   %s\n' "$1" "$r" "$verdict"
 }
 
+# Without the start-up of an empty join (WALL[startup]): what the join itself
+# costs beside OTHER. For comparison only.
+ratio_past_startup() { # OTHER
+  printf '  trackfuse / %-7s %5.2f   without its %.0f ms start-up\n' "$1" \
+    "$(calc "(${WALL[trackfuse]} - ${WALL[startup]}) / ${WALL[$1]}")" "$(calc "1000 * ${WALL[startup]}")"
+}
+
+rss_goal() { # NAME MIB: the peak RSS of cmd_NAME's runs, checked against MIB
+  local verdict="within the goal"
+  [ "${RSS[$1]}" -lt $(($2 * 1024)) ] || verdict="OVER THE GOAL"
+  printf '  %s peak RSS %.1f MiB   (goal: < %s MiB) %s\n' "$1" "$(calc "${RSS[$1]} / 1024")" "$2" "$verdict"
+}
+
+# A join to a plain WAV beside cat and shntool, and the further TOOLs set up
+# already; CAT_GOAL may be empty.
+wav_join() { # TITLE CAT_GOAL INPUT... [-- TOOL...]
+  local title=$1 cat_goal=$2 inputs=() tools=()
+  shift 2
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do inputs+=("$1"); shift; done
+  if [ $# -gt 0 ]; then
+    shift
+    tools=("$@")
+  fi
+  echo
+  echo "== $title (medians of $RUNS paired runs; wall time, peak RSS)"
+  cmd_trackfuse=("$BIN" join -q -o out-trackfuse.wav "${inputs[@]}")
+  cmd_cat=(cat "${inputs[@]}")
+  STDOUT_TO[cat]=out-cat.wav
+  cmd_shntool=(shntool join -q -O always -d shntool-out "${inputs[@]}")
+  paired "$RUNS" trackfuse cat shntool "${tools[@]}"
+  ratio cat "$cat_goal"
+  ratio shntool 1.2
+  ratio_past_startup cat
+  ratio_past_startup shntool
+  rss_goal trackfuse 8
+}
+
+mkdir -p shntool-out
 echo
-echo "== two 5-minute WAVs, 44.1 kHz stereo 16-bit (medians of $RUNS paired runs; wall time, peak RSS)"
+echo "== start-up: two 0.1-second WAVs joined (medians of $RUNS runs)"
+cmd_startup=("$BIN" join -q -o out-trackfuse.wav tiny-a.wav tiny-b.wav)
+paired "$RUNS" startup
+
 echo "file '$WORK/a-5min.wav'" >list.txt
 echo "file '$WORK/b-5min.wav'" >>list.txt
-mkdir -p shntool-out
-cmd_trackfuse=("$BIN" join -q -o out-trackfuse.wav a-5min.wav b-5min.wav)
-cmd_shntool=(shntool join -q -O always -d shntool-out a-5min.wav b-5min.wav)
 cmd_sox=(sox a-5min.wav b-5min.wav out-sox.wav)
 cmd_ffmpeg=(ffmpeg -nostdin -v error -y -f concat -safe 0 -i list.txt -c copy out-ffmpeg.wav)
-paired "$RUNS" trackfuse shntool sox ffmpeg
-ratio shntool 1.5
+wav_join "two 5-minute WAVs, 44.1 kHz stereo 16-bit" 1.2 a-5min.wav b-5min.wav -- sox ffmpeg
 ratio sox 0.5
 ratio ffmpeg
+
+wav_join "an hour: two 30-minute WAVs" 1.2 e-30min.wav f-30min.wav
+wav_join "1000 one-second WAVs" "" "${SECONDS_WAVS[@]}"
+
+echo
+echo "== trackfuse info on a 5-minute WAV (median of $RUNS runs)"
+cmd_info=("$BIN" info a-5min.wav)
+paired "$RUNS" info
+if [ "$(calc "${WALL[info]} < 0.010")" != 0.000000 ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
+printf '  %.1f ms   (goal: < 10 ms) %s\n' "$(calc "1000 * ${WALL[info]}")" "$verdict"
+
+if [ "$QUICK" = 1 ]; then
+  rm -rf out-* shntool-out list.txt rss.txt cmd.err
+  exit 0
+fi
+
+make_tone m-5min-22k-mono.wav 22050 1 300
+make_tone h-60min.wav 44100 2 3600
+make_music c-5min-music.wav 300
+make_music d-5min-music.wav 300
 
 echo
 echo "== mixed pair: 44.1 kHz stereo + 22.05 kHz mono, to 44.1 kHz stereo (resamplers differ; for comparison)"

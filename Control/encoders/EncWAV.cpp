@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Control/encoders/WavHeader.h"
+#include "platform/acm/PcmFormat.h"
 
 namespace trackfuse {
 
@@ -78,6 +79,8 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
       MMSYSERR_NOERROR)
     return kErrConversion;
   conversion_.reset(has);
+  bCopyThrough_ =
+      ConvertsAsCopy(input, *reinterpret_cast<const WAVEFORMATEX*>(targetFormat_.data()));
   uint32_t cbLargestOutput = 0;
   if (acmStreamSize(has, kMaxBlockBytes, &cbLargestOutput, ACM_STREAMSIZEF_SOURCE) !=
       MMSYSERR_NOERROR) {
@@ -125,6 +128,12 @@ int32_t EncWAV::Encode(const void* ptr, int32_t bytes) {
   return ConvertAndWrite(sourceBuffer_.data(), cbSource, ACM_STREAMCONVERTF_BLOCKALIGN);
 }
 
+void* EncWAV::BlockArea(int32_t cBytes) {
+  // A block with a carry before it is put together in the source buffer.
+  if (!bRunning_ || !bCopyThrough_ || cbCarry_ != 0) return nullptr;
+  return FileWriteArea(file_, cBytes);
+}
+
 int32_t EncWAV::ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint32_t fdwConvert,
                                 bool* pbBufferFilled) {
   if (pbBufferFilled) *pbBufferFilled = false;
@@ -132,13 +141,18 @@ int32_t EncWAV::ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint3
   if (acmStreamSize(conversion_.get(), std::max<uint32_t>(cbSource, 1), &cbOutput,
                     ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR)
     return kErrConvertFailed;
-  if (destinationBuffer_.size() < cbOutput) destinationBuffer_.resize(cbOutput);
-
   ACMSTREAMHEADER header;
   header.pbSrc = const_cast<uint8_t*>(pSource); // read only
   header.cbSrcLength = cbSource;
-  header.pbDst = destinationBuffer_.data();
-  header.cbDstLength = static_cast<uint32_t>(destinationBuffer_.size());
+  if (bCopyThrough_) {
+    // In place: the conversion writes nothing there.
+    header.pbDst = header.pbSrc;
+    header.cbDstLength = cbOutput;
+  } else {
+    if (destinationBuffer_.size() < cbOutput) destinationBuffer_.resize(cbOutput);
+    header.pbDst = destinationBuffer_.data();
+    header.cbDstLength = static_cast<uint32_t>(destinationBuffer_.size());
+  }
   if (acmStreamPrepareHeader(conversion_.get(), &header) != MMSYSERR_NOERROR)
     return kErrConvertFailed;
   const MMRESULT converted = acmStreamConvert(conversion_.get(), &header, fdwConvert);
@@ -148,27 +162,35 @@ int32_t EncWAV::ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint3
     return header.cbSrcLengthUsed == 0 && cbSource > 0 ? kErrConvertFailed : 0;
   }
 
-  // A codec whose input block does not divide ours leaves bytes for the next
-  // block; they are part of the audio, so they are kept.
-  const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
-  cbCarry_ = cbSource - used;
-  if (cbCarry_) {
-    if (sourceBuffer_.size() < cbCarry_) sourceBuffer_.resize(cbCarry_);
-    std::memmove(sourceBuffer_.data(), pSource + used, cbCarry_);
-  }
-
   const uint32_t produced = std::min(header.cbDstLengthUsed, header.cbDstLength);
   if (pbBufferFilled) *pbBufferFilled = produced == header.cbDstLength;
-  if (produced == 0) return 0;
-  if (bRunHeader_ && cbFile_ + produced > WavHeader::kMaxFileSize) return kErrRiffLimit;
-  if (FileWrite(file_, destinationBuffer_.data(), static_cast<int32_t>(produced)) !=
-      static_cast<int32_t>(produced)) {
+  const int32_t result = WriteOutput(header.pbDst, produced);
+  // Kept after the write: in place, the output may be the source buffer the
+  // carry moves to.
+  const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
+  KeepCarry(pSource + used, cbSource - used);
+  return result;
+}
+
+int32_t EncWAV::WriteOutput(const uint8_t* pOutput, uint32_t cbOutput) {
+  if (cbOutput == 0) return 0;
+  if (bRunHeader_ && cbFile_ + cbOutput > WavHeader::kMaxFileSize) return kErrRiffLimit;
+  if (FileWrite(file_, pOutput, static_cast<int32_t>(cbOutput)) != static_cast<int32_t>(cbOutput)) {
     CountWhatTheFileHolds();
     return kErrWriteFailed;
   }
-  cbFile_ += produced;
-  dBytesProcessed_ += produced;
+  cbFile_ += cbOutput;
+  dBytesProcessed_ += cbOutput;
   return 0;
+}
+
+void EncWAV::KeepCarry(const uint8_t* pCarry, uint32_t cbCarry) {
+  // A codec whose input block does not divide ours leaves bytes for the next
+  // block; they are part of the audio, so they are kept.
+  cbCarry_ = cbCarry;
+  if (cbCarry_ == 0) return;
+  if (sourceBuffer_.size() < cbCarry_) sourceBuffer_.resize(cbCarry_);
+  std::memmove(sourceBuffer_.data(), pCarry, cbCarry_);
 }
 
 void EncWAV::CountWhatTheFileHolds() {
@@ -212,6 +234,7 @@ int32_t EncWAV::DeInit() {
 bool EncWAV::EndRun() {
   const bool bClosed = FileClose(file_) == 0;
   conversion_.reset();
+  bCopyThrough_ = false;
   sourceBuffer_ = {};
   destinationBuffer_ = {};
   cbCarry_ = 0;

@@ -50,6 +50,8 @@ public:
   int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                int16_t srcBitsPerSample, int32_t& cbPCMData) override;
   int32_t Encode(const void* ptr, int32_t bytes) override;
+  // Room in the file's write buffer while blocks are written as they come.
+  void* BlockArea(int32_t cBytes) override;
 
 private:
   // A record the conversion and the fmt chunk can use: the fixed fields and
@@ -61,6 +63,10 @@ private:
   // destination buffer.
   int32_t ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint32_t fdwConvert,
                           bool* pbBufferFilled = nullptr);
+  // Appends converted bytes, within the RIFF limit.
+  int32_t WriteOutput(const uint8_t* pOutput, uint32_t cbOutput);
+  // Keeps what the conversion did not take for the next block.
+  void KeepCarry(const uint8_t* pCarry, uint32_t cbCarry);
   // After a failed write: the counts follow the bytes that reached the file.
   void CountWhatTheFileHolds();
   // Closes the file and the conversion; false when the file's last writes failed.
@@ -75,6 +81,9 @@ private:
   bool bRunning_ = false;
   bool bRunHeader_ = true;
   AcmStreamPtr conversion_;
+  // The target holds the input as it is: blocks convert in place, with no
+  // destination buffer.
+  bool bCopyThrough_ = false;
   std::vector<uint8_t> sourceBuffer_;
   std::vector<uint8_t> destinationBuffer_;
   uint32_t cbCarry_ = 0;

@@ -631,10 +631,13 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
   for (;;) {
     site_->YieldToHost();
     int32_t cbReturned = 0;
-    converter_->GetSamples(block_.data(), BlockSize_, cbReturned);
+    // Built where the encoder would copy it to, when it offers the place.
+    void* pBlock = encoder_->BlockArea(BlockSize_);
+    if (!pBlock) pBlock = block_.data();
+    converter_->GetSamples(pBlock, BlockSize_, cbReturned);
     if (exact) cbReturned = exact->Take(cbReturned);
     if (converter_->EndOfStream()) {
-      if (cbReturned > 0) lResult = encoder_->Encode(block_.data(), cbReturned);
+      if (cbReturned > 0) lResult = encoder_->Encode(pBlock, cbReturned);
       if (lResult != 0) ReportEncodeFailure(lResult);
       // What was read before the failure is kept; the rest of the entry is lost.
       if (const int32_t lRead = converter_->ReadFailure(); lRead != 0) {
@@ -645,7 +648,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     }
     // A block may come back empty (a window that has just been filled);
     // encoders that refuse empty blocks must not see it.
-    lResult = cbReturned > 0 ? encoder_->Encode(block_.data(), cbReturned) : 0;
+    lResult = cbReturned > 0 ? encoder_->Encode(pBlock, cbReturned) : 0;
     if (lResult != 0) {
       // The rest of this entry is lost; say so rather than end quietly.
       ReportEncodeFailure(lResult);

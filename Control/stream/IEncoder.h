@@ -44,6 +44,10 @@ public:
   virtual int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                        int16_t srcBitsPerSample, int32_t& cbPCMData) = 0;
   virtual int32_t Encode(const void* ptr, int32_t bytes) = 0;
+  // Where the caller may build its next block of up to cBytes so that Encode
+  // takes it from there without a copy; valid until the next call. Null:
+  // use a buffer of the caller's own.
+  virtual void* BlockArea(int32_t /*cBytes*/) { return nullptr; }
 };
 
 } // namespace trackfuse

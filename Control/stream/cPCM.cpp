@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Control/stream/mdlFunctions.h"
+#include "platform/acm/PcmFormat.h"
 
 namespace trackfuse {
 
@@ -71,13 +72,16 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
     return false;
   }
 
+  // A copy needs no output buffer: the source block is handed out where it
+  // was read. Its conversion never outgrows it (same frames, same size).
+  bInPlace_ = !bNarrowTo8_ && ConvertsAsCopy(*stream->WFXPointer(), OutputFormat_);
   if (bNarrowTo8_) OutputFormat_ = *fixedOutput_;
-  outputBuffer_.assign((cbOutputBlock_ + 1) / 2, 0);
+  outputBuffer_.assign(bInPlace_ ? 0 : (cbOutputBlock_ + 1) / 2, 0);
   sourceBuffer_.assign(cbSourceBlock_, 0);
   hook_ = DSPCallback;
   bSourceEnded_ = bMoreAfterEnd_ = false;
   bFirstBlock_ = true;
-  remainder_ = readPosition_ = available_ = 0;
+  remainder_ = remainderAt_ = readPosition_ = available_ = 0;
   lReadFailure_ = 0;
   return true;
 }
@@ -85,13 +89,12 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
 bool cPCM::GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned) {
   cBytesReturned = 0;
   auto* out = static_cast<uint8_t*>(pBuffer);
-  const auto* produced = reinterpret_cast<const uint8_t*>(outputBuffer_.data());
   while (cBytesReturned < cBytes) {
     const uint32_t left = available_ - readPosition_;
     const auto wanted = static_cast<uint32_t>(cBytes - cBytesReturned);
     const uint32_t take = std::min(left, wanted);
     if (take) {
-      std::memcpy(out + cBytesReturned, produced + readPosition_, take);
+      std::memcpy(out + cBytesReturned, Output() + readPosition_, take);
       readPosition_ += take;
       cBytesReturned += static_cast<int32_t>(take);
     }
@@ -102,6 +105,7 @@ bool cPCM::GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned) {
 }
 
 bool cPCM::Refill() {
+  KeepRemainder();
   // A full block after the end may not be all the stream holds back.
   if (bSourceEnded_ && bMoreAfterEnd_ && conversion_) {
     ConvertBlock(remainder_, cbOutputBlock_);
@@ -133,11 +137,21 @@ bool cPCM::Refill() {
   return true;
 }
 
+void cPCM::KeepRemainder() {
+  if (remainder_ && remainderAt_)
+    std::memmove(sourceBuffer_.data(), sourceBuffer_.data() + remainderAt_, remainder_);
+  remainderAt_ = 0;
+}
+
+uint8_t* cPCM::Output() {
+  return bInPlace_ ? sourceBuffer_.data() : reinterpret_cast<uint8_t*>(outputBuffer_.data());
+}
+
 void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
   ACMSTREAMHEADER header;
   header.pbSrc = sourceBuffer_.data();
   header.cbSrcLength = cbSource;
-  header.pbDst = reinterpret_cast<uint8_t*>(outputBuffer_.data());
+  header.pbDst = Output();
   header.cbDstLength = cbDestination;
   available_ = 0;
   bOutputFilled_ = false;
@@ -154,9 +168,10 @@ void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
     available_ = std::min(header.cbDstLengthUsed, cbDestination);
     bOutputFilled_ = available_ == cbDestination;
     if (bNarrowTo8_) NarrowTo8();
-    const uint32_t used = std::min(header.cbSrcLengthUsed, cbSource);
-    remainder_ = cbSource - used;
-    if (remainder_) std::memmove(sourceBuffer_.data(), sourceBuffer_.data() + used, remainder_);
+    // The remainder stays behind the output until the next read: in place,
+    // moving it now would overwrite what is still to be handed out.
+    remainderAt_ = std::min(header.cbSrcLengthUsed, cbSource);
+    remainder_ = cbSource - remainderAt_;
   } else {
     // The block is lost, but reading goes on with fresh data.
     remainder_ = 0;
@@ -175,7 +190,8 @@ void cPCM::NarrowTo8() {
 
 void cPCM::NotifySamples() {
   if (available_ > 0 && OutputBitsPerSample() >= 16 && hook_)
-    hook_->Samples(outputBuffer_.data(), static_cast<int32_t>(available_), OutputChannels());
+    hook_->Samples(reinterpret_cast<int16_t*>(Output()), static_cast<int32_t>(available_),
+                   OutputChannels());
 }
 
 void cPCM::EmptyBuffers() {
@@ -187,7 +203,7 @@ bool cPCM::CloseConverter() {
   conversion_.reset();
   EmptyBuffers();
   cbSourceBlock_ = cbOutputBlock_ = 0;
-  readPosition_ = available_ = remainder_ = 0;
+  readPosition_ = available_ = remainder_ = remainderAt_ = 0;
   bSourceEnded_ = bMoreAfterEnd_ = false;
   lReadFailure_ = 0;
   return true;

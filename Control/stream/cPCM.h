@@ -40,7 +40,12 @@ public:
 private:
   bool OpenStream();
   bool Refill();
+  // Moves the source bytes the last conversion left to the front of the
+  // source buffer, where the next read appends to them.
+  void KeepRemainder();
   void ConvertBlock(uint32_t cbSource, uint32_t cbDestination);
+  // Where the last conversion put its output.
+  uint8_t* Output();
   // 16-bit samples of the last conversion to 8-bit ones, for a fixed 8-bit
   // output that the source reaches only at 16 bits.
   void NarrowTo8();
@@ -58,12 +63,16 @@ private:
   uint32_t readPosition_ = 0;
   uint32_t available_ = 0;
   uint32_t remainder_ = 0;
+  uint32_t remainderAt_ = 0; // where the remainder starts in sourceBuffer_
   int32_t lReadFailure_ = 0;
   bool bSourceEnded_ = false;
   bool bMoreAfterEnd_ = false;
   bool bFirstBlock_ = true;
   bool bOutputFilled_ = false; // the last conversion filled the output block
   bool bNarrowTo8_ = false;
+  // The conversion hands the bytes on unchanged, so it runs in place and
+  // sourceBuffer_ holds the output too.
+  bool bInPlace_ = false;
   cSoundSTRM* stream_ = nullptr;
   cCallback* hook_ = nullptr;
 };

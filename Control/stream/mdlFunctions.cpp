@@ -102,9 +102,18 @@ bool WriteAll(FileRecord& file, const uint8_t* p, size_t cb) {
 bool WritePending(FileRecord& file) {
   const size_t cbPending = file.Buffer.PendingWrites();
   if (cbPending == 0) return true;
-  const bool bWritten = WriteAll(file, file.Buffer.PendingData(), cbPending);
+  if (WriteAll(file, file.Buffer.PendingData(), cbPending)) {
+    file.Buffer.Written();
+    return true;
+  }
   file.Buffer.Clear();
-  return bWritten;
+  return false;
+}
+
+// Has the buffer hold writes, knowing the file offset they go to (a pipe
+// has none).
+void BeginWrites(FileRecord& file) {
+  if (!file.Buffer.Writing()) file.Buffer.BeginWrites(::lseek(file.Handle, 0, SEEK_CUR));
 }
 
 // Gives the handle back the bytes read ahead but not taken, so that it
@@ -241,7 +250,7 @@ int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes) {
   while (cbDone < cbWanted) {
     const size_t cbLeft = cbWanted - cbDone;
     // Large requests go straight to the caller; small ones read ahead.
-    if (cbLeft >= FileBuffer::kCapacity) {
+    if (cbLeft >= FileBuffer::kReadAheadBytes) {
       const ssize_t n = ReadSome(file.Handle, p + cbDone, cbLeft);
       if (n < 0) return NoteFailure("read", file.Path, errno);
       if (n == 0) break;
@@ -250,7 +259,7 @@ int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes) {
     }
     uint8_t* pArea = file.Buffer.ReadArea();
     if (!pArea) return NoteFailure("read", file.Path, ENOMEM);
-    const ssize_t n = ReadSome(file.Handle, pArea, FileBuffer::kCapacity);
+    const ssize_t n = ReadSome(file.Handle, pArea, FileBuffer::kReadAheadBytes);
     if (n < 0) return NoteFailure("read", file.Path, errno);
     if (n == 0) break;
     file.Buffer.Filled(static_cast<size_t>(n));
@@ -265,16 +274,34 @@ int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes) {
   if (cBytes < 0 || (cBytes > 0 && !pAddress)) return NoteFailure("write", file.Path, EINVAL);
   if (!file.CanWrite) return NoteFailure("write", file.Path, EBADF);
   if (!ReturnUnread(file)) return -1;
+  BeginWrites(file);
   const auto* p = static_cast<const uint8_t*>(pAddress);
-  const auto cb = static_cast<size_t>(cBytes);
-  // A write that does not fit goes after what is pending, never split, so
-  // the file always ends on a whole write of the caller's.
-  if (!file.Buffer.HoldWrite(p, cb)) {
-    if (!WritePending(file)) return -1;
-    if (!file.Buffer.HoldWrite(p, cb) && !WriteAll(file, p, cb)) return -1;
+  auto cb = static_cast<size_t>(cBytes);
+  // Pending writes go out when they reach a multiple of the capacity in the
+  // file, so a write may go out in two pieces.
+  const bool bLarge = cb >= FileBuffer::kCapacity;
+  while (!bLarge && cb > 0) {
+    const size_t cbTaken = std::min(cb, file.Buffer.Room());
+    if (!file.Buffer.HoldWrite(p, cbTaken)) break;
+    p += cbTaken;
+    cb -= cbTaken;
+    if (file.Buffer.Room() == 0 && !WritePending(file)) return -1;
+  }
+  // Large writes, or any without memory for the buffer, go straight to the
+  // file after what is pending.
+  if (cb > 0) {
+    if (!WritePending(file) || !WriteAll(file, p, cb)) return -1;
+    file.Buffer.Clear();
   }
   NoteSuccess();
   return cBytes;
+}
+
+uint8_t* FileWriteArea(FileRecord& file, int32_t cBytes) {
+  if (!file.IsOpen() || !file.CanWrite || cBytes < 0 || file.Buffer.UnreadBytes() != 0)
+    return nullptr;
+  BeginWrites(file);
+  return file.Buffer.WriteArea(static_cast<size_t>(cBytes));
 }
 
 int32_t FileFlush(FileRecord& file) {

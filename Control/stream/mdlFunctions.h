@@ -53,12 +53,19 @@ int32_t FileClose(FileRecord& file);
 // True when sPath names an ordinary file that can be opened for reading.
 bool FileExists(const std::string& sPath);
 // Bytes read (short only at the end of the file); -1 on failure; 0 when closed.
-// Reads ahead in pieces of FileBuffer::kCapacity.
+// Small reads read FileBuffer::kReadAheadBytes ahead; larger ones go straight
+// into pAddress.
 int32_t FileRead(FileRecord& file, void* pAddress, int32_t cBytes);
 // Bytes written (all of them unless the call failed); -1 on failure; 0 when
-// closed. Writes are held back until the buffer is full, the file seeks,
-// flushes or closes; a failure is reported by the call that meets it.
+// closed. Writes are held back until they reach a file offset that is a
+// multiple of FileBuffer::kCapacity (a pipe's: until the buffer is full), or
+// the file seeks, flushes or closes; a failure is reported by the call that
+// meets it. Writes of kCapacity bytes or more go straight to the file.
 int32_t FileWrite(FileRecord& file, const void* pAddress, int32_t cBytes);
+// Room for cBytes in the file's write buffer now, for a caller to fill in
+// place and then write from with FileWrite, which then copies nothing; null
+// when there is no such room (FileWrite takes bytes from anywhere as usual).
+uint8_t* FileWriteArea(FileRecord& file, int32_t cBytes);
 // Writes what is pending; 0, or -1 on failure.
 int32_t FileFlush(FileRecord& file);
 // Offsets are 64-bit here so that files past 2 GiB keep positive positions.

@@ -10,7 +10,7 @@ MMRESULT PcmSameRateCodec::Convert(AcmConvertIo& io, uint32_t fdwConvert) {
   const size_t nFrames = std::min<size_t>(nSrcFrames, io.cbDst / cbDstFrame_);
   if (samples_)
     samples_->Convert(io.pbSrc, io.pbDst, nFrames);
-  else if (nFrames)
+  else if (nFrames && io.pbDst != io.pbSrc) // in place there is nothing to move
     std::memcpy(io.pbDst, io.pbSrc, nFrames * cbSrcFrame_);
   io.cbSrcUsed = static_cast<uint32_t>(nFrames * cbSrcFrame_);
   io.cbDstUsed = static_cast<uint32_t>(nFrames * cbDstFrame_);

@@ -1,6 +1,6 @@
 #pragma once
-// PCM to PCM at one sample rate: a copy when the layouts match, otherwise
-// sample by sample. Holds no state between calls.
+// PCM to PCM at one sample rate: a copy when the layouts match (nothing at
+// all in place), otherwise sample by sample. Holds no state between calls.
 
 #include <optional>
 

@@ -14,7 +14,10 @@
 // - acmStreamSize with ACM_STREAMSIZEF_DESTINATION gives a source length whose
 //   conversion, the flush included, never produces more than that many bytes;
 //   with ACM_STREAMSIZEF_SOURCE it gives the most bytes a conversion of that
-//   many source bytes can produce.
+//   many source bytes can produce;
+// - a conversion that hands the bytes on unchanged (ConvertsAsCopy in
+//   PcmFormat.h) may be given one buffer as source and destination: it then
+//   moves nothing.
 
 #include <cstdint>
 #include <memory>
@@ -60,8 +63,7 @@ using HACMSTREAM = AcmStream*;
 
 // Opens a conversion from pwfxSrc (with its cbSize extra bytes) to pwfxDst.
 // ACMERR_NOTPOSSIBLE when no installed driver converts between them.
-MMRESULT acmStreamOpen(HACMSTREAM* phas, const WAVEFORMATEX* pwfxSrc,
-                       const WAVEFORMATEX* pwfxDst);
+MMRESULT acmStreamOpen(HACMSTREAM* phas, const WAVEFORMATEX* pwfxSrc, const WAVEFORMATEX* pwfxDst);
 MMRESULT acmStreamSize(HACMSTREAM has, uint32_t cbInput, uint32_t* pdwOutputBytes,
                        uint32_t fdwSize);
 MMRESULT acmStreamPrepareHeader(HACMSTREAM has, ACMSTREAMHEADER* pash);

@@ -71,6 +71,12 @@ std::optional<PcmFormat> PcmFormat::From(const WAVEFORMATEX& wfx) {
   return f;
 }
 
+bool ConvertsAsCopy(const WAVEFORMATEX& src, const WAVEFORMATEX& dst) {
+  const auto srcFormat = PcmFormat::From(src);
+  const auto dstFormat = PcmFormat::From(dst);
+  return srcFormat && dstFormat && srcFormat->SameLayout(*dstFormat);
+}
+
 WAVEFORMATEX PcmRecord(uint32_t nSamplesPerSec, uint16_t wBitsPerSample, uint16_t nChannels) {
   WAVEFORMATEX wfx{};
   wfx.wFormatTag = WAVE_FORMAT_PCM;

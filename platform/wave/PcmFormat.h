@@ -38,6 +38,10 @@ struct PcmFormat {
   }
 };
 
+// True when a conversion from src to dst hands the bytes on unchanged: it
+// may then run in place, source and destination one buffer.
+bool ConvertsAsCopy(const WAVEFORMATEX& src, const WAVEFORMATEX& dst);
+
 // A plain integer PCM record (cbSize 0).
 WAVEFORMATEX PcmRecord(uint32_t nSamplesPerSec, uint16_t wBitsPerSample, uint16_t nChannels);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/acm/PcmFormat.h"
 #include "platform/acm/mmreg.h"
 #include "tests/acm/AcmTestSupport.h"
 
@@ -64,6 +65,44 @@ TEST(AcmWidth, IdenticalFormatsAreCopied) {
   const ConvertRun run = ConvertLikeReader(pcm, pcm, data, 88200);
   ASSERT_EQ(run.result, MMSYSERR_NOERROR);
   EXPECT_TRUE(run.output == data);
+}
+
+TEST(AcmWidth, OnlyOneLayoutConvertsAsACopyAndACopyRunsInPlace) {
+  const FormatRecord pcm = MakeFormat(WAVE_FORMAT_PCM, 2, 44100, 16);
+  struct Case {
+    const char* what;
+    FormatRecord other;
+    bool bCopy;
+  } cases[] = {
+      {"the same record", pcm, true},
+      {"an extensible record of the layout", MakeExtensible(WAVE_FORMAT_PCM, 2, 44100, 16, 16),
+       true},
+      {"another rate", MakeFormat(WAVE_FORMAT_PCM, 2, 48000, 16), false},
+      {"one channel", MakeFormat(WAVE_FORMAT_PCM, 1, 44100, 16), false},
+      {"24 valid bits in 32", MakeExtensible(WAVE_FORMAT_PCM, 2, 44100, 32, 24), false},
+      {"float", MakeFormat(WAVE_FORMAT_IEEE_FLOAT, 2, 44100, 32), false},
+      {"a coded format", MakeFormat(WAVE_FORMAT_IMA_ADPCM, 2, 44100, 4), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ConvertsAsCopy(*pcm.Wfx(), *c.other.Wfx()), c.bCopy);
+    EXPECT_EQ(ConvertsAsCopy(*c.other.Wfx(), *pcm.Wfx()), c.bCopy);
+  }
+
+  HACMSTREAM has = nullptr;
+  ASSERT_EQ(acmStreamOpen(&has, pcm.Wfx(), pcm.Wfx()), MMSYSERR_NOERROR);
+  const AcmStreamPtr stream(has);
+  const Bytes data = Concat({SinePcm16(44100, 2, 1000), Bytes{1, 2, 3}});
+  Bytes buffer = data;
+  ACMSTREAMHEADER header;
+  header.pbSrc = header.pbDst = buffer.data();
+  header.cbSrcLength = header.cbDstLength = static_cast<uint32_t>(buffer.size());
+  ASSERT_EQ(acmStreamPrepareHeader(has, &header), MMSYSERR_NOERROR);
+  ASSERT_EQ(acmStreamConvert(has, &header, ACM_STREAMCONVERTF_BLOCKALIGN), MMSYSERR_NOERROR);
+  EXPECT_EQ(header.cbSrcLengthUsed, 4000u); // whole frames, as from any buffer
+  EXPECT_EQ(header.cbDstLengthUsed, 4000u);
+  EXPECT_TRUE(buffer == data);
+  EXPECT_EQ(acmStreamUnprepareHeader(has, &header), MMSYSERR_NOERROR);
 }
 
 TEST(AcmWidth, FloatOutOfRangeIsClipped) {

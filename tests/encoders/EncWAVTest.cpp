@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/acm/PcmDriver.h"
 #include "platform/common/Endian.h"
 #include "tests/acm/ScriptedAcmDriver.h"
@@ -88,6 +90,50 @@ TEST(EncWAV, ConvertsToItsTargetKeepingPartialFramesForTheNextBlock) {
   mono.SetFormatX(44100, 1, 16);
   ASSERT_EQ(EncodeAll(mono, out, pcm, 44100, 2, 16, 4001), 0);
   EXPECT_EQ(test::WavDataChunk(out).size(), 44100u * 2);
+}
+
+TEST(EncWAV, BlocksBuiltWhereItLendsRoomMakeTheSameFile) {
+  test::TempDir dir;
+  // Six 16-bit channels make 12-byte frames: the 8000-byte blocks leave
+  // carries, which are put together elsewhere.
+  for (int16_t nChannels : {2, 6}) {
+    SCOPED_TRACE(nChannels);
+    const Bytes pcm = test::SinePcm16(44100, static_cast<uint16_t>(nChannels), 100000);
+    EncWAV copied;
+    copied.SetFormatX(44100, nChannels, 16);
+    ASSERT_EQ(EncodeAll(copied, dir.File("copied.wav"), pcm, 44100, nChannels, 16, 8000), 0);
+    EXPECT_TRUE(test::WavDataChunk(dir.File("copied.wav")) == pcm);
+
+    EncWAV lending;
+    lending.SetFormatX(44100, nChannels, 16);
+    int32_t cbWanted = 0;
+    EXPECT_EQ(lending.BlockArea(8000), nullptr) << "before Init";
+    ASSERT_EQ(lending.Init(dir.File("lent.wav"), 44100, nChannels, 16, cbWanted), 0);
+    int nLent = 0;
+    for (size_t pos = 0; pos < pcm.size(); pos += 8000) {
+      const auto cb = static_cast<int32_t>(std::min<size_t>(8000, pcm.size() - pos));
+      const uint8_t* pBlock = pcm.data() + pos;
+      if (void* pArea = lending.BlockArea(cb)) {
+        std::memcpy(pArea, pBlock, static_cast<size_t>(cb));
+        pBlock = static_cast<const uint8_t*>(pArea);
+        ++nLent;
+      }
+      ASSERT_EQ(lending.Encode(pBlock, cb), 0);
+    }
+    ASSERT_EQ(lending.DeInit(), 0);
+    EXPECT_GT(nLent, 0);
+    EXPECT_TRUE(test::ReadFileBytes(dir.File("lent.wav")) ==
+                test::ReadFileBytes(dir.File("copied.wav")));
+    EXPECT_EQ(lending.BytesProcessed(), copied.BytesProcessed());
+  }
+
+  // A target that converts needs the block as it comes.
+  EncWAV converting;
+  converting.SetFormatX(22050, 1, 8);
+  int32_t cbWanted = 0;
+  ASSERT_EQ(converting.Init(dir.File("c.wav"), 44100, 2, 16, cbWanted), 0);
+  EXPECT_EQ(converting.BlockArea(8000), nullptr);
+  EXPECT_EQ(converting.DeInit(), 0);
 }
 
 TEST(EncWAV, Refusals) {

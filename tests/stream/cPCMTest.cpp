@@ -166,6 +166,26 @@ TEST(cPCM, ANewSourceStartsFromEmptyBuffers) {
   EXPECT_EQ(Drain(pcm, 64), Bytes(300, 0x55));
 }
 
+TEST(cPCM, SourcesHandedOnAsTheyAreAndConvertedOnesFollowEachOther) {
+  // 16-bit sources are handed out where they were read; a 24-bit one is
+  // converted through buffers of its own.
+  const Bytes first = Ramp(30000), last = Ramp(9002);
+  const Bytes wide(3 * 2 * 5000, 0x40);
+  ScriptedSource copyFirst(MakePCMFormat(44100, 2, 16), first);
+  ScriptedSource converted(MakePCMFormat(44100, 2, 24), wide);
+  ScriptedSource copyLast(MakePCMFormat(44100, 2, 16), last);
+  copyLast.cbPerRead = 1001;
+  CountingHook hook;
+  cPCM pcm;
+  ASSERT_TRUE(pcm.InitConversion(&copyFirst, &hook, false));
+  EXPECT_EQ(Drain(pcm, 8000), first);
+  ASSERT_TRUE(pcm.InitConversion(&converted, &hook, false));
+  EXPECT_EQ(Drain(pcm, 8000), Bytes(2 * 2 * 5000, 0x40));
+  ASSERT_TRUE(pcm.InitConversion(&copyLast, &hook, false));
+  EXPECT_EQ(Drain(pcm, 777), Bytes(last.begin(), last.begin() + 9000))
+      << "the partial frame at the end gives nothing";
+}
+
 TEST(cPCM, FixedOutputFormatConvertsLaterSources) {
   const WAVEFORMATEX target = MakePCMFormat(44100, 2, 16);
   ScriptedSource src(MakePCMFormat(22050, 1, 8), Bytes(22050, 128));

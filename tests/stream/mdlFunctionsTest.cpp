@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -231,6 +232,103 @@ TEST_F(FileOps, ClosedRecordDoesNothing) {
   EXPECT_EQ(FileWrite(moved, &c, 1), 0);
   EXPECT_EQ(FileSeek(moved, 0, FILE_BEGIN), -1);
   EXPECT_EQ(FileSize(moved), -1);
+}
+
+// Bytes that tell their own offset apart.
+test::Bytes Pattern(size_t cb, uint32_t seed) {
+  test::Bytes b(cb);
+  for (size_t i = 0; i < cb; ++i)
+    b[i] = static_cast<uint8_t>((i * 131 + seed * 7 + i / 251) & 0xFF);
+  return b;
+}
+
+TEST_F(FileOps, ReadsOfAnySizeFollowTheFile) {
+  const test::Bytes data = Pattern(300000, 1);
+  test::WriteFileBytes(Path("r.bin"), data);
+  FileRecord file = FileOpen(Path("r.bin"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  // Small reads read ahead; large ones take what was read ahead, then go
+  // straight to the caller.
+  size_t pos = 0;
+  for (size_t cb : {7u, 20000u, 3u, 16384u, 100u, 70000u, 16383u, 5000u, 90000u, 200000u}) {
+    SCOPED_TRACE(cb);
+    test::Bytes buf(cb);
+    const size_t cbExpected = std::min(cb, data.size() - pos);
+    ASSERT_EQ(FileRead(file, buf.data(), static_cast<int32_t>(cb)),
+              static_cast<int32_t>(cbExpected));
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + cbExpected, data.begin() + pos));
+    pos += cbExpected;
+    EXPECT_EQ(FileTell(file), static_cast<int64_t>(pos));
+  }
+}
+
+TEST_F(FileOps, WritesGoOutWhereTheyReachAMultipleOfTheCapacity) {
+  constexpr int64_t kCapacity = FileBuffer::kCapacity;
+  const std::string path = Path("w.bin");
+  FileRecord file = FileOpen(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+  test::Bytes written;
+  auto put = [&](const test::Bytes& b) {
+    EXPECT_EQ(FileWrite(file, b.data(), static_cast<int32_t>(b.size())),
+              static_cast<int32_t>(b.size()));
+    written.insert(written.end(), b.begin(), b.end());
+  };
+  put(Pattern(46, 0));
+  ASSERT_EQ(FileFlush(file), 0);
+  // A header's worth out of line: the blocks after it still go out in pieces
+  // that end on multiples of the capacity, the block across one split.
+  for (uint32_t i = 1; i <= 40; ++i)
+    put(Pattern(8000, i));
+  EXPECT_EQ(test::FileSizeOf(path), kCapacity);
+  for (uint32_t i = 41; i <= 80; ++i)
+    put(Pattern(8000, i));
+  EXPECT_EQ(test::FileSizeOf(path), 2 * kCapacity);
+  // A write of the capacity or more goes out at once, after what is held.
+  put(Pattern(FileBuffer::kCapacity + 5, 81));
+  EXPECT_EQ(test::FileSizeOf(path), static_cast<int64_t>(written.size()));
+  put(Pattern(10, 82));
+  EXPECT_EQ(test::FileSizeOf(path), static_cast<int64_t>(written.size()) - 10);
+  // After a seek the pieces follow the new position.
+  ASSERT_EQ(FileSeek(file, 100, FILE_BEGIN), 100);
+  const test::Bytes over = Pattern(kCapacity, 83);
+  for (size_t cb = 0; cb < over.size(); cb += 1000) {
+    const test::Bytes piece(over.begin() + cb, over.begin() + std::min(cb + 1000, over.size()));
+    EXPECT_EQ(FileWrite(file, piece.data(), static_cast<int32_t>(piece.size())),
+              static_cast<int32_t>(piece.size()));
+  }
+  std::copy(over.begin(), over.end(), written.begin() + 100);
+  EXPECT_EQ(FileClose(file), 0);
+  EXPECT_TRUE(test::ReadFileBytes(path) == written);
+}
+
+TEST_F(FileOps, AWriteAreaIsWrittenInPlaceUpToTheNextMultipleOfTheCapacity) {
+  FileRecord file = FileOpen(Path("a.bin"), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+  test::Bytes written;
+  int nLent = 0;
+  for (uint32_t i = 0; i < 40; ++i) {
+    const test::Bytes block = Pattern(8000, i);
+    uint8_t* pArea = FileWriteArea(file, 8000);
+    if (pArea) {
+      std::copy(block.begin(), block.end(), pArea);
+      ++nLent;
+    }
+    EXPECT_EQ(FileWrite(file, pArea ? pArea : block.data(), 8000), 8000);
+    written.insert(written.end(), block.begin(), block.end());
+  }
+  // The 33rd block would cross the first multiple: it is copied, split.
+  EXPECT_EQ(nLent, 39);
+  ASSERT_EQ(FileSeek(file, 0, FILE_BEGIN), 0);
+  test::Bytes back(written.size());
+  ASSERT_EQ(FileRead(file, back.data(), static_cast<int32_t>(back.size())),
+            static_cast<int32_t>(back.size()));
+  EXPECT_TRUE(back == written);
+
+  // Not while bytes read ahead are held, nor on a file opened for reading.
+  ASSERT_EQ(FileSeek(file, 0, FILE_BEGIN), 0);
+  uint8_t c = 0;
+  ASSERT_EQ(FileRead(file, &c, 1), 1);
+  EXPECT_EQ(FileWriteArea(file, 8), nullptr);
+  FileRecord reader = FileOpen(Path("a.bin"), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  EXPECT_EQ(FileWriteArea(reader, 8), nullptr);
+  EXPECT_EQ(FileWriteArea(file, -1), nullptr);
 }
 
 TEST_F(FileOps, ReadCollectsShortCountsUntilTheEnd) {
