@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Control/encoders/WavHeader.h"
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Control/stream/mdlFunctions.h"
-#include "platform/acm/PcmFormat.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/acm/PcmFormat.h"
 #include "platform/acm/mmreg.h"
+#include "platform/wave/PcmFormat.h"
 #include "tests/acm/AcmTestSupport.h"
 
 namespace trackfuse::test {
