@@ -5,9 +5,7 @@
 
 namespace trackfuse {
 
-DecCDA::DecCDA()
-    : DecCDA(std::vector<CdAccessMethod>{CdAccessMethod::SPTI, CdAccessMethod::IOCTL,
-                                         CdAccessMethod::ASPI}) {}
+DecCDA::DecCDA() : DecCDA(cdManager::DefaultMethods(false)) {}
 
 DecCDA::DecCDA(std::vector<CdAccessMethod> methods) : Methods_(std::move(methods)) {}
 

@@ -33,11 +33,15 @@ cdManager::~cdManager() {
   ReleaseAccess();
 }
 
-bool cdManager::InitManager(bool bDisableIOCTL) {
+std::vector<CdAccessMethod> cdManager::DefaultMethods(bool bDisableIOCTL) {
   std::vector<CdAccessMethod> methods{CdAccessMethod::SPTI};
   if (!bDisableIOCTL) methods.push_back(CdAccessMethod::IOCTL);
   methods.push_back(CdAccessMethod::ASPI);
-  return InitManager(methods);
+  return methods;
+}
+
+bool cdManager::InitManager(bool bDisableIOCTL) {
+  return InitManager(DefaultMethods(bDisableIOCTL));
 }
 
 bool cdManager::InitManager(const std::vector<CdAccessMethod>& methods) {

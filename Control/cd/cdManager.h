@@ -36,7 +36,9 @@ public:
   cdManager(const cdManager&) = delete;
   cdManager& operator=(const cdManager&) = delete;
 
-  // SPTI, IOCTL (unless disabled), ASPI. True when one of them is ready.
+  // SPTI, IOCTL (unless disabled), ASPI: the methods tried by default.
+  static std::vector<CdAccessMethod> DefaultMethods(bool bDisableIOCTL);
+  // The default methods. True when one of them is ready.
   bool InitManager(bool bDisableIOCTL);
   // The given methods only, in the given order (tests force one this way).
   bool InitManager(const std::vector<CdAccessMethod>& methods);

@@ -11,7 +11,7 @@ AcmDriverList LoadAcmDriverPlugin(const std::string& sFile) {
   void* library = OpenLibraryBesideThis(sFile);
   if (!library) return drivers;
   using Entry = void (*)(AcmDriverList*);
-  auto entry = reinterpret_cast<Entry>(dlsym(library, "trackfuse_acm_drivers"));
+  const auto entry = ResolveExport<Entry>(library, "trackfuse_acm_drivers");
   if (!entry) {
     dlclose(library);
     return drivers;
