@@ -5,6 +5,20 @@
 
 namespace trackfuse {
 
+// The PCM a join will hand to an encoder, and how long it will last.
+struct EncoderInput {
+  int32_t lSampleRate = 0;
+  int16_t nChannels = 0;
+  int16_t nBitsPerSample = 0;
+};
+
+// The fault that failed an encoder's run: its result code and the system's
+// reason (errno), 0 when it has none.
+struct EncoderFault {
+  int32_t lCode = 0;
+  int iErrno = 0;
+};
+
 // A writer of one output file. Order of use: tag setters, Init, Encode...,
 // DeInit; the object is reused for the next run.
 class IEncoder {
@@ -48,6 +62,16 @@ public:
   // takes it from there without a copy; valid until the next call. Null:
   // use a buffer of the caller's own.
   virtual void* BlockArea(int32_t /*cBytes*/) { return nullptr; }
+
+  // Why the target cannot take this input, naming its limit (see
+  // EncoderLimits.h for the wording); empty when it can. Asked before Init;
+  // touches nothing.
+  virtual std::string Refusal(const EncoderInput& /*input*/) const { return {}; }
+  // The longest join, in milliseconds, the target's file can hold of this
+  // input; -1 when its length is not limited.
+  virtual int64_t MostMilliseconds(const EncoderInput& /*input*/) const { return -1; }
+  // The fault that failed the last run; lCode 0 when none did.
+  virtual EncoderFault Fault() const { return {}; }
 };
 
 } // namespace trackfuse
