@@ -2,6 +2,8 @@
 // What the join tells the command line: progress goes to the progress line,
 // errors to stderr, and the end of the join stops the run loop.
 
+#include <set>
+
 #include "ProgressLine.h"
 #include "ReportingEvents.h"
 #include "trackfuse/RunLoop.h"
@@ -23,10 +25,14 @@ protected:
   void BeforeReport() override { progress_.Clear(); }
 
 private:
+  // A warning line for an input that stopped short of its header's length.
+  void WarnIfEndedEarly(int32_t lTrack);
+
   RunLoop& loop_;
   ProgressLine& progress_;
   bool bDone_ = false;
   bool bAborted_ = false;
+  std::set<int32_t> warnedTracks_;
 };
 
 } // namespace trackfuse::cli

@@ -78,9 +78,10 @@ const std::vector<JoinOption>& Table() {
        [](ParseState& s, const std::string& v) {
          s.lNextFromSecs = ParseNumberArgument("--start", v, 0, kMaxSeconds);
        }},
-      {{"length", 0, "S", "take only S whole seconds of the next input (0: to its end)"},
+      {{"length", 0, "S", "take only S whole seconds of the next input (without it: to its end)"},
        [](ParseState& s, const std::string& v) {
-         s.lNextLenSecs = ParseNumberArgument("--length", v, 0, kMaxSeconds);
+         // No length is no window at all: 0 would say "nothing" and mean "all".
+         s.lNextLenSecs = ParseNumberArgument("--length", v, 1, kMaxSeconds);
        }},
       {{"title", 0, "T", "title tag"},
        [](ParseState& s, const std::string& v) { s.request.tags.sTitle = v; }},
@@ -285,6 +286,12 @@ void Check(ParseState& state) {
                        " target only");
   if (request.lOggQuality && request.lOggBitrate)
     throw UsageError("--ogg-quality and --ogg-bitrate exclude each other");
+  // Against the default of the one not given, too.
+  const MP3_Properties mp3 = request.mp3.Properties();
+  if ((request.mp3.lVbrMin || request.mp3.lVbrMax) && mp3.VBRMinBitrate && mp3.VBRMaxBitrate &&
+      mp3.VBRMinBitrate > mp3.VBRMaxBitrate)
+    throw UsageError("--vbr-min " + std::to_string(mp3.VBRMinBitrate) + " is above --vbr-max " +
+                     std::to_string(mp3.VBRMaxBitrate));
 }
 
 } // namespace

@@ -22,6 +22,7 @@ public:
   // The component whose errors these are; each line then carries what it
   // knows behind the error (the file and the system's reason).
   void ExplainWith(const IAudioJoin* pJoin) { pJoin_ = pJoin; }
+  const IAudioJoin* Join() const { return pJoin_; }
 
   int32_t ErrorCount() const { return nErrors_; }
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "platform/wave/PcmFormat.h"
 #include "platform/common/Endian.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 
@@ -14,6 +14,9 @@ namespace trackfuse {
 static_assert(std::endian::native == std::endian::little);
 
 namespace {
+
+// The data size of a header written before the length was known.
+constexpr uint32_t kUnknownDataSize = 0xFFFFFFFF;
 
 // A format chunk holds the record and at most cbSize (16-bit) extra bytes;
 // anything beyond that no reader of the record can reach.
@@ -100,6 +103,9 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
   // A truncated file, or one streamed with a placeholder size, holds less
   // than it declares; time and seeks follow what is there.
   cbData_ = static_cast<uint32_t>(std::min<int64_t>(data.lSize, cbFile - data.lOffset));
+  // A streaming writer's placeholder claims nothing.
+  bClaimsSize_ = data.lSize != 0 && data.lSize != kUnknownDataSize;
+  cbClaimed_ = data.lSize;
   lFilePosition_ = data.lOffset;
   formatBytes_ = std::move(formatBytes);
   format_ = wfx;
@@ -167,6 +173,10 @@ int32_t DecWAV::Position() const {
 }
 
 int32_t DecWAV::Duration() const { return MsOfBytes(cbData_); }
+
+int32_t DecWAV::ClaimedDuration() const {
+  return file_.IsOpen() && bClaimsSize_ ? MsOfBytes(cbClaimed_) : -1;
+}
 
 int32_t DecWAV::MsOfBytes(double cbBytes) const {
   if (cbPerSecond_ == 0) return 0;

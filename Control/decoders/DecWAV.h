@@ -41,6 +41,7 @@ public:
   int32_t Bitrate() const override;
   int32_t Position() const override;
   int32_t Duration() const override;
+  int32_t ClaimedDuration() const override;
 
 private:
   // Milliseconds of audio in cbBytes of data.
@@ -51,6 +52,9 @@ private:
   uint32_t lDataOffset_ = 0;
   // The declared size of the data chunk, cut to what the file holds.
   uint32_t cbData_ = 0;
+  // The data size the header states, when it states one.
+  uint32_t cbClaimed_ = 0;
+  bool bClaimsSize_ = false;
   int64_t lFilePosition_ = 0;
   // The whole format chunk, zero-padded to at least a WAVEFORMATEX, with
   // cbSize cut to the bytes held; WFXPointer points here.

@@ -19,6 +19,7 @@
 #include "Control/encoders/EncWAV.h"
 #include "Control/encoders/EncWMA.h"
 #include "Control/join/DestinationCheck.h"
+#include "Control/join/OutputIdentity.h"
 #include "Control/join/cExactWindow.h"
 #include "Control/join/mdlACM.h"
 #include "Control/stream/cPCM.h"
@@ -43,6 +44,7 @@ constexpr int32_t kJoinErrSource = 1;
 constexpr int32_t kJoinErrTarget = 4;
 constexpr int32_t kJoinErrConversion = 5;
 constexpr int32_t kJoinErrEncoderInit = 6;
+constexpr int32_t kJoinErrOutputGone = 12;
 constexpr const char* kTextFileMissing = "File doen't exist";
 constexpr const char* kTextNothingToJoin = "Nothing to join.";
 constexpr const char* kTextCantOpenSource = "Can't open source file";
@@ -52,6 +54,9 @@ constexpr const char* kTextCantInitEncoder = "Can't init formats conversion";
 constexpr const char* kTextCantEncode = "Can't encode audio";
 constexpr const char* kTextCantReadSource = "Can't read source file";
 constexpr const char* kTextCantFinish = "Can't finish output file";
+
+// An entry that stops this much short of its header's length or more ended early.
+constexpr int32_t kEarlyEndToleranceMs = 20;
 
 // Clamped while still 64 bits wide: a window far past the read position
 // gives percentages beyond 32 bits, which must not wrap.
@@ -79,6 +84,20 @@ public:
 private:
   ErrorDetail detail_;
 };
+
+// The system's reason behind an encoder's fault, worded as the file layer
+// words its own: "cannot write /x/y.mp3: No space left on device".
+std::string FaultReason(const EncoderFault& fault, const char* sOperation,
+                        const std::string& sPath) {
+  return FileErrorText({sOperation, sPath, fault.iErrno});
+}
+
+// The join's length in ms as the entries' windows and durations give it.
+int64_t EntryMilliseconds(int32_t msDuration, int32_t lFromSecs, int32_t lLenSecs) {
+  const int64_t msFrom = lFromSecs > 0 && lFromSecs < msDuration / 1000.0 ? lFromSecs * 1000LL : 0;
+  const int64_t msLeft = std::max<int64_t>(msDuration - msFrom, 0);
+  return lLenSecs > 0 ? std::min<int64_t>(msLeft, lLenSecs * 1000LL) : msLeft;
+}
 
 IAudioJoin* CreateComponent() { return new cAudioJoin(); }
 const bool g_registered = RegisterComponentClass(kAudioJoinIdentifier, CreateComponent);
@@ -449,10 +468,77 @@ ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
   return {sPath, FileErrorReason(LastFileError())};
 }
 
+ErrorDetail cAudioJoin::EncoderDetail(const char* sOperation) const {
+  const EncoderFault fault = encoder_->Fault();
+  if (fault.iErrno != 0) return {"", FaultReason(fault, sOperation, Destination_)};
+  return OutputDetail();
+}
+
 void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
-  const ErrorDetail detail = OutputDetail();
-  if (!detail.sReason.empty()) throw OutputFailure(lResult, kTextCantEncode, detail);
-  RaiseError(lResult, kTextCantEncode);
+  // Every later block would meet the same fault: the join ends here, once.
+  const EncoderFault fault = encoder_->Fault();
+  throw OutputFailure(fault.lCode != 0 ? fault.lCode : lResult, kTextCantEncode,
+                      EncoderDetail("write"));
+}
+
+bool cAudioJoin::TargetTakes(const EncoderInput& input) {
+  if (const std::string sRefusal = encoder_->Refusal(input); !sRefusal.empty()) {
+    RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, {"", sRefusal});
+    return false;
+  }
+  const int64_t msMost = encoder_->MostMilliseconds(input);
+  if (msMost < 0) return true;
+  const int64_t msJoin = ListMilliseconds();
+  // The first entry is open again for the join, as it was before.
+  if (OpenSourceFile(FileList_.front().sPath) != 0 ||
+      !converter_->InitConversion(CurrentSource_, this,
+                                  TargetNeeds16Bit(JoinTo_, CurrentSource_->Info()))) {
+    RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(FileList_.front().sPath));
+    return false;
+  }
+  if (msJoin <= msMost) return true;
+  const auto Clock = [this](int64_t ms) {
+    return SecondsAsTimeString(static_cast<int32_t>(std::min<int64_t>(ms / 1000, INT32_MAX)));
+  };
+  RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder,
+             {"", "a RIFF file holds at most 4 GiB, " + Clock(msMost) +
+                      " of this format; the inputs last " + Clock(msJoin)});
+  return false;
+}
+
+int64_t cAudioJoin::ListMilliseconds() {
+  int64_t msTotal = 0;
+  for (const FileEntry& entry : FileList_) {
+    try {
+      cSoundSTRM* source = Decoders_.FindDecoder(entry.sPath);
+      if (!source || source->OpenSource(entry.sPath) != 0) continue;
+      msTotal += EntryMilliseconds(source->Info().Duration(), entry.lFromSecs, entry.lLenSecs);
+      source->CloseSource();
+    } catch (const ComponentError&) {
+      // An entry whose library is missing adds nothing: the join skips it.
+    }
+  }
+  return msTotal;
+}
+
+void cAudioJoin::NoteEarlyEnd(int32_t lTrack, const FileEntry& entry, bool bStartInFile) {
+  const cSoundInf& info = CurrentSource_->Info();
+  const int32_t msClaimed = info.ClaimedDuration();
+  if (msClaimed < 0) return;
+  int64_t msWanted = msClaimed;
+  if (entry.lLenSecs > 0)
+    msWanted = std::min<int64_t>(msWanted, (bStartInFile ? entry.lFromSecs : 0) * 1000LL +
+                                               entry.lLenSecs * 1000LL);
+  if (info.Position() + kEarlyEndToleranceMs >= msWanted) return;
+  earlyEnds_[lTrack] = {info.Position(), msClaimed};
+}
+
+bool cAudioJoin::EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const {
+  const auto found = earlyEnds_.find(lItem);
+  if (found == earlyEnds_.end()) return false;
+  plEndedMs = found->second.first;
+  plClaimedMs = found->second.second;
+  return true;
 }
 
 // ---- the join ----
@@ -507,6 +593,7 @@ void cAudioJoin::RunJoin() {
     }
     CancelRequested_ = false;
     WasCancelled_ = false;
+    earlyEnds_.clear();
     converter_ = std::make_unique<cPCM>();
 
     if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_APE) {
@@ -537,12 +624,17 @@ void cAudioJoin::RunJoin() {
       RaiseError(kErrDestinationIsSource, kTextDestinationIsSource);
       return;
     }
-    if (encoder_->Init(Destination_, converter_->OutputSamplerate(), converter_->OutputChannels(),
-                       converter_->OutputBitsPerSample(), BlockSize_) != 0) {
-      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, OutputDetail());
+    // A target's limits are checked before anything is written.
+    const EncoderInput input{converter_->OutputSamplerate(), converter_->OutputChannels(),
+                             converter_->OutputBitsPerSample()};
+    if (!TargetTakes(input)) return;
+    if (encoder_->Init(Destination_, input.lSampleRate, input.nChannels, input.nBitsPerSample,
+                       BlockSize_) != 0) {
+      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, EncoderDetail("create"));
       return;
     }
     bEncoderStarted = true;
+    const OutputIdentity output(Destination_);
     if (BlockSize_ <= 0) {
       bEncoderStarted = false;
       encoder_->DeInit();
@@ -561,12 +653,18 @@ void cAudioJoin::RunJoin() {
     converter_->CloseConverter();
     bEncoderStarted = false;
     const int32_t lFinish = encoder_->DeInit();
-    const ErrorDetail finishDetail = OutputDetail(); // before the rewind below reads
+    const ErrorDetail finishDetail = EncoderDetail("write"); // before the rewind below reads
     converter_.reset();
     block_ = {};
     if (CurrentSource_) CurrentSource_->SeekTo(0, SEEK_PERCENT);
     if (lFinish != 0) {
       RaiseError(lFinish, kTextCantFinish, finishDetail);
+      return;
+    }
+    if (!output.StillAtItsPath()) {
+      // Removed or replaced while the join ran: what was written is gone.
+      RaiseError(kJoinErrOutputGone, kTextCantFinish,
+                 {"", "the file written is no longer at " + Destination_});
       return;
     }
     if (WasCancelled_) {
@@ -639,6 +737,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     if (converter_->EndOfStream()) {
       if (cbReturned > 0) lResult = encoder_->Encode(pBlock, cbReturned);
       if (lResult != 0) ReportEncodeFailure(lResult);
+      NoteEarlyEnd(lTrack, entry, bStartInFile);
       // What was read before the failure is kept; the rest of the entry is lost.
       if (const int32_t lRead = converter_->ReadFailure(); lRead != 0) {
         RaiseError(lRead, kTextCantReadSource, {entry.sPath, ""});
@@ -649,11 +748,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     // A block may come back empty (a window that has just been filled);
     // encoders that refuse empty blocks must not see it.
     lResult = cbReturned > 0 ? encoder_->Encode(pBlock, cbReturned) : 0;
-    if (lResult != 0) {
-      // The rest of this entry is lost; say so rather than end quietly.
-      ReportEncodeFailure(lResult);
-      break;
-    }
+    if (lResult != 0) ReportEncodeFailure(lResult);
     if (exact ? exact->Complete() : readPastWindow()) {
       RaiseProgress(lTrack, 100);
       break;

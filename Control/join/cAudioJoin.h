@@ -3,12 +3,14 @@
 // registry, and the join that runs from the host's timer.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Control/join/IAcmCatalogueEvents.h"
 #include "Control/join/cDecoderRegistry.h"
+#include "Control/stream/IEncoder.h"
 #include "Control/stream/cCallback.h"
 #include "trackfuse/AudioJoin.h"
 
@@ -105,6 +107,7 @@ public:
   VBOOL ExactWindows() const override { return ToVBool(bExactWindows_); }
   void ExactWindows(VBOOL b) override { bExactWindows_ = IsTrue(b); }
   ErrorDetail LastErrorDetail() const override { return lastErrorDetail_; }
+  bool EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const override;
 
   // The converter's sample hook; the component leaves the samples as they are.
   void Samples(int16_t* intSamples, int32_t datalength, int16_t channels) override;
@@ -141,8 +144,16 @@ private:
   // The file layer's reason behind a failure of the output or of a source.
   static ErrorDetail OutputDetail();
   static ErrorDetail SourceDetail(const std::string& sPath);
-  // An encoder failure ends the entry; one of the output itself ends the join.
-  void ReportEncodeFailure(int32_t lResult);
+  // The encoder's reason for its fault, else the file layer's.
+  ErrorDetail EncoderDetail(const char* sOperation) const;
+  // An encoder failure ends the join, reported once.
+  [[noreturn]] void ReportEncodeFailure(int32_t lResult);
+  // Whether the target takes the join's PCM and its length; raises why not.
+  bool TargetTakes(const EncoderInput& input);
+  // The length of the list's entries as their headers and windows give it.
+  int64_t ListMilliseconds();
+  // Keeps that the entry open now stopped short of its header's length.
+  void NoteEarlyEnd(int32_t lTrack, const FileEntry& entry, bool bStartInFile);
 
   std::vector<FileEntry> FileList_;
   std::string Tag_Title_, Tag_Album_, Tag_Artist_, Tag_SongYear_, Tag_Genre_, Tag_Comment_,
@@ -176,6 +187,8 @@ private:
   IEncoder* encoder_ = nullptr;
   int32_t BlockSize_ = 0;
   std::vector<uint8_t> block_;
+  // Entries of the last join that ended early: where, and what the header said.
+  std::map<int32_t, std::pair<int32_t, int32_t>> earlyEnds_;
 };
 
 } // namespace trackfuse

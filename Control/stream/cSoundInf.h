@@ -20,6 +20,9 @@ public:
   virtual int32_t Bitrate() const = 0;  // bits per second
   virtual int32_t Position() const = 0; // ms from the start of the audio
   virtual int32_t Duration() const = 0; // ms
+  // The length the source's header claims, in ms, where it claims one and
+  // the audio may fall short of it (a file cut off); -1 when not known.
+  virtual int32_t ClaimedDuration() const { return -1; }
 };
 
 } // namespace trackfuse

@@ -132,6 +132,13 @@ public:
   // 0, no VBR header, no bit-rate limits), as a whole.
   virtual void SetMP3Exact(const MP3_Properties& MP3Properties) = 0;
 
+  // Whether entry lItem (1-based) of the last join ended before its header
+  // said: its audio stopped at plEndedMs while the header claims plClaimedMs
+  // (a file cut short, or cut while the join read it). The entry still ends
+  // quietly and the join goes on; known from that entry's last Progress(n,
+  // 100) until the next join starts.
+  virtual bool EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const = 0;
+
 protected:
   ~IAudioJoin() = default;
 };

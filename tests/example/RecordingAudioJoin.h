@@ -111,6 +111,9 @@ public:
   ErrorDetail LastErrorDetail() const override { return real_->LastErrorDetail(); }
   int32_t Info_FormatTag() const override { return real_->Info_FormatTag(); }
   void SetMP3Exact(const MP3_Properties& mp3) override { real_->SetMP3Exact(mp3); }
+  bool EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const override {
+    return real_->EntryEndedEarly(lItem, plEndedMs, plClaimedMs);
+  }
 
 private:
   AudioJoinPtr real_;
