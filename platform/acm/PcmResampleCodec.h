@@ -16,8 +16,13 @@ namespace trackfuse {
 
 class PcmResampleCodec final : public IAcmCodec {
 public:
+  // Rates further apart than this are refused: one source frame would give
+  // more frames than a call can take, and the resampler's queue would grow
+  // without bound (8 kHz to 1 MHz is a ratio of 125).
+  static constexpr uint64_t kMaxRateRatio = 1024;
+
   // Null when libsoxr cannot resample between the two rates, or they are
-  // more than 1024 times apart.
+  // more than kMaxRateRatio times apart.
   static std::unique_ptr<PcmResampleCodec> Create(const PcmFormat& src, const PcmFormat& dst,
                                                   const PcmSampleConverter& samples);
 
