@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -27,9 +28,39 @@ bool IsOggVorbisTag(const std::string& sTag) {
   return sLower.starts_with("ogg vorbis");
 }
 
-bool PathExists(const std::string& sPath) {
+// What a destination was before this run opened it.
+enum class Destination { kNew, kRegularFile, kOther };
+
+Destination DestinationAt(const std::string& sPath) {
   struct stat st;
-  return ::stat(sPath.c_str(), &st) == 0;
+  if (::stat(sPath.c_str(), &st) != 0) return Destination::kNew;
+  return S_ISREG(st.st_mode) ? Destination::kRegularFile : Destination::kOther;
+}
+
+// A file is opened for reading too, so that its data can move for RF64; a
+// pipe or a device for writing alone, as is a file this user may only write.
+FileRecord OpenDestination(const std::string& sPath, Destination was) {
+  constexpr uint32_t kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (was == Destination::kOther) return FileOpen(sPath, GENERIC_WRITE, kShare, CREATE_ALWAYS);
+  FileRecord file = FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, kShare, CREATE_ALWAYS);
+  if (!file.IsOpen() && was == Destination::kRegularFile && LastFileError().iErrno == EACCES)
+    file = FileOpen(sPath, GENERIC_WRITE, kShare, CREATE_ALWAYS);
+  return file;
+}
+
+// The largest block whose output the conversion can size: kMaxBlockBytes,
+// or less for a rate raised hundreds of times, whose output of that block
+// would pass what a 32-bit size holds.
+int32_t LargestBlock(HACMSTREAM has) {
+  uint32_t cbOutput = 0;
+  if (acmStreamSize(has, EncWAV::kMaxBlockBytes, &cbOutput, ACM_STREAMSIZEF_SOURCE) ==
+      MMSYSERR_NOERROR)
+    return EncWAV::kMaxBlockBytes;
+  constexpr uint32_t kMostOutput = 16u * EncWAV::kMaxBlockBytes;
+  uint32_t cbSource = 0;
+  if (acmStreamSize(has, kMostOutput, &cbSource, ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR)
+    return 0;
+  return static_cast<int32_t>(std::min<uint32_t>(cbSource, EncWAV::kMaxBlockBytes));
 }
 
 // What one second of the target's audio takes in the file; 0 when the
@@ -113,17 +144,16 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   if (acmStreamOpen(&has, &input, &target) != MMSYSERR_NOERROR) return RefuseInit(kErrConversion);
   conversion_.reset(has);
   bCopyThrough_ = ConvertsAsCopy(input, target);
-  uint32_t cbLargestOutput = 0;
-  if (acmStreamSize(has, kMaxBlockBytes, &cbLargestOutput, ACM_STREAMSIZEF_SOURCE) !=
-      MMSYSERR_NOERROR) {
+  cbMaxBlock_ = LargestBlock(has);
+  if (cbMaxBlock_ < kBlockSize) {
     ReleaseRun();
     return RefuseInit(kErrConversion);
   }
   cbCarry_ = 0;
   cbPCMData = kBlockSize;
 
-  const bool bExisted = PathExists(dstFilename);
-  file_ = FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  const Destination was = DestinationAt(dstFilename);
+  file_ = OpenDestination(dstFilename, was);
   if (!file_.IsOpen()) {
     ReleaseRun();
     return RefuseInit(kErrCreateFile, LastFileError().iErrno);
@@ -143,7 +173,7 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
       const int iErrno = LastFileError().iErrno;
       // A file this run made holds nothing worth keeping; one that was there
       // keeps its name, mode and owner.
-      const bool bRemove = !bExisted && FileIsRegular(file_);
+      const bool bRemove = was == Destination::kNew && FileIsRegular(file_);
       ReleaseRun();
       if (bRemove) ::unlink(dstFilename.c_str());
       return RefuseInit(kErrCreateFile, iErrno);
@@ -157,7 +187,7 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
 
 int32_t EncWAV::Encode(const void* ptr, int32_t bytes) {
   if (const int32_t lGate = Gate()) return lGate;
-  if (bytes < 0 || bytes > kMaxBlockBytes) return kErrBlockTooLarge;
+  if (bytes < 0 || bytes > cbMaxBlock_) return kErrBlockTooLarge;
   if (bytes == 0) return 0;
   const auto* pBlock = static_cast<const uint8_t*>(ptr);
   int32_t lResult;

@@ -103,6 +103,8 @@ private:
   // A PCM target goes on past the RIFF limit as RF64.
   bool bRunRf64_ = false;
   uint32_t nBlockAlign_ = 1;
+  // The largest block Encode takes in this run.
+  int32_t cbMaxBlock_ = kMaxBlockBytes;
   uint64_t cbSecond_ = 0;
   AcmStreamPtr conversion_;
   // The target holds the input as it is: blocks convert in place, with no
