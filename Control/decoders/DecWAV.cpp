@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "platform/wave/PcmFormat.h"
 #include "platform/common/Endian.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 

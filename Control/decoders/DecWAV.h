@@ -1,7 +1,7 @@
 #pragma once
-// RIFF/WAVE or RF64 source: delivers the bytes of the "data" chunk as stored and
-// describes them with the file's own format chunk, so coded WAVs reach the
-// converter undecoded.
+// RIFF/WAVE or RF64 source: delivers the bytes of the "data" chunk as stored
+// and describes them with the file's own format chunk, so coded WAVs reach
+// the converter undecoded.
 
 #include <cstdint>
 #include <string>

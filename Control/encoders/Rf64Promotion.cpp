@@ -18,8 +18,8 @@ int LastErrno() {
 
 bool WriteAt(FileRecord& file, int64_t lOffset, const std::vector<uint8_t>& bytes) {
   const auto cb = static_cast<int32_t>(bytes.size());
-  return FileSeek(file, lOffset, FILE_BEGIN) == lOffset && FileWrite(file, bytes.data(), cb) == cb &&
-         FileFlush(file) == 0;
+  return FileSeek(file, lOffset, FILE_BEGIN) == lOffset &&
+         FileWrite(file, bytes.data(), cb) == cb && FileFlush(file) == 0;
 }
 
 } // namespace

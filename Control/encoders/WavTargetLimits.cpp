@@ -31,8 +31,7 @@ std::string WavTargetLimits::Refusal(const EncoderInput& input) const {
   if (!IsReadableWidth(input.nBitsPerSample))
     return WidthRefusal(sTarget_, "8, 16, 24 or 32", input.nBitsPerSample);
   if (input.nChannels < 1 || input.nChannels > kMaxFormatChannels)
-    return ChannelRefusal(sTarget_, "1 to " + std::to_string(kMaxFormatChannels),
-                          input.nChannels);
+    return ChannelRefusal(sTarget_, "1 to " + std::to_string(kMaxFormatChannels), input.nChannels);
   const uint64_t nTargetRate = target_.nSamplesPerSec;
   if (nTargetRate < kMinSamplesPerSec || nTargetRate > kMaxSamplesPerSec) return {};
   constexpr uint64_t kRatio = PcmResampleCodec::kMaxRateRatio;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/acm/AcmCodec.h"
-#include "platform/wave/PcmFormat.h"
 #include "platform/acm/PcmSampleConverter.h"
 #include "platform/acm/SoxrResampler.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 

@@ -132,8 +132,7 @@ const ToolFile kToolFiles[] = {
     {"ffmpeg_44k_stereo_ima_adpcm", Ffmpeg(44100, 2, "adpcm_ima_wav"), WAVE_FORMAT_IMA_ADPCM, 0x11,
      nullptr},
     // RF64 (EBU Tech 3306): the sizes are in the ds64 chunk.
-    {"ffmpeg_rf64_44k_stereo_s16", Ffmpeg(44100, 2, "pcm_s16le", "-rf64 always"), 1, 1,
-     "s16le"},
+    {"ffmpeg_rf64_44k_stereo_s16", Ffmpeg(44100, 2, "pcm_s16le", "-rf64 always"), 1, 1, "s16le"},
     {"ffmpeg_rf64_8k_mono_u8", Ffmpeg(8000, 1, "pcm_u8", "-rf64 always"), 1, 1, "u8"},
     {"ffmpeg_rf64_48k_stereo_s24", Ffmpeg(48000, 2, "pcm_s24le", "-rf64 always"),
      WAVE_FORMAT_EXTENSIBLE, 1, "s24le"},

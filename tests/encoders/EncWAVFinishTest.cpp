@@ -163,15 +163,29 @@ TEST_P(EncWAVWriteFault, LeavesTheWholeBlocksThatReachedTheFileDescribed) {
 }
 
 const FaultCase kFaultCases[] = {
-    {"pcm16_stereo", [] { return RecordOf(MakePCMFormat(44100, 2, 16)); }, {44100, 2, 16}, 3, 60001},
-    {"pcm24_stereo", [] { return RecordOf(MakePCMFormat(48000, 2, 24)); }, {48000, 2, 24}, 3, 60001},
+    {"pcm16_stereo",
+     [] { return RecordOf(MakePCMFormat(44100, 2, 16)); },
+     {44100, 2, 16},
+     3,
+     60001},
+    {"pcm24_stereo",
+     [] { return RecordOf(MakePCMFormat(48000, 2, 24)); },
+     {48000, 2, 24},
+     3,
+     60001},
     {"ima_adpcm_2048", [] { return ImaAdpcmRecord(44100, 2, 2048); }, {44100, 2, 16}, 6, 60001},
-    {"ulaw_stereo_from_44k", [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 2); },
-     {44100, 2, 16}, 6, 60001},
+    {"ulaw_stereo_from_44k",
+     [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 2); },
+     {44100, 2, 16},
+     6,
+     60001},
     // Less than a second and less than the write buffer: the blocks are all
     // held back, and the failure shows only when DeInit writes them.
-    {"ulaw_failing_at_the_finish", [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 2); },
-     {8000, 2, 16}, 0.5, 3001},
+    {"ulaw_failing_at_the_finish",
+     [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 2); },
+     {8000, 2, 16},
+     0.5,
+     3001},
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, EncWAVWriteFault, ::testing::ValuesIn(kFaultCases),
@@ -353,8 +367,7 @@ TEST_P(EncWAVFlushCadence, TheFileIsNeverMoreThanASecondBehind) {
 
 const CadenceCase kCadenceCases[] = {
     {"pcm_8k_mono_8bit", [] { return RecordOf(MakePCMFormat(8000, 1, 8)); }, {8000, 1, 16}},
-    {"pcm_44k_stereo_16bit", [] { return RecordOf(MakePCMFormat(44100, 2, 16)); },
-     {44100, 2, 16}},
+    {"pcm_44k_stereo_16bit", [] { return RecordOf(MakePCMFormat(44100, 2, 16)); }, {44100, 2, 16}},
     {"ulaw_8k_mono", [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 1); }, {8000, 1, 16}},
 };
 

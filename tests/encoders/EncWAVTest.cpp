@@ -209,25 +209,44 @@ TEST(EncWAV, RefusesWhatTheConversionCannotTakeAndNamesTheLimit) {
   const WavRefusalCase cases[] = {
       {"CD audio", [] { return PcmTargetRecord(44100, 2, 16); }, {44100, 2, 16}, ""},
       {"lowest rate for 44.1 kHz", [] { return PcmTargetRecord(44100, 2, 16); }, {44, 2, 16}, ""},
-      {"below it", [] { return PcmTargetRecord(44100, 2, 16); }, {43, 2, 16},
+      {"below it",
+       [] { return PcmTargetRecord(44100, 2, 16); },
+       {43, 2, 16},
        "wav takes 44 to 1000000 Hz; the first input has 43 Hz"},
-      {"past 1 MHz", [] { return PcmTargetRecord(44100, 2, 16); }, {1000001, 2, 16},
+      {"past 1 MHz",
+       [] { return PcmTargetRecord(44100, 2, 16); },
+       {1000001, 2, 16},
        "wav takes 44 to 1000000 Hz; the first input has 1000001 Hz"},
-      {"a 1 Hz target", [] { return PcmTargetRecord(1, 1, 16); }, {44100, 2, 16},
+      {"a 1 Hz target",
+       [] { return PcmTargetRecord(1, 1, 16); },
+       {44100, 2, 16},
        "wav takes 1 to 1024 Hz; the first input has 44100 Hz"},
-      {"a 1 Hz target at its highest input", [] { return PcmTargetRecord(1, 1, 16); }, {1024, 1, 16}, ""},
+      {"a 1 Hz target at its highest input",
+       [] { return PcmTargetRecord(1, 1, 16); },
+       {1024, 1, 16},
+       ""},
       {"256 channels", [] { return PcmTargetRecord(8000, 2, 16); }, {8000, 256, 16}, ""},
-      {"257 channels", [] { return PcmTargetRecord(8000, 2, 16); }, {8000, 257, 16},
+      {"257 channels",
+       [] { return PcmTargetRecord(8000, 2, 16); },
+       {8000, 257, 16},
        "wav takes 1 to 256 channels; the first input has 257"},
-      {"no channels", [] { return PcmTargetRecord(8000, 2, 16); }, {8000, 0, 16},
+      {"no channels",
+       [] { return PcmTargetRecord(8000, 2, 16); },
+       {8000, 0, 16},
        "wav takes 1 to 256 channels; the first input has 0"},
       {"32-bit input", [] { return PcmTargetRecord(8000, 2, 16); }, {8000, 2, 32}, ""},
-      {"12-bit input", [] { return PcmTargetRecord(8000, 2, 16); }, {8000, 2, 12},
+      {"12-bit input",
+       [] { return PcmTargetRecord(8000, 2, 16); },
+       {8000, 2, 12},
        "wav takes 8, 16, 24 or 32-bit samples; the first input has 12 bits"},
       {"a codec at its own rate", [] { return ImaAdpcmRecord(22050, 2, 1024); }, {8000, 1, 16}, ""},
-      {"a codec's rate bound", [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 1); },
-       {8192001, 1, 16}, "acm takes 8 to 1000000 Hz; the first input has 8192001 Hz"},
-      {"a codec below it", [] { return G711Record(WAVE_FORMAT_MULAW, 44100, 1); }, {43, 1, 16},
+      {"a codec's rate bound",
+       [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 1); },
+       {8192001, 1, 16},
+       "acm takes 8 to 1000000 Hz; the first input has 8192001 Hz"},
+      {"a codec below it",
+       [] { return G711Record(WAVE_FORMAT_MULAW, 44100, 1); },
+       {43, 1, 16},
        "acm takes 44 to 1000000 Hz; the first input has 43 Hz"},
   };
   test::TempDir dir;
@@ -239,8 +258,8 @@ TEST(EncWAV, RefusesWhatTheConversionCannotTakeAndNamesTheLimit) {
     EXPECT_EQ(enc.Refusal(c.input), c.sRefusal);
     const std::string out = dir.File("out.wav");
     int32_t cbWanted = 0;
-    const int32_t lInit = enc.Init(out, c.input.lSampleRate, c.input.nChannels,
-                                   c.input.nBitsPerSample, cbWanted);
+    const int32_t lInit =
+        enc.Init(out, c.input.lSampleRate, c.input.nChannels, c.input.nBitsPerSample, cbWanted);
     EXPECT_EQ(lInit, c.sRefusal.empty() ? 0 : EncWAV::kErrConversion);
     EXPECT_EQ(test::PathExists(out), c.sRefusal.empty());
     if (lInit == 0) {
