@@ -28,7 +28,7 @@ constexpr size_t kCbSizeOffset = 16;
 // Reads the format chunk as far as the file holds it, zero-padded to a whole
 // record, with cbSize cut so that it never reaches past the bytes held.
 bool ReadFormatChunk(FileRecord& file, const RiffChunk& fmt, std::vector<uint8_t>& formatBytes) {
-  const int32_t cbWanted = static_cast<int32_t>(std::min(fmt.lSize, kMaxFormatBytes));
+  const auto cbWanted = static_cast<int32_t>(std::min<uint64_t>(fmt.lSize, kMaxFormatBytes));
   std::vector<uint8_t> bytes(std::max<size_t>(static_cast<size_t>(cbWanted), kWaveFormatExSize));
   if (FileSeek(file, fmt.lOffset, FILE_BEGIN) != int64_t{fmt.lOffset}) return false;
   const int32_t cbRead = FileRead(file, bytes.data(), cbWanted);
@@ -102,7 +102,7 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
   lDataOffset_ = data.lOffset;
   // A truncated file, or one streamed with a placeholder size, holds less
   // than it declares; time and seeks follow what is there.
-  cbData_ = static_cast<uint32_t>(std::min<int64_t>(data.lSize, cbFile - data.lOffset));
+  cbData_ = std::min<uint64_t>(data.lSize, static_cast<uint64_t>(cbFile - data.lOffset));
   // A streaming writer's placeholder claims nothing.
   bClaimsSize_ = data.lSize != 0 && data.lSize != kUnknownDataSize;
   cbClaimed_ = data.lSize;
@@ -150,7 +150,7 @@ int32_t DecWAV::SeekTo(int32_t Value, int32_t Mode) {
     if (Value < 0 || Value > Duration() / 1000.0) return DECWAV_OUT_OF_RANGE;
     cbTarget = int64_t{Value} * static_cast<int64_t>(cbPerSecond_);
   }
-  cbTarget = std::min<int64_t>(cbTarget, cbData_);
+  cbTarget = std::min<int64_t>(cbTarget, static_cast<int64_t>(cbData_));
   cbTarget -= cbTarget % format_.nBlockAlign;
   const int64_t lTarget = int64_t{lDataOffset_} + cbTarget;
   if (FileSeek(file_, lTarget, FILE_BEGIN) != lTarget) return DECWAV_FAILED;
@@ -172,10 +172,10 @@ int32_t DecWAV::Position() const {
   return MsOfBytes(static_cast<double>(lFilePosition_ - lDataOffset_));
 }
 
-int32_t DecWAV::Duration() const { return MsOfBytes(cbData_); }
+int32_t DecWAV::Duration() const { return MsOfBytes(static_cast<double>(cbData_)); }
 
 int32_t DecWAV::ClaimedDuration() const {
-  return file_.IsOpen() && bClaimsSize_ ? MsOfBytes(cbClaimed_) : -1;
+  return file_.IsOpen() && bClaimsSize_ ? MsOfBytes(static_cast<double>(cbClaimed_)) : -1;
 }
 
 int32_t DecWAV::MsOfBytes(double cbBytes) const {

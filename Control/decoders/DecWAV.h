@@ -1,7 +1,7 @@
 #pragma once
-// RIFF/WAVE source: delivers the bytes of the "data" chunk as stored and
-// describes them with the file's own format chunk, so coded WAVs reach the
-// converter undecoded.
+// RIFF/WAVE or RF64 source: delivers the bytes of the "data" chunk as stored
+// and describes them with the file's own format chunk, so coded WAVs reach
+// the converter undecoded.
 
 #include <cstdint>
 #include <string>
@@ -46,14 +46,15 @@ public:
 private:
   // Milliseconds of audio in cbBytes of data.
   int32_t MsOfBytes(double cbBytes) const;
-  int64_t DataEnd() const { return int64_t{lDataOffset_} + cbData_; }
+  int64_t DataEnd() const { return int64_t{lDataOffset_} + static_cast<int64_t>(cbData_); }
 
   FileRecord file_;
   uint32_t lDataOffset_ = 0;
-  // The declared size of the data chunk, cut to what the file holds.
-  uint32_t cbData_ = 0;
+  // The declared size of the data chunk (an RF64 file's from ds64), cut to
+  // what the file holds.
+  uint64_t cbData_ = 0;
   // The data size the header states, when it states one.
-  uint32_t cbClaimed_ = 0;
+  uint64_t cbClaimed_ = 0;
   bool bClaimsSize_ = false;
   int64_t lFilePosition_ = 0;
   // The whole format chunk, zero-padded to at least a WAVEFORMATEX, with

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
-#include "Control/encoders/WavHeader.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Control/encoders/Rf64Promotion.h"
+#include "Control/encoders/WavTargetLimits.h"
 #include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
@@ -23,12 +28,54 @@ bool IsOggVorbisTag(const std::string& sTag) {
   return sLower.starts_with("ogg vorbis");
 }
 
+// What a destination was before this run opened it.
+enum class Destination { kNew, kRegularFile, kOther };
+
+Destination DestinationAt(const std::string& sPath) {
+  struct stat st;
+  if (::stat(sPath.c_str(), &st) != 0) return Destination::kNew;
+  return S_ISREG(st.st_mode) ? Destination::kRegularFile : Destination::kOther;
+}
+
+// A file is opened for reading too, so that its data can move for RF64; a
+// pipe or a device for writing alone, as is a file this user may only write.
+FileRecord OpenDestination(const std::string& sPath, Destination was) {
+  constexpr uint32_t kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (was == Destination::kOther) return FileOpen(sPath, GENERIC_WRITE, kShare, CREATE_ALWAYS);
+  FileRecord file = FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, kShare, CREATE_ALWAYS);
+  if (!file.IsOpen() && was == Destination::kRegularFile && LastFileError().iErrno == EACCES)
+    file = FileOpen(sPath, GENERIC_WRITE, kShare, CREATE_ALWAYS);
+  return file;
+}
+
+// The largest block whose output the conversion can size: kMaxBlockBytes,
+// or less for a rate raised hundreds of times, whose output of that block
+// would pass what a 32-bit size holds.
+int32_t LargestBlock(HACMSTREAM has) {
+  uint32_t cbOutput = 0;
+  if (acmStreamSize(has, EncWAV::kMaxBlockBytes, &cbOutput, ACM_STREAMSIZEF_SOURCE) ==
+      MMSYSERR_NOERROR)
+    return EncWAV::kMaxBlockBytes;
+  constexpr uint32_t kMostOutput = 16u * EncWAV::kMaxBlockBytes;
+  uint32_t cbSource = 0;
+  if (acmStreamSize(has, kMostOutput, &cbSource, ACM_STREAMSIZEF_DESTINATION) != MMSYSERR_NOERROR)
+    return 0;
+  return static_cast<int32_t>(std::min<uint32_t>(cbSource, EncWAV::kMaxBlockBytes));
+}
+
+// What one second of the target's audio takes in the file; 0 when the
+// record does not say.
+uint64_t BytesPerSecond(const WAVEFORMATEX& wfx) {
+  if (PcmFormat::IsUncompressed(wfx)) return uint64_t{wfx.nSamplesPerSec} * wfx.nBlockAlign;
+  return wfx.nAvgBytesPerSec;
+}
+
 } // namespace
 
 EncWAV::EncWAV() { SetFormatX(44100, 2, 16); }
 
 EncWAV::~EncWAV() {
-  if (bRunning_) DeInit();
+  if (Started()) DeInit();
 }
 
 void EncWAV::SetFormat(const void* ptr, int32_t bytes, const std::string& strFmtID,
@@ -68,34 +115,53 @@ bool EncWAV::TargetIsComplete() const {
   return kWaveFormatExSize + wfx.cbSize <= targetFormat_.size();
 }
 
+std::string EncWAV::Refusal(const EncoderInput& input) const {
+  return WavTargetLimits(targetFormat_).Refusal(input);
+}
+
+int64_t EncWAV::MostMilliseconds(const EncoderInput& /*input*/) const {
+  const WavTargetLimits limits(targetFormat_);
+  if (!bWriteWAVHeader_ || limits.IsPcm()) return -1;
+  return limits.MillisecondsIn(cbRiffLimit_);
+}
+
+int32_t EncWAV::RefuseInit(int32_t lCode, int iErrno) {
+  FailRun(lCode, iErrno);
+  EndRun();
+  return lCode;
+}
+
 int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
-  if (bRunning_) EndRun();
+  if (Started()) DeInit();
   // Never a WAV whose fmt chunk is empty or cut short.
-  if (!TargetIsComplete()) return kErrConversion;
+  if (!TargetIsComplete()) return RefuseInit(kErrConversion);
+  if (!Refusal({srcSampleRate, srcChannels, srcBitsPerSample}).empty())
+    return RefuseInit(kErrConversion);
   const WAVEFORMATEX input = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
+  const auto& target = *reinterpret_cast<const WAVEFORMATEX*>(targetFormat_.data());
   HACMSTREAM has = nullptr;
-  if (acmStreamOpen(&has, &input, reinterpret_cast<const WAVEFORMATEX*>(targetFormat_.data())) !=
-      MMSYSERR_NOERROR)
-    return kErrConversion;
+  if (acmStreamOpen(&has, &input, &target) != MMSYSERR_NOERROR) return RefuseInit(kErrConversion);
   conversion_.reset(has);
-  bCopyThrough_ =
-      ConvertsAsCopy(input, *reinterpret_cast<const WAVEFORMATEX*>(targetFormat_.data()));
-  uint32_t cbLargestOutput = 0;
-  if (acmStreamSize(has, kMaxBlockBytes, &cbLargestOutput, ACM_STREAMSIZEF_SOURCE) !=
-      MMSYSERR_NOERROR) {
-    conversion_.reset();
-    return kErrConversion;
+  bCopyThrough_ = ConvertsAsCopy(input, target);
+  cbMaxBlock_ = LargestBlock(has);
+  if (cbMaxBlock_ < kBlockSize) {
+    ReleaseRun();
+    return RefuseInit(kErrConversion);
   }
   cbCarry_ = 0;
   cbPCMData = kBlockSize;
 
-  file_ = FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  const Destination was = DestinationAt(dstFilename);
+  file_ = OpenDestination(dstFilename, was);
   if (!file_.IsOpen()) {
-    conversion_.reset();
-    return kErrCreateFile;
+    ReleaseRun();
+    return RefuseInit(kErrCreateFile, LastFileError().iErrno);
   }
   bRunHeader_ = bWriteWAVHeader_;
+  bRunRf64_ = WavTargetLimits(targetFormat_).IsPcm();
+  nBlockAlign_ = std::max<uint32_t>(target.nBlockAlign, 1);
+  cbSecond_ = BytesPerSecond(target);
   cbFile_ = 0;
   if (bRunHeader_) {
     // A provisional header, sizes unknown as a streaming writer leaves them,
@@ -104,33 +170,43 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
     if (FileWrite(file_, header.data(), static_cast<int32_t>(header.size())) !=
             static_cast<int32_t>(header.size()) ||
         FileFlush(file_) != 0) {
-      EndRun();
-      return kErrCreateFile;
+      const int iErrno = LastFileError().iErrno;
+      // A file this run made holds nothing worth keeping; one that was there
+      // keeps its name, mode and owner.
+      const bool bRemove = was == Destination::kNew && FileIsRegular(file_);
+      ReleaseRun();
+      if (bRemove) ::unlink(dstFilename.c_str());
+      return RefuseInit(kErrCreateFile, iErrno);
     }
     cbFile_ = header.size();
   }
   dBytesProcessed_ = 0;
-  bRunning_ = true;
+  BeginRun();
   return 0;
 }
 
 int32_t EncWAV::Encode(const void* ptr, int32_t bytes) {
-  if (!bRunning_) return kErrNotStarted;
-  if (bytes < 0 || bytes > kMaxBlockBytes) return kErrBlockTooLarge;
+  if (const int32_t lGate = Gate()) return lGate;
+  if (bytes < 0 || bytes > cbMaxBlock_) return kErrBlockTooLarge;
   if (bytes == 0) return 0;
   const auto* pBlock = static_cast<const uint8_t*>(ptr);
+  int32_t lResult;
   // Without a carry the block converts where it lies: one copy less per block.
-  if (cbCarry_ == 0)
-    return ConvertAndWrite(pBlock, static_cast<uint32_t>(bytes), ACM_STREAMCONVERTF_BLOCKALIGN);
-  const uint32_t cbSource = cbCarry_ + static_cast<uint32_t>(bytes);
-  if (sourceBuffer_.size() < cbSource) sourceBuffer_.resize(cbSource);
-  std::memcpy(sourceBuffer_.data() + cbCarry_, pBlock, static_cast<size_t>(bytes));
-  return ConvertAndWrite(sourceBuffer_.data(), cbSource, ACM_STREAMCONVERTF_BLOCKALIGN);
+  if (cbCarry_ == 0) {
+    lResult = ConvertAndWrite(pBlock, static_cast<uint32_t>(bytes), ACM_STREAMCONVERTF_BLOCKALIGN);
+  } else {
+    const uint32_t cbSource = cbCarry_ + static_cast<uint32_t>(bytes);
+    if (sourceBuffer_.size() < cbSource) sourceBuffer_.resize(cbSource);
+    std::memcpy(sourceBuffer_.data() + cbCarry_, pBlock, static_cast<size_t>(bytes));
+    lResult = ConvertAndWrite(sourceBuffer_.data(), cbSource, ACM_STREAMCONVERTF_BLOCKALIGN);
+  }
+  // Audio the conversion lost is a fault of the run like a failed write.
+  return lResult == kErrConvertFailed ? FailRun(lResult) : lResult;
 }
 
 void* EncWAV::BlockArea(int32_t cBytes) {
   // A block with a carry before it is put together in the source buffer.
-  if (!bRunning_ || !bCopyThrough_ || cbCarry_ != 0) return nullptr;
+  if (!Running() || !bCopyThrough_ || cbCarry_ != 0) return nullptr;
   return FileWriteArea(file_, cBytes);
 }
 
@@ -174,14 +250,28 @@ int32_t EncWAV::ConvertAndWrite(const uint8_t* pSource, uint32_t cbSource, uint3
 
 int32_t EncWAV::WriteOutput(const uint8_t* pOutput, uint32_t cbOutput) {
   if (cbOutput == 0) return 0;
-  if (bRunHeader_ && cbFile_ + cbOutput > WavHeader::kMaxFileSize) return kErrRiffLimit;
-  if (FileWrite(file_, pOutput, static_cast<int32_t>(cbOutput)) != static_cast<int32_t>(cbOutput)) {
-    CountWhatTheFileHolds();
-    return kErrWriteFailed;
+  uint32_t cbWrite = cbOutput;
+  // A coded file cannot become RF64: it takes the whole blocks that still
+  // fit, and the run ends there.
+  const bool bPastLimit = bRunHeader_ && !bRunRf64_ && cbFile_ + cbOutput > cbRiffLimit_;
+  if (bPastLimit) {
+    const uint64_t cbRoom = cbRiffLimit_ > cbFile_ ? cbRiffLimit_ - cbFile_ : 0;
+    cbWrite = static_cast<uint32_t>(cbRoom - cbRoom % nBlockAlign_);
   }
-  cbFile_ += cbOutput;
-  dBytesProcessed_ += cbOutput;
-  return 0;
+  if (cbWrite > 0 &&
+      FileWrite(file_, pOutput, static_cast<int32_t>(cbWrite)) != static_cast<int32_t>(cbWrite))
+    return FailWrite(LastFileError().iErrno);
+  cbFile_ += cbWrite;
+  dBytesProcessed_ += cbWrite;
+  if (bPastLimit) return FailRun(kErrRiffLimit);
+  return FlushOnCadence();
+}
+
+int32_t EncWAV::FlushOnCadence() {
+  // A killed join keeps all but the last second; at high rates the buffer
+  // goes out sooner by itself.
+  if (cbSecond_ == 0 || file_.Buffer.PendingWrites() < cbSecond_) return 0;
+  return FileFlush(file_) == 0 ? 0 : FailWrite(LastFileError().iErrno);
 }
 
 void EncWAV::KeepCarry(const uint8_t* pCarry, uint32_t cbCarry) {
@@ -194,51 +284,79 @@ void EncWAV::KeepCarry(const uint8_t* pCarry, uint32_t cbCarry) {
 }
 
 void EncWAV::CountWhatTheFileHolds() {
-  // Writes are buffered: a failure may take earlier blocks with it.
+  // Only an ordinary file's size says what reached it; for a pipe the counts
+  // stay what was handed over.
+  if (!FileIsRegular(file_)) return;
   const uint64_t cbHeader =
       bRunHeader_ ? WavHeader::SizeFor(static_cast<uint32_t>(targetFormat_.size())) : 0;
   const int64_t cbHeld = FileSize(file_);
   if (cbHeld < 0) return;
-  cbFile_ = std::max<uint64_t>(static_cast<uint64_t>(cbHeld), cbHeader);
-  dBytesProcessed_ = static_cast<double>(cbFile_ - cbHeader);
+  // Writes are buffered: a failure may take earlier blocks with it, and the
+  // last write may have stopped inside a block, which no reader can use.
+  uint64_t cbData = static_cast<uint64_t>(cbHeld) > cbHeader ? cbHeld - cbHeader : 0;
+  cbData -= cbData % nBlockAlign_;
+  const uint64_t cbKept = cbHeader + cbData;
+  // Should the cut fail, the header still describes whole blocks only.
+  if (cbKept < static_cast<uint64_t>(cbHeld)) FileTruncate(file_, static_cast<int64_t>(cbKept));
+  cbFile_ = cbKept;
+  dBytesProcessed_ = static_cast<double>(cbData);
+}
+
+void EncWAV::Drain() {
+  // A full buffer means there may be more.
+  bool bBufferFilled = true;
+  for (int round = 0; bBufferFilled && round < 64; ++round) {
+    // A write failure is the run's fault already; a codec with nothing more
+    // to give is no fault.
+    if (ConvertAndWrite(sourceBuffer_.data(), cbCarry_,
+                        ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END,
+                        &bBufferFilled) != 0)
+      break;
+  }
+  cbCarry_ = 0;
+}
+
+void EncWAV::FinishFile() {
+  if (FileFlush(file_) != 0) FailWrite(LastFileError().iErrno);
+  if (State() == RunState::kFailed) CountWhatTheFileHolds();
+  if (bRunHeader_) WriteFinalHeader();
+}
+
+void EncWAV::WriteFinalHeader() {
+  const auto cbFormat = static_cast<uint32_t>(targetFormat_.size());
+  if (cbFile_ > cbRiffLimit_) {
+    // Only PCM gets here. Should the move fail, the provisional header stays:
+    // readers take the file to its end.
+    const uint64_t cbData = cbFile_ - WavHeader::SizeFor(cbFormat);
+    if (const int iErrno = Rf64Promotion::Promote(file_, targetFormat_, cbData, nBlockAlign_))
+      FailWrite(iErrno);
+    return;
+  }
+  const std::vector<uint8_t> header = WavHeader::Render(targetFormat_, cbFile_);
+  if (FileSeek(file_, 0, FILE_BEGIN) != 0 ||
+      FileWrite(file_, header.data(), static_cast<int32_t>(header.size())) !=
+          static_cast<int32_t>(header.size()) ||
+      FileFlush(file_) != 0)
+    FailWrite(LastFileError().iErrno);
 }
 
 int32_t EncWAV::DeInit() {
-  if (!bRunning_) return 0;
-  int32_t result = 0;
-  // Drain what the conversion still holds (a resampler's tail, a partial
-  // codec block); a full buffer means there may be more.
-  bool bBufferFilled = true;
-  for (int round = 0; bBufferFilled && round < 64; ++round) {
-    const int32_t r =
-        ConvertAndWrite(sourceBuffer_.data(), cbCarry_,
-                        ACM_STREAMCONVERTF_BLOCKALIGN | ACM_STREAMCONVERTF_END, &bBufferFilled);
-    if (r != 0) {
-      if (r != kErrConvertFailed) result = r;
-      break;
-    }
-  }
-  cbCarry_ = 0;
-  if (bRunHeader_) {
-    const std::vector<uint8_t> header = WavHeader::Render(targetFormat_, cbFile_);
-    if (FileSeek(file_, 0, FILE_BEGIN) != 0 ||
-        FileWrite(file_, header.data(), static_cast<int32_t>(header.size())) !=
-            static_cast<int32_t>(header.size()))
-      result = kErrWriteFailed;
-  }
+  if (!Started()) return 0;
+  if (Running()) Drain();
+  FinishFile();
   // Buffered writes may fail only now.
-  if (!EndRun() && result == 0) result = kErrWriteFailed;
-  return result;
+  if (!ReleaseRun()) FailWrite(LastFileError().iErrno);
+  EndRun();
+  return Fault().lCode;
 }
 
-bool EncWAV::EndRun() {
+bool EncWAV::ReleaseRun() {
   const bool bClosed = FileClose(file_) == 0;
   conversion_.reset();
   bCopyThrough_ = false;
   sourceBuffer_ = {};
   destinationBuffer_ = {};
   cbCarry_ = 0;
-  bRunning_ = false;
   return bClosed;
 }
 

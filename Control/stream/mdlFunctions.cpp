@@ -11,9 +11,13 @@
 #include <cstdio>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
+#include <vector>
 
+#include "platform/common/Endian.h"
+#include "platform/common/UniqueFd.h"
 #include "platform/mmio/mmio.h"
 #include "trackfuse/Types.h"
 
@@ -159,6 +163,66 @@ std::string WholeToHex(double v) {
 
 uint32_t HexToU32(const std::string& sHex) {
   return static_cast<uint32_t>(std::stoul(sHex, nullptr, 16));
+}
+
+// An RF64 form: "RF64", a size of 0xFFFFFFFF, "WAVE", then the "ds64" chunk
+// with the 64-bit sizes: the form's, the data chunk's, the sample count, and
+// a table of other chunks' sizes.
+constexpr int64_t kFormChildrenOffset = 12;
+constexpr uint32_t kSizeInDs64 = 0xFFFFFFFFu;
+constexpr size_t kDs64Offset = 20;
+constexpr uint32_t kDs64DataSizeAt = 8;
+constexpr uint32_t kDs64MinSize = 24;
+constexpr uint32_t kDs64TableLengthAt = 24;
+constexpr uint32_t kDs64TableAt = 28;
+constexpr uint32_t kDs64EntrySize = 12;
+// More than any writer lists; the rest of a longer table is not read.
+constexpr uint32_t kDs64MostEntries = 1024;
+
+struct Ds64Sizes {
+  uint64_t cbData = 0;
+  std::vector<std::pair<std::string, uint64_t>> table;
+
+  uint64_t SizeOf(const std::string& sId) const {
+    if (sId == "data") return cbData;
+    for (const auto& [sEntry, cbSize] : table)
+      if (sEntry == sId) return cbSize;
+    // Unlisted: the size field is all the file says.
+    return kSizeInDs64;
+  }
+};
+
+// The ds64 sizes when the file is an RF64 "WAVE" form; nothing for RIFF
+// files and anything else.
+std::optional<Ds64Sizes> ReadDs64Sizes(const std::string& sPath) {
+  const UniqueFd fd(::open(sPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.IsOpen()) return std::nullopt;
+  uint8_t head[kDs64Offset + kDs64TableAt];
+  const int64_t cbHead = TransferAll(sizeof head, [&](size_t cbDone, size_t cbLeft) {
+    return ::pread(fd.Get(), head + cbDone, cbLeft, static_cast<off_t>(cbDone));
+  });
+  using namespace endian;
+  if (cbHead < static_cast<int64_t>(kDs64Offset + kDs64MinSize) || !IsFourCC(head, "RF64") ||
+      !IsFourCC(head + 8, "WAVE") || !IsFourCC(head + 12, "ds64"))
+    return std::nullopt;
+  const uint32_t cbDs64 = GetLE32(head + 16);
+  if (cbDs64 < kDs64MinSize) return std::nullopt;
+  const uint8_t* pDs64 = head + kDs64Offset;
+  Ds64Sizes sizes;
+  sizes.cbData = GetLE64(pDs64 + kDs64DataSizeAt);
+  if (cbDs64 < kDs64TableAt || cbHead < static_cast<int64_t>(sizeof head)) return sizes;
+  const uint32_t nEntries = std::min({GetLE32(pDs64 + kDs64TableLengthAt),
+                                      (cbDs64 - kDs64TableAt) / kDs64EntrySize, kDs64MostEntries});
+  std::vector<uint8_t> table(size_t{nEntries} * kDs64EntrySize);
+  const auto lTable = static_cast<off_t>(kDs64Offset + kDs64TableAt);
+  const int64_t cbTable = TransferAll(table.size(), [&](size_t cbDone, size_t cbLeft) {
+    return ::pread(fd.Get(), table.data() + cbDone, cbLeft, lTable + static_cast<off_t>(cbDone));
+  });
+  for (int64_t lEntry = 0; lEntry + kDs64EntrySize <= cbTable; lEntry += kDs64EntrySize) {
+    const uint8_t* p = table.data() + lEntry;
+    sizes.table.emplace_back(std::string(reinterpret_cast<const char*>(p), 4), GetLE64(p + 4));
+  }
+  return sizes;
 }
 
 } // namespace
@@ -353,6 +417,24 @@ int64_t FileSize(FileRecord& file) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int32_t FileTruncate(FileRecord& file, int64_t cbLength) {
+  if (!file.IsOpen()) return -1;
+  if (cbLength < 0) return NoteFailure("write", file.Path, EINVAL);
+  if (!WritePending(file) || !ReturnUnread(file)) return -1;
+  int iResult;
+  do {
+    iResult = ::ftruncate(file.Handle, static_cast<off_t>(cbLength));
+  } while (iResult != 0 && errno == EINTR);
+  if (iResult != 0) return NoteFailure("write", file.Path, errno);
+  NoteSuccess();
+  return 0;
+}
+
+bool FileIsRegular(FileRecord& file) {
+  struct stat st;
+  return file.IsOpen() && ::fstat(file.Handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 const FileError& LastFileError() { return t_lastError; }
 
 std::string FileErrorReason(const FileError& error) {
@@ -469,16 +551,26 @@ RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]) {
   MMIOINFO info{};
   UniqueHMMIO mmio(mmioOpenA(sPath.c_str(), &info, MMIO_READ));
   if (!mmio) return {};
+  const std::optional<Ds64Sizes> rf64 = ReadDs64Sizes(sPath);
   MMCKINFO riff{};
-  riff.fccType = mmioStringToFOURCCA("WAVE", 0);
-  if (mmioDescend(mmio.get(), &riff, nullptr, MMIO_FINDRIFF) != MMIO_NOERROR) return {};
+  const MMCKINFO* pForm = nullptr;
+  if (rf64) {
+    // Its form size is in ds64; the chunks run to the end of the file.
+    if (mmioSeek(mmio.get(), kFormChildrenOffset, SEEK_SET) != kFormChildrenOffset) return {};
+  } else {
+    riff.fccType = mmioStringToFOURCCA("WAVE", 0);
+    if (mmioDescend(mmio.get(), &riff, nullptr, MMIO_FINDRIFF) != MMIO_NOERROR) return {};
+    pForm = &riff;
+  }
   const char sCode[5] = {sId[0], sId[1], sId[2], sId[3], '\0'};
   MMCKINFO chunk{};
   chunk.ckid = mmioStringToFOURCCA(sCode, 0);
-  if (mmioDescend(mmio.get(), &chunk, &riff, MMIO_FINDCHUNK) != MMIO_NOERROR) return {};
+  if (mmioDescend(mmio.get(), &chunk, pForm, MMIO_FINDCHUNK) != MMIO_NOERROR) return {};
   int64_t lOffset = mmioSeek(mmio.get(), 0, SEEK_CUR);
   if (lOffset <= 0 || lOffset > UINT32_MAX) return {};
-  return {static_cast<uint32_t>(lOffset), chunk.cksize};
+  const uint64_t cbSize =
+      rf64 && chunk.cksize == kSizeInDs64 ? rf64->SizeOf(sCode) : uint64_t{chunk.cksize};
+  return {static_cast<uint32_t>(lOffset), cbSize};
 }
 
 int32_t ClampToInt32(int64_t v) {

@@ -72,6 +72,11 @@ int32_t FileFlush(FileRecord& file);
 int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod);
 int64_t FileTell(FileRecord& file);
 int64_t FileSize(FileRecord& file);
+// Cuts (or extends) the file to cbLength bytes after writing what is
+// pending; 0, or -1 on failure.
+int32_t FileTruncate(FileRecord& file, int64_t cbLength);
+// An ordinary file, not a pipe or a device: one whose size says what it holds.
+bool FileIsRegular(FileRecord& file);
 
 // What the system said when a file call on this thread last failed: the
 // operation ("create", "open", "read", "write", "seek", "close"), the path
@@ -134,9 +139,11 @@ WAVEFORMATEX MakePCMFormat(int32_t lSampleRate, int16_t nChannels, int16_t nBits
 
 // Offset of the contents of sub-chunk sId of the file's RIFF "WAVE" form and
 // its declared size; both 0 when the file, the form or the chunk is missing.
+// An RF64 "WAVE" form (EBU Tech 3306) counts too: a chunk whose 32-bit size
+// is 0xFFFFFFFF has the size its "ds64" chunk gives.
 struct RiffChunk {
   uint32_t lOffset = 0;
-  uint32_t lSize = 0;
+  uint64_t lSize = 0;
 };
 RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]);
 

@@ -11,11 +11,6 @@ constexpr size_t kChunkFrames = 2048;
 // Reals one call may produce: the output buffer stays a few MiB whatever the
 // rates and the channel count (up to 256 channels, 4096 frames or more).
 constexpr size_t kMaxOutSamples = size_t{1} << 20;
-// Rates further apart than this are refused: one source frame would give
-// more frames than a call can take, and the resampler's queue would grow
-// without bound (8 kHz to 1 MHz is a ratio of 125).
-constexpr uint64_t kMaxRateRatio = 1024;
-
 // libsoxr holds back up to about 0.17 s of output (filter delay plus its
 // block buffering) at every rate pair from 8 to 192 kHz; a quarter second
 // leaves room to spare.

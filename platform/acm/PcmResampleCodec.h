@@ -8,16 +8,21 @@
 #include <vector>
 
 #include "platform/acm/AcmCodec.h"
-#include "platform/wave/PcmFormat.h"
 #include "platform/acm/PcmSampleConverter.h"
 #include "platform/acm/SoxrResampler.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse {
 
 class PcmResampleCodec final : public IAcmCodec {
 public:
+  // Rates further apart than this are refused: one source frame would give
+  // more frames than a call can take, and the resampler's queue would grow
+  // without bound (8 kHz to 1 MHz is a ratio of 125).
+  static constexpr uint64_t kMaxRateRatio = 1024;
+
   // Null when libsoxr cannot resample between the two rates, or they are
-  // more than 1024 times apart.
+  // more than kMaxRateRatio times apart.
   static std::unique_ptr<PcmResampleCodec> Create(const PcmFormat& src, const PcmFormat& dst,
                                                   const PcmSampleConverter& samples);
 

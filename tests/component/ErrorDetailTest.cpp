@@ -53,10 +53,11 @@ TEST_F(ErrorDetails, AnOutputThatCannotBeCreatedSaysWhyAndLeavesTheInputs) {
 
 TEST_F(ErrorDetails, AnOutputThatFailsWhileWritingEndsTheJoinWithOneError) {
   // Without a header nothing is written at the start: the failure shows when
-  // the buffered blocks first go out, in the join or when the file closes.
+  // the buffered blocks first go out, in the join (a second of audio at the
+  // latest) or when the file closes.
   Join().WriteWAVHeader(VB_FALSE);
   Join().SetWAVVals(8000, 1, 16);
-  const std::string shortTone = Tone("short.wav", 0.5), longTone = Tone("long.wav", 20);
+  const std::string shortTone = Tone("short.wav", 0.25), longTone = Tone("long.wav", 20);
   const std::string sReason = "cannot write /dev/full: No space left on device";
 
   h.JoinInto("/dev/full", {shortTone, shortTone});
@@ -64,7 +65,7 @@ TEST_F(ErrorDetails, AnOutputThatFailsWhileWritingEndsTheJoinWithOneError) {
   ASSERT_EQ(h.recorder.ErrorDetails().size(), 1u);
   EXPECT_EQ(h.recorder.ErrorDetails()[0].sReason, sReason);
 
-  // 20 s at 8 kHz outgrow the write buffer within the first entry.
+  // 20 s at 8 kHz reach the file within the first entry.
   h.JoinInto("/dev/full", {longTone, longTone, longTone});
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 9: Can't encode audio"});
   ASSERT_EQ(h.recorder.ErrorDetails().size(), 1u);

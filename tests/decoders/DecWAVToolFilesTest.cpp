@@ -36,10 +36,10 @@ std::string Sox(uint32_t nRate, uint16_t nChannels, uint16_t nBits, const std::s
 }
 
 std::string Ffmpeg(uint32_t nRate, uint16_t nChannels, const std::string& sCodec,
-                   bool bPipe = false) {
+                   const std::string& sExtra = "", bool bPipe = false) {
   std::ostringstream cmd;
   cmd << "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:sample_rate=" << nRate
-      << ":duration=0.7 -ac " << nChannels << " -c:a " << sCodec
+      << ":duration=0.7 -ac " << nChannels << " -c:a " << sCodec << " " << sExtra
       << (bPipe ? " -f wav - | cat > %s" : " %s");
   return cmd.str();
 }
@@ -127,10 +127,15 @@ const ToolFile kToolFiles[] = {
     {"ffmpeg_48k_stereo_s24", Ffmpeg(48000, 2, "pcm_s24le"), WAVE_FORMAT_EXTENSIBLE, 1, "s24le"},
     {"ffmpeg_32k_mono_s32", Ffmpeg(32000, 1, "pcm_s32le"), WAVE_FORMAT_EXTENSIBLE, 1, "s32le"},
     {"ffmpeg_22k_stereo_float", Ffmpeg(22050, 2, "pcm_f32le"), WAVE_FORMAT_EXTENSIBLE, 3, "f32le"},
-    {"ffmpeg_pipe_44k_mono_s16", Ffmpeg(44100, 1, "pcm_s16le", true), 1, 1, "s16le"},
+    {"ffmpeg_pipe_44k_mono_s16", Ffmpeg(44100, 1, "pcm_s16le", "", true), 1, 1, "s16le"},
     {"ffmpeg_8k_mono_mulaw", Ffmpeg(8000, 1, "pcm_mulaw"), WAVE_FORMAT_MULAW, 7, nullptr},
     {"ffmpeg_44k_stereo_ima_adpcm", Ffmpeg(44100, 2, "adpcm_ima_wav"), WAVE_FORMAT_IMA_ADPCM, 0x11,
      nullptr},
+    // RF64 (EBU Tech 3306): the sizes are in the ds64 chunk.
+    {"ffmpeg_rf64_44k_stereo_s16", Ffmpeg(44100, 2, "pcm_s16le", "-rf64 always"), 1, 1, "s16le"},
+    {"ffmpeg_rf64_8k_mono_u8", Ffmpeg(8000, 1, "pcm_u8", "-rf64 always"), 1, 1, "u8"},
+    {"ffmpeg_rf64_48k_stereo_s24", Ffmpeg(48000, 2, "pcm_s24le", "-rf64 always"),
+     WAVE_FORMAT_EXTENSIBLE, 1, "s24le"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tools, DecWAVToolFile, ::testing::ValuesIn(kToolFiles),

@@ -5,10 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/acm/PcmDriver.h"
 #include "platform/common/Endian.h"
+#include "platform/wave/CodedFormatRecord.h"
 #include "tests/acm/ScriptedAcmDriver.h"
 #include "tests/support/TestSupport.h"
 
@@ -140,10 +146,13 @@ TEST(EncWAV, Refusals) {
   test::TempDir dir;
   EncWAV enc;
   Bytes block(8);
-  EXPECT_EQ(enc.Encode(block.data(), 8), EncWAV::kErrNotStarted);
+  EXPECT_EQ(enc.Encode(block.data(), 8), 2); // not started, as on every encoder
 
   int32_t cbWanted = 0;
   EXPECT_EQ(enc.Init(dir.File("missing/out.wav"), 44100, 2, 16, cbWanted), EncWAV::kErrCreateFile);
+  EXPECT_EQ(enc.Fault().lCode, EncWAV::kErrCreateFile);
+  EXPECT_EQ(enc.Fault().iErrno, ENOENT);
+  EXPECT_EQ(enc.Encode(block.data(), 8), 2);
   EXPECT_EQ(enc.Init(dir.File("out.wav"), 44100, 0, 16, cbWanted), EncWAV::kErrConversion);
 
   ASSERT_EQ(enc.Init(dir.File("out.wav"), 44100, 2, 16, cbWanted), 0);
@@ -158,6 +167,107 @@ TEST(EncWAV, Refusals) {
   enc.SetFormat(nullptr, 18, "", "");
   enc.SetFormat(block.data(), 8, "", "");
   EXPECT_EQ(enc.TargetFormat(), before);
+}
+
+// A full disk at the header: a file the run made goes again, one that was
+// there stays with its mode.
+TEST(EncWAV, AHeaderThatCannotBeWrittenLeavesNoFileOfItsOwn) {
+  test::TempDir dir;
+  const std::string made = dir.File("made.wav"), there = dir.File("there.wav");
+  test::WriteFileBytes(there, Bytes(100, 7));
+  ASSERT_EQ(::chmod(there.c_str(), 0640), 0);
+  EncWAV enc;
+  int32_t cbWanted = 0;
+  test::ScopedFileSizeLimit limit(20);
+  for (const std::string& out : {made, there}) {
+    EXPECT_EQ(enc.Init(out, 44100, 2, 16, cbWanted), EncWAV::kErrCreateFile) << out;
+    EXPECT_EQ(enc.Fault().iErrno, EFBIG) << out;
+  }
+  EXPECT_FALSE(test::PathExists(made));
+  struct stat st;
+  ASSERT_EQ(::stat(there.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+struct WavRefusalCase {
+  const char* sWhat;
+  std::function<Bytes()> target;
+  EncoderInput input;
+  std::string sRefusal;
+};
+
+Bytes PcmTargetRecord(int32_t lRate, int16_t nChannels, int16_t nBits) {
+  const WAVEFORMATEX wfx = MakePCMFormat(lRate, nChannels, nBits);
+  const auto* p = reinterpret_cast<const uint8_t*>(&wfx);
+  return Bytes(p, p + sizeof wfx);
+}
+
+// What Refusal names is what Init refuses, without making a file: the PCM
+// converter reads 8 to 32-bit integer samples, 1 to 256 channels, and
+// resamples between rates up to 1024 times apart within 1 Hz to 1 MHz.
+TEST(EncWAV, RefusesWhatTheConversionCannotTakeAndNamesTheLimit) {
+  const WavRefusalCase cases[] = {
+      {"CD audio", [] { return PcmTargetRecord(44100, 2, 16); }, {44100, 2, 16}, ""},
+      {"lowest rate for 44.1 kHz", [] { return PcmTargetRecord(44100, 2, 16); }, {44, 2, 16}, ""},
+      {"below it",
+       [] { return PcmTargetRecord(44100, 2, 16); },
+       {43, 2, 16},
+       "wav takes 44 to 1000000 Hz; the first input has 43 Hz"},
+      {"past 1 MHz",
+       [] { return PcmTargetRecord(44100, 2, 16); },
+       {1000001, 2, 16},
+       "wav takes 44 to 1000000 Hz; the first input has 1000001 Hz"},
+      {"a 1 Hz target",
+       [] { return PcmTargetRecord(1, 1, 16); },
+       {44100, 2, 16},
+       "wav takes 1 to 1024 Hz; the first input has 44100 Hz"},
+      {"a 1 Hz target at its highest input",
+       [] { return PcmTargetRecord(1, 1, 16); },
+       {1024, 1, 16},
+       ""},
+      {"256 channels", [] { return PcmTargetRecord(8000, 2, 16); }, {8000, 256, 16}, ""},
+      {"257 channels",
+       [] { return PcmTargetRecord(8000, 2, 16); },
+       {8000, 257, 16},
+       "wav takes 1 to 256 channels; the first input has 257"},
+      {"no channels",
+       [] { return PcmTargetRecord(8000, 2, 16); },
+       {8000, 0, 16},
+       "wav takes 1 to 256 channels; the first input has 0"},
+      {"32-bit input", [] { return PcmTargetRecord(8000, 2, 16); }, {8000, 2, 32}, ""},
+      {"12-bit input",
+       [] { return PcmTargetRecord(8000, 2, 16); },
+       {8000, 2, 12},
+       "wav takes 8, 16, 24 or 32-bit samples; the first input has 12 bits"},
+      {"a codec at its own rate", [] { return ImaAdpcmRecord(22050, 2, 1024); }, {8000, 1, 16}, ""},
+      {"a codec's rate bound",
+       [] { return G711Record(WAVE_FORMAT_MULAW, 8000, 1); },
+       {8192001, 1, 16},
+       "acm takes 8 to 1000000 Hz; the first input has 8192001 Hz"},
+      {"a codec below it",
+       [] { return G711Record(WAVE_FORMAT_MULAW, 44100, 1); },
+       {43, 1, 16},
+       "acm takes 44 to 1000000 Hz; the first input has 43 Hz"},
+  };
+  test::TempDir dir;
+  for (const WavRefusalCase& c : cases) {
+    SCOPED_TRACE(c.sWhat);
+    const Bytes target = c.target();
+    EncWAV enc;
+    enc.SetFormat(target.data(), static_cast<int32_t>(target.size()), "", "");
+    EXPECT_EQ(enc.Refusal(c.input), c.sRefusal);
+    const std::string out = dir.File("out.wav");
+    int32_t cbWanted = 0;
+    const int32_t lInit =
+        enc.Init(out, c.input.lSampleRate, c.input.nChannels, c.input.nBitsPerSample, cbWanted);
+    EXPECT_EQ(lInit, c.sRefusal.empty() ? 0 : EncWAV::kErrConversion);
+    EXPECT_EQ(test::PathExists(out), c.sRefusal.empty());
+    if (lInit == 0) {
+      EXPECT_EQ(enc.Encode(Bytes(static_cast<size_t>(cbWanted)).data(), cbWanted), 0);
+    }
+    EXPECT_EQ(enc.DeInit(), 0);
+    std::remove(out.c_str());
+  }
 }
 
 TEST(EncWAV, TargetsItCannotUseAreRefusedWithoutWritingAFile) {

@@ -47,15 +47,36 @@ Bytes Form(const std::string& riffId, const std::string& type, const Bytes& body
   return out;
 }
 
+void AppendLE64(Bytes& out, uint64_t v) {
+  AppendLE32(out, static_cast<uint32_t>(v));
+  AppendLE32(out, static_cast<uint32_t>(v >> 32));
+}
+
+// An RF64 ds64 chunk: form, data and sample sizes, then a table of other
+// chunks' sizes.
+Bytes Ds64(uint64_t cbData, const std::vector<std::pair<std::string, uint64_t>>& table = {}) {
+  Bytes contents;
+  AppendLE64(contents, 0x123456789);
+  AppendLE64(contents, cbData);
+  AppendLE64(contents, cbData / 4);
+  AppendLE32(contents, static_cast<uint32_t>(table.size()));
+  for (const auto& [id, cb] : table) {
+    contents.insert(contents.end(), id.begin(), id.end());
+    AppendLE64(contents, cb);
+  }
+  return Chunk("ds64", contents);
+}
+
 const Bytes kFmt16(16, 0x11);
 const Bytes kTen(10, 0xAA);
+constexpr uint32_t kInDs64 = 0xFFFFFFFF;
 
 struct LayoutCase {
   const char* sWhat;
   Bytes file;
   const char* sId;
   uint32_t lOffset;
-  uint32_t lSize;
+  uint64_t lSize;
 };
 
 TEST(FindRiffChunk, OddLayouts) {
@@ -89,6 +110,26 @@ TEST(FindRiffChunk, OddLayouts) {
       {"form cut inside its type", Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'}, "data", 0, 0},
       {"another form type", Form("RIFF", "AVI ", fmtThenData), "data", 0, 0},
       {"big-endian RIFX", Form("RIFX", "WAVE", fmtThenData), "data", 0, 0},
+      {"RF64 data size in ds64",
+       Form("RF64", "WAVE", Concat({Ds64(10), Chunk("fmt ", kFmt16), Chunk("data", kInDs64, kTen)}),
+            kInDs64),
+       "data", 12 + 36 + 24 + 8, 10},
+      {"RF64 data past 4 GiB",
+       Form("RF64", "WAVE",
+            Concat({Ds64(0x100000010), Chunk("fmt ", kFmt16), Chunk("data", kInDs64, kTen)}),
+            kInDs64),
+       "data", 12 + 36 + 24 + 8, 0x100000010},
+      {"RF64 chunk sized in the table",
+       Form("RF64", "WAVE", Concat({Ds64(10, {{"junk", 77}}), Chunk("junk", kInDs64, kTen, false)}),
+            kInDs64),
+       "junk", 12 + 48 + 8, 77},
+      {"RF64 size field that is not FFFFFFFF",
+       Form("RF64", "WAVE", Concat({Ds64(999), Chunk("fmt ", kFmt16), Chunk("data", kTen)}),
+            kInDs64),
+       "data", 12 + 36 + 24 + 8, 10},
+      {"RF64 without ds64 first",
+       Form("RF64", "WAVE", Concat({Chunk("fmt ", kFmt16), Chunk("data", kTen)}), kInDs64), "data",
+       0, 0},
       {"empty file", Bytes{}, "data", 0, 0},
       {"not RIFF at all", Bytes(100, 'z'), "data", 0, 0},
   };
