@@ -100,7 +100,7 @@ const std::vector<JoinOption>& Table() {
       {{"rate", 0, "HZ", "wav: sample rate (default: the first input's)"},
        [](ParseState& s, const std::string& v) {
          NoteWavOnly(s, "--rate");
-         s.request.lSampleRate = ParseNumberArgument("--rate", v, 1, 1'000'000);
+         s.request.lSampleRate = ParseNumberArgument("--rate", v, 1, kMaxWavSampleRate);
        }},
       {{"channels", 0, "N", "wav: channel count (default: the first input's)"},
        [](ParseState& s, const std::string& v) {

@@ -1,5 +1,6 @@
 #include "JoinPreflight.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "AcmCatalogueQuery.h"
@@ -39,6 +40,20 @@ void JoinPreflight::CheckStarts(const JoinRequest& request) {
     if (entry.lFromSecs >= msDuration / 1000.0)
       throw UsageError(StartPastTheEnd(entry, msDuration));
   }
+}
+
+void JoinPreflight::CheckRate(const JoinRequest& request) {
+  if (request.eTarget != JOIN_TO_WAV || !request.lSampleRate) return;
+  OpenedInput input(join_, events_, request.entries.front().sPath);
+  if (!input.IsOpen()) return;
+  const int64_t lInputRate = join_.Info_Samplerate();
+  if (lInputRate <= 0) return;
+  const int64_t lLowest = (lInputRate + kMaxResampleRatio - 1) / kMaxResampleRatio;
+  const int64_t lHighest = std::min<int64_t>(lInputRate * kMaxResampleRatio, kMaxWavSampleRate);
+  if (request.lSampleRate >= lLowest && request.lSampleRate <= lHighest) return;
+  throw UsageError("--rate " + std::to_string(request.lSampleRate) + " is out of reach of the " +
+                   "first input's " + std::to_string(lInputRate) + " Hz (" +
+                   std::to_string(lLowest) + ".." + std::to_string(lHighest) + ")");
 }
 
 void JoinPreflight::CheckDestination(const JoinRequest& request) {

@@ -17,6 +17,10 @@ public:
   // open are left for the join to report.
   void CheckStarts(const JoinRequest& request);
 
+  // Throws UsageError for a wav --rate the converter cannot reach from the
+  // first input's rate.
+  void CheckRate(const JoinRequest& request);
+
   // Throws the component's ComponentError (error 6) when the destination is
   // one of the inputs, by any name; writing it would destroy that input.
   void CheckDestination(const JoinRequest& request);

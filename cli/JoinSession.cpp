@@ -34,6 +34,7 @@ int JoinSession::Run() {
   if (join_->Init() != 0) return kExitFailed; // the Error event has said why
   JoinPreflight preflight(*join_, events_);
   preflight.CheckStarts(request_);
+  preflight.CheckRate(request_);
   try {
     preflight.CheckDestination(request_);
   } catch (const ComponentError& e) {

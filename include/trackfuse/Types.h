@@ -41,4 +41,9 @@ inline constexpr int32_t kErrSubscript = 9;
 inline constexpr int32_t kErrNoObject = 91;
 inline constexpr int32_t kErrNotAvailable = 438;
 
+// A WAV target's sample rate: within 1 Hz to 1 MHz, and at most this many
+// times above or below the rate of the first input, which it is resampled from.
+inline constexpr int32_t kMaxWavSampleRate = 1'000'000;
+inline constexpr int32_t kMaxResampleRatio = 1024;
+
 } // namespace trackfuse

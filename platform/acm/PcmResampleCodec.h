@@ -12,6 +12,8 @@
 #include "platform/acm/SoxrResampler.h"
 #include "platform/wave/PcmFormat.h"
 
+#include "trackfuse/Types.h"
+
 namespace trackfuse {
 
 class PcmResampleCodec final : public IAcmCodec {
@@ -19,7 +21,7 @@ public:
   // Rates further apart than this are refused: one source frame would give
   // more frames than a call can take, and the resampler's queue would grow
   // without bound (8 kHz to 1 MHz is a ratio of 125).
-  static constexpr uint64_t kMaxRateRatio = 1024;
+  static constexpr uint64_t kMaxRateRatio = kMaxResampleRatio;
 
   // Null when libsoxr cannot resample between the two rates, or they are
   // more than kMaxRateRatio times apart.

@@ -69,6 +69,7 @@ TEST(OutputFaultLines, OptionsNoTargetCanHonourAreRefusedBeforeAnythingIsWritten
       {"--vbr-min 320 --vbr-max 32", "--vbr-min 320 is above --vbr-max 32"},
       {"--vbr-min 192", "--vbr-min 192 is above --vbr-max 128"},
       {"--length 0", "--length"},
+      {"--to wav --rate 1", "--rate 1 is out of reach of the first input's 44100 Hz (44..1000000)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szArgs);
