@@ -62,8 +62,8 @@ bool AsfFileMuxer::Open(const AVCodecContext& encoder) {
 
   auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferBytes));
   if (!buffer) return false;
-  io_.reset(avio_alloc_context(buffer, kIoBufferBytes, 1, &file_, nullptr, WriteToFile,
-                               SeekInFile));
+  io_.reset(
+      avio_alloc_context(buffer, kIoBufferBytes, 1, &file_, nullptr, WriteToFile, SeekInFile));
   if (!io_) {
     av_free(buffer);
     return false;

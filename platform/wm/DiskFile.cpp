@@ -102,7 +102,8 @@ bool DiskFile::Close() { return fd_.Close() || Failed(); }
 
 void DiskFile::Discard() {
   const int iSaved = errno;
-  struct stat mine {}, named {};
+  struct stat mine {
+  }, named{};
   const bool bStillNamed = fd_.IsOpen() && ::fstat(fd_.Get(), &mine) == 0 &&
                            ::stat(sPath_.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
                            mine.st_ino == named.st_ino;

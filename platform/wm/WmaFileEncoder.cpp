@@ -6,9 +6,8 @@ extern "C" {
 
 namespace trackfuse::wm {
 
-std::unique_ptr<WmaFileEncoder> WmaFileEncoder::Create(const WmaCodec& codec,
-                                                       const WmaFormat& format,
-                                                       const WAVEFORMATEX& input) {
+std::unique_ptr<WmaFileEncoder>
+WmaFileEncoder::Create(const WmaCodec& codec, const WmaFormat& format, const WAVEFORMATEX& input) {
   const AVCodec* wma = avcodec_find_encoder_by_name(codec.encoderName);
   if (!wma) return nullptr;
   AvCodecContextPtr encoder(avcodec_alloc_context3(wma));

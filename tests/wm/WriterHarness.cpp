@@ -115,8 +115,13 @@ WmPtr<IWMWriter> PreparedWriter(const std::string& sPath, uint32_t codecIndex, u
       props->GetMediaType(nullptr, &cbType) == S_OK) {
     std::vector<uint64_t> buffer((cbType + 7) / 8);
     auto* type = reinterpret_cast<WM_MEDIA_TYPE*>(buffer.data());
-    WAVEFORMATEX wfx{WAVE_FORMAT_PCM, input.channels, input.rate, input.rate * input.BlockAlign(),
-                     static_cast<uint16_t>(input.BlockAlign()), input.bits, 0};
+    WAVEFORMATEX wfx{WAVE_FORMAT_PCM,
+                     input.channels,
+                     input.rate,
+                     input.rate * input.BlockAlign(),
+                     static_cast<uint16_t>(input.BlockAlign()),
+                     input.bits,
+                     0};
     if (props->GetMediaType(type, &cbType) == S_OK && type->cbFormat >= sizeof wfx) {
       std::memcpy(type->pbFormat, &wfx, sizeof wfx);
       if (props->SetMediaType(type) == S_OK && writer->SetInputProps(0, props.get()) == S_OK)

@@ -141,9 +141,9 @@ TEST_F(WriterTest, InputBeyondTheListedRatesChannelsAndWidthsIsRefused) {
     ASSERT_EQ(props->SetMediaType(buffer.Type()), S_OK);
     EXPECT_EQ(writer->SetInputProps(0, props.get()), NS_E_INVALID_INPUT_FORMAT);
   }
-  for (PcmMediaTypeBuffer buffer : {PcmMediaTypeBuffer(8000, 1, 8),
-                                    PcmMediaTypeBuffer(192000, 8, 16),
-                                    PcmMediaTypeBuffer(37800, 3, 16)}) {
+  for (PcmMediaTypeBuffer buffer :
+       {PcmMediaTypeBuffer(8000, 1, 8), PcmMediaTypeBuffer(192000, 8, 16),
+        PcmMediaTypeBuffer(37800, 3, 16)}) {
     ASSERT_EQ(props->SetMediaType(buffer.Type()), S_OK);
     EXPECT_EQ(writer->SetInputProps(0, props.get()), S_OK);
   }
@@ -207,8 +207,8 @@ TEST_F(WriterTest, FilesThatCannotBeMadeFailBeginWritingWithTheSystemsReasonAndL
     int iErrno;
   };
   // /sys refuses even root.
-  for (const Case& c : {Case{dir_.File("folder"), EISDIR}, Case{dir_.File("missing/out.wma"), ENOENT},
-                        Case{"/sys/out.wma", EACCES}}) {
+  for (const Case& c : {Case{dir_.File("folder"), EISDIR},
+                        Case{dir_.File("missing/out.wma"), ENOENT}, Case{"/sys/out.wma", EACCES}}) {
     auto writer = PreparedWriter(c.path, cd_.codecIndex, cd_.formatIndex, {});
     ASSERT_TRUE(writer);
     errno = 0;
