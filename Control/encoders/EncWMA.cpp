@@ -1,11 +1,10 @@
 #include "Control/encoders/EncWMA.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <optional>
 
-#include "Control/stream/mdlFunctions.h"
+#include "Control/stream/EncoderLimits.h"
 #include "platform/common/Unicode.h"
 #include "platform/wm/WmMediaType.h"
 
@@ -16,6 +15,9 @@ namespace {
 using wm::Succeeded;
 
 constexpr uint32_t kCodecNameLength = 255;
+// ASF keeps times as 32-bit millisecond counts, and the writer's 3.1 s
+// preroll is within them.
+constexpr int64_t kMostMilliseconds = int64_t{UINT32_MAX} - 3100;
 constexpr uint16_t kFileAttributes = 0;
 
 // The platform's text: up to the last NUL of the buffer, without the spaces
@@ -102,36 +104,51 @@ bool EncWMA::SelectFormat(int32_t codec, int32_t format) {
   return true;
 }
 
+std::string EncWMA::Refusal(const EncoderInput& input) const {
+  const auto nRate = static_cast<uint32_t>(std::max<int32_t>(input.lSampleRate, 0));
+  if (nRate < wm::kWriterLeastRate || nRate > wm::kWriterMostRate)
+    return RateRefusal(Extension(), wm::kWriterLeastRate, wm::kWriterMostRate, input.lSampleRate);
+  if (input.nChannels < 1 || input.nChannels > wm::kWriterMostChannels)
+    return ChannelRefusal(Extension(), "1 to " + std::to_string(wm::kWriterMostChannels),
+                          input.nChannels);
+  if (input.nBitsPerSample != 8 && input.nBitsPerSample != 16)
+    return WidthRefusal(Extension(), "8 or 16", input.nBitsPerSample);
+  return {};
+}
+
+int64_t EncWMA::MostMilliseconds(const EncoderInput&) const { return kMostMilliseconds; }
+
 int32_t EncWMA::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
-  destination_ = dstFilename;
-  if (SelectedCodec_ == -1 || SelectedFormat_ == -1 || !Codecs()) return kErrInit;
   if (Writer_) {
     cbPCMData = BlockBytes();
     return 0;
   }
-  if (!BuildProfile() || !CreateWriter()) {
-    ReleaseRun();
-    return kErrInit;
-  }
-  InputFormat_.lSampleRate = srcSampleRate;
-  InputFormat_.nChannels = srcChannels;
-  InputFormat_.nBitsPerSample = srcBitsPerSample;
-  InputFormat_.nBlockAlign =
-      static_cast<int16_t>(RoundHalfEven(srcBitsPerSample / 8.0 * srcChannels));
-  InputFormat_.lBytesPerSecond = InputFormat_.nBlockAlign * srcSampleRate;
+  if (!Refusal({srcSampleRate, srcChannels, srcBitsPerSample}).empty() || SelectedCodec_ == -1 ||
+      SelectedFormat_ == -1 || !Codecs())
+    return FailInit();
+  InputFormat_.wFormatTag = WAVE_FORMAT_PCM;
+  InputFormat_.nChannels = static_cast<uint16_t>(srcChannels);
+  InputFormat_.nSamplesPerSec = static_cast<uint32_t>(srcSampleRate);
+  InputFormat_.wBitsPerSample = static_cast<uint16_t>(srcBitsPerSample);
+  InputFormat_.nBlockAlign = static_cast<uint16_t>(srcChannels * srcBitsPerSample / 8);
+  InputFormat_.nAvgBytesPerSec = InputFormat_.nSamplesPerSec * InputFormat_.nBlockAlign;
+  BytesProcessed_ = 0;
+  SampleClock_ = 0;
+  if (!BuildProfile() || !CreateWriter(dstFilename)) return FailInit();
+  const wm::HRESULT hr = StartWriting();
+  const int iErrno = errno;
+  if (!Succeeded(hr))
+    return FailInit(hr == wm::NS_E_FILE_OPEN_FAILED || hr == wm::NS_E_FILE_WRITE ? iErrno : 0);
+  cbPCMData = BlockBytes();
+  BeginRun();
+  return 0;
+}
 
-  uint32_t cFormats = 0;
-  Writer_->GetInputFormatCount(0, &cFormats);
-  for (uint32_t index = 0; index < cFormats; ++index) {
-    if (!StartWithInputFormat(index)) continue;
-    cbPCMData = BlockBytes();
-    BytesProcessed_ = 0;
-    SampleClock_ = 0;
-    return 0;
-  }
-  // No DeInit follows a failed Init: nothing of this run may stay.
+int32_t EncWMA::FailInit(int iErrno) {
   ReleaseRun();
+  FailRun(kErrInit, iErrno);
+  EndRun();
   return kErrInit;
 }
 
@@ -154,27 +171,23 @@ bool EncWMA::BuildProfile() {
          Succeeded(Profile_->AddStream(StreamConfig_.get()));
 }
 
-bool EncWMA::CreateWriter() {
+bool EncWMA::CreateWriter(const std::string& dstFilename) {
   return Succeeded(binder_.CreateWriter(Writer_.put())) &&
          Succeeded(Writer_->SetProfile(Profile_.get())) &&
-         Succeeded(Writer_->SetOutputFilename(Utf16FromUtf8(destination_.string()).c_str()));
+         Succeeded(Writer_->SetOutputFilename(Utf16FromUtf8(dstFilename).c_str())) &&
+         Succeeded(Writer_->QueryInterface(wm::IID_IWMWriterAdvanced, Statistics_.put_void()));
 }
 
-bool EncWMA::StartWithInputFormat(uint32_t index) {
+wm::HRESULT EncWMA::StartWriting() {
+  // The first listed input carries the join's own PCM: the writer converts.
   wm::WmPtr<wm::IWMInputMediaProps> props;
-  if (!Succeeded(Writer_->GetInputFormat(0, index, props.put()))) return false;
   wm::WmMediaType type;
-  if (!type.FetchFrom(*props)) return false;
-  const std::optional<WAVEFORMATEX> wfx = type.PcmFormat();
-  if (!wfx || static_cast<int32_t>(wfx->nSamplesPerSec) != InputFormat_.lSampleRate ||
-      static_cast<int16_t>(wfx->nChannels) != InputFormat_.nChannels ||
-      static_cast<int16_t>(wfx->wBitsPerSample) != InputFormat_.nBitsPerSample)
-    return false;
-  if (!Succeeded(props->SetMediaType(type.Record())) ||
+  if (!Succeeded(Writer_->GetInputFormat(0, 0, props.put())) || !type.FetchFrom(*props) ||
+      !type.SetPcmFormat(InputFormat_) || !Succeeded(props->SetMediaType(type.Record())) ||
       !Succeeded(Writer_->SetInputProps(0, props.get())))
-    return false;
+    return wm::E_FAIL;
   WriteAttributes();
-  return Succeeded(Writer_->BeginWriting());
+  return Writer_->BeginWriting();
 }
 
 void EncWMA::WriteAttributes() {
@@ -200,32 +213,50 @@ void EncWMA::WriteAttribute(const char* szName, const std::string& sText) {
 }
 
 int32_t EncWMA::Encode(const void* ptr, int32_t bytes) {
-  if (!Writer_ || bytes < 0 || (bytes > 0 && !ptr)) return kErrNoSample;
+  if (const int32_t lGate = Gate(); lGate != 0) return lGate;
+  if (bytes < 0 || (bytes > 0 && !ptr)) return kErrNoSample;
   wm::WmPtr<wm::INSSBuffer> sample;
-  if (!Succeeded(Writer_->AllocateSample(static_cast<uint32_t>(bytes), sample.put())))
-    return kErrNoSample;
   uint8_t* pData = nullptr;
-  if (!Succeeded(sample->GetBuffer(&pData))) return kErrNoSample;
-  std::memcpy(pData, ptr, static_cast<size_t>(bytes));
-  const bool bWritten = Succeeded(Writer_->WriteSample(0, SampleClock_, 0, sample.get()));
-  if (InputFormat_.lBytesPerSecond > 0)
+  if (!Succeeded(Writer_->AllocateSample(static_cast<uint32_t>(bytes), sample.put())) ||
+      !Succeeded(sample->GetBuffer(&pData)))
+    return FailRun(kErrNoSample);
+  if (bytes > 0) std::memcpy(pData, ptr, static_cast<size_t>(bytes));
+  const wm::HRESULT hr = Writer_->WriteSample(0, SampleClock_, 0, sample.get());
+  const int iErrno = errno;
+  if (InputFormat_.nAvgBytesPerSec > 0)
     SampleClock_ += static_cast<uint64_t>(static_cast<double>(bytes) /
-                                          InputFormat_.lBytesPerSecond * 10000000.0);
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(destination_, ec);
-  if (!ec) BytesProcessed_ = static_cast<double>(size);
-  return bWritten ? 0 : kErrRefused;
+                                          InputFormat_.nAvgBytesPerSec * 10000000.0);
+  ReadBytesWritten();
+  if (hr == wm::NS_E_FILE_WRITE) return FailWrite(iErrno);
+  return Succeeded(hr) ? 0 : FailRun(kErrRefused);
 }
 
 int32_t EncWMA::DeInit() {
-  // A file the writer could not finish is not whole: that is reported.
-  const bool bFinished = !Writer_ || Succeeded(Writer_->EndWriting());
+  if (Writer_) {
+    // The writer finishes the file to what it holds even after a failure.
+    const wm::HRESULT hr = Writer_->EndWriting();
+    const int iErrno = errno;
+    ReadBytesWritten();
+    if (hr == wm::NS_E_FILE_WRITE)
+      FailWrite(iErrno);
+    else if (!Succeeded(hr))
+      FailRun(kErrFinish);
+  }
+  const int32_t lResult = State() == RunState::kFailed ? Fault().lCode : 0;
   ReleaseRun();
   SampleClock_ = 0;
-  return bFinished ? 0 : kErrFinish;
+  EndRun();
+  return lResult;
+}
+
+void EncWMA::ReadBytesWritten() {
+  wm::WM_WRITER_STATISTICS stats{};
+  if (Statistics_ && Succeeded(Statistics_->GetStatistics(0, &stats)))
+    BytesProcessed_ = static_cast<double>(stats.qwByteCount);
 }
 
 void EncWMA::ReleaseRun() {
+  Statistics_.reset();
   Writer_.reset();
   Profile_.reset();
   StreamConfig_.reset();

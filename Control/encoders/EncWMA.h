@@ -1,23 +1,24 @@
 #pragma once
 // Writes the join as WMA through the media service's writer: a one-stream
-// profile from the chosen codec format, PCM input matched to the join's,
-// seven header attributes from the tags. Also lists the codecs and formats.
+// profile from the chosen codec format, the join's PCM as the writer's
+// input (it converts rate and channels), seven header attributes from the
+// tags. Also lists the codecs and formats.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "Control/stream/WmvcoreBinding.h"
-#include "Control/stream/cEncoderTags.h"
+#include "Control/stream/cEncoderRun.h"
 #include "platform/wm/WmPtr.h"
 
 namespace trackfuse {
 
-class EncWMA final : public cEncoderTags {
+class EncWMA final : public cEncoderRun {
 public:
-  // Result codes.
+  // Result codes besides the shared ones.
   static constexpr int32_t kErrInit = 4;
   static constexpr int32_t kErrNoSample = 4;
+  // The writer refused a block, not for its file.
   static constexpr int32_t kErrRefused = 5;
 
   // Bytes per Encode: 8192, less what a last partial sample frame would take.
@@ -44,26 +45,24 @@ public:
   int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                int16_t srcBitsPerSample, int32_t& cbPCMData) override;
   int32_t Encode(const void* ptr, int32_t bytes) override;
+  std::string Refusal(const EncoderInput& input) const override;
+  int64_t MostMilliseconds(const EncoderInput& input) const override;
 
 private:
-  // The writer did not finish the file: it is not whole.
+  // The writer did not finish the file, not for a failed write.
   static constexpr int32_t kErrFinish = 5;
-
-  struct PcmInput {
-    int32_t lSampleRate = 0;
-    int16_t nChannels = 0;
-    int16_t nBitsPerSample = 0;
-    int16_t nBlockAlign = 0;
-    int32_t lBytesPerSecond = 0;
-  };
 
   int32_t BlockBytes() const;
   // Steps of Init; each false leaves the caller to release the run.
   bool BuildProfile();
-  bool CreateWriter();
-  bool StartWithInputFormat(uint32_t index);
+  bool CreateWriter(const std::string& dstFilename);
+  // The input format set and the writer started: BeginWriting's answer.
+  wm::HRESULT StartWriting();
   void WriteAttributes();
   void WriteAttribute(const char* szName, const std::string& sText);
+  // Ends an Init that failed: nothing of the run stays, the fault is kept.
+  int32_t FailInit(int iErrno = 0);
+  void ReadBytesWritten();
   void ReleaseRun();
 
   // The codec lists, from the media service bound by the first call that
@@ -81,10 +80,9 @@ private:
   wm::WmPtr<wm::IWMStreamConfig> StreamConfig_;
   wm::WmPtr<wm::IWMProfile> Profile_;
   wm::WmPtr<wm::IWMWriter> Writer_;
-  PcmInput InputFormat_;
+  wm::WmPtr<wm::IWMWriterAdvanced> Statistics_; // the same writer
+  WAVEFORMATEX InputFormat_{};
   uint64_t SampleClock_ = 0;
-  // The dstFilename of the last Init, as a path: measured after every block.
-  std::filesystem::path destination_;
   double BytesProcessed_ = 0;
 };
 

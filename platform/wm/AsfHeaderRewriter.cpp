@@ -1,15 +1,10 @@
 #include "platform/wm/AsfHeaderRewriter.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <utility>
 
 #include "platform/common/Endian.h"
+#include "platform/wm/AsfHeaderObject.h"
 #include "platform/wm/AsfObjects.h"
 
 namespace trackfuse::wm {
@@ -18,55 +13,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// A header beyond this is not one the writer made.
-constexpr uint64_t kMaxHeaderBytes = uint64_t{16} << 20;
-
-class File {
-public:
-  explicit File(const std::string& sPath) : fd_(::open(sPath.c_str(), O_RDWR | O_CLOEXEC)) {}
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  bool IsOpen() const { return fd_ >= 0; }
-  bool Size(uint64_t& cb) const {
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) return false;
-    cb = static_cast<uint64_t>(st.st_size);
-    return true;
-  }
-  bool ReadAt(uint64_t at, uint8_t* p, size_t cb) const {
-    while (cb > 0) {
-      const ssize_t n = ::pread(fd_, p, cb, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      p += n, at += static_cast<uint64_t>(n), cb -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-  bool WriteAt(uint64_t at, const uint8_t* p, size_t cb) const {
-    while (cb > 0) {
-      const ssize_t n = ::pwrite(fd_, p, cb, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      p += n, at += static_cast<uint64_t>(n), cb -= static_cast<size_t>(n);
-    }
-    return true;
-  }
-  bool Truncate(uint64_t cb) const { return ::ftruncate(fd_, static_cast<off_t>(cb)) == 0; }
-  // Closes now, so a late write error is seen.
-  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-  int fd_;
-};
-
 // The new header: the muxer's description objects left out, ours in the
 // place of the first of them (else after the File Properties Object), its
 // size, count and the file's size set. Empty when the old one is not sound.
 Bytes SplicedHeader(const Bytes& header, const AsfObjectRun& inserted, uint64_t cbFileTail) {
+  const auto objects = AsfHeaderChildren(header);
+  if (!objects) return {};
   Bytes children;
   uint32_t nChildren = 0;
   bool bInserted = false, bFileProperties = false;
@@ -76,25 +28,21 @@ Bytes SplicedHeader(const Bytes& header, const AsfObjectRun& inserted, uint64_t 
     nChildren += inserted.nObjects;
     bInserted = true;
   };
-  for (size_t at = asf::kHeaderObjectFixedSize; at < header.size();) {
-    if (header.size() - at < asf::kObjectHeaderSize) return {};
-    const uint64_t cbObject = asf::GetLE64(&header[at + 16]);
-    if (cbObject < asf::kObjectHeaderSize || cbObject > header.size() - at) return {};
-    const uint8_t* object = &header[at];
+  for (const AsfChild& child : *objects) {
+    const uint8_t* object = &header[child.at];
     if (asf::IsObject(object, asf::kContentDescriptionObject) ||
         asf::IsObject(object, asf::kExtendedContentDescriptionObject)) {
       if (!bInserted) insert();
-    } else {
-      if (asf::IsObject(object, asf::kFilePropertiesObject)) {
-        if (bFileProperties || cbObject < asf::kFilePropertiesFileSizeOffset + sizeof(uint64_t))
-          return {};
-        bFileProperties = true;
-        filePropertiesAt = children.size();
-      }
-      children.insert(children.end(), object, object + cbObject);
-      ++nChildren;
+      continue;
     }
-    at += static_cast<size_t>(cbObject);
+    if (asf::IsObject(object, asf::kFilePropertiesObject)) {
+      if (bFileProperties || child.size < asf::kFilePropertiesFileSizeOffset + sizeof(uint64_t))
+        return {};
+      bFileProperties = true;
+      filePropertiesAt = children.size();
+    }
+    children.insert(children.end(), object, object + child.size);
+    ++nChildren;
   }
   if (!bFileProperties) return {};
   if (!bInserted) {
@@ -115,7 +63,7 @@ Bytes SplicedHeader(const Bytes& header, const AsfObjectRun& inserted, uint64_t 
 
 // Moves [from, end) to start at to, front first when it moves down and back
 // first when it moves up, so no byte is overwritten before it is copied.
-bool MoveTail(const File& file, uint64_t from, uint64_t end, uint64_t to, size_t cbBlock) {
+bool MoveTail(DiskFile& file, uint64_t from, uint64_t end, uint64_t to, size_t cbBlock) {
   if (to == from) return true;
   Bytes block(std::min<uint64_t>(cbBlock, std::max<uint64_t>(end - from, 1)));
   if (to < from) {
@@ -141,24 +89,21 @@ bool MoveTail(const File& file, uint64_t from, uint64_t end, uint64_t to, size_t
 bool AsfHeaderRewriter::ReplaceDescriptions(const std::string& sPathUtf8,
                                             const std::vector<Attribute>& attributes,
                                             size_t cbBlock) {
+  const auto file = DiskFile::OpenExisting(sPathUtf8);
+  return file && ReplaceDescriptions(*file, attributes, cbBlock) && file->Close();
+}
+
+bool AsfHeaderRewriter::ReplaceDescriptions(DiskFile& file,
+                                            const std::vector<Attribute>& attributes,
+                                            size_t cbBlock) {
   const auto inserted = AsfDescriptionObjects::Build(attributes);
-  File file(sPathUtf8);
   uint64_t cbFile = 0;
-  if (!inserted || !file.IsOpen() || !file.Size(cbFile) || cbBlock == 0) return false;
-
-  Bytes header(asf::kHeaderObjectFixedSize);
-  if (cbFile < header.size() || !file.ReadAt(0, header.data(), header.size()) ||
-      !asf::IsObject(header.data(), asf::kHeaderObject))
-    return false;
-  const uint64_t cbHeader = asf::GetLE64(&header[16]);
-  if (cbHeader < header.size() || cbHeader > cbFile || cbHeader > kMaxHeaderBytes) return false;
-  header.resize(static_cast<size_t>(cbHeader));
-  if (!file.ReadAt(asf::kHeaderObjectFixedSize, &header[asf::kHeaderObjectFixedSize],
-                   header.size() - asf::kHeaderObjectFixedSize))
-    return false;
-
+  if (!inserted || cbBlock == 0 || !file.Size(cbFile)) return false;
+  const auto header = ReadAsfHeaderObject(file, cbFile);
+  if (!header) return false;
+  const uint64_t cbHeader = header->size();
   const uint64_t cbTail = cbFile - cbHeader;
-  const Bytes spliced = SplicedHeader(header, *inserted, cbTail);
+  const Bytes spliced = SplicedHeader(*header, *inserted, cbTail);
   if (spliced.empty()) return false;
   const uint64_t cbNewHeader = spliced.size();
   if (cbNewHeader > cbHeader) {
@@ -172,8 +117,7 @@ bool AsfHeaderRewriter::ReplaceDescriptions(const std::string& sPathUtf8,
   }
   if (!MoveTail(file, cbHeader, cbFile, cbNewHeader, cbBlock)) return false;
   if (cbNewHeader < cbHeader && !file.Truncate(cbNewHeader + cbTail)) return false;
-  if (!file.WriteAt(0, spliced.data(), spliced.size())) return false;
-  return file.Close();
+  return file.WriteAt(0, spliced.data(), spliced.size());
 }
 
 } // namespace trackfuse::wm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/wm/AsfDescriptionObjects.h"
+#include "platform/wm/DiskFile.h"
 
 namespace trackfuse::wm {
 
@@ -17,7 +18,11 @@ public:
   static constexpr size_t kDefaultBlockBytes = size_t{1} << 20;
 
   // False when the file is not an ASF file this can edit or a read or write
-  // failed. A file that had to grow and could not is left as it was.
+  // failed (the file's Fault() tells which). A file that had to grow and
+  // could not is left as it was.
+  static bool ReplaceDescriptions(DiskFile& file, const std::vector<Attribute>& attributes,
+                                  size_t cbBlock = kDefaultBlockBytes);
+  // The same, on the file at a path.
   static bool ReplaceDescriptions(const std::string& sPathUtf8,
                                   const std::vector<Attribute>& attributes,
                                   size_t cbBlock = kDefaultBlockBytes);

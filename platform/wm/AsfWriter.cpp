@@ -1,6 +1,6 @@
 #include "platform/wm/AsfWriter.h"
 
-#include <algorithm>
+#include <cerrno>
 
 #include "platform/common/Unicode.h"
 #include "platform/wm/AsfDescriptionObjects.h"
@@ -13,9 +13,10 @@ namespace trackfuse::wm {
 
 namespace {
 
-// The PCM the writer takes, 8 and 16 bits: the common rates, mono and stereo,
-// first; then the high rates and up to 7.1 channels, which it converts to
-// the format too, so that studio and surround sources can be written.
+// The PCM the writer lists, 8 and 16 bits: the common rates, mono and
+// stereo, first; then the high rates and up to 7.1 channels, which it
+// converts to the format too, so that studio and surround sources can be
+// written.
 const std::vector<WAVEFORMATEX>& InputFormats() {
   static const std::vector<WAVEFORMATEX> formats = [] {
     constexpr uint32_t kCommonRates[] = {8000,  11025, 12000, 16000, 22050,
@@ -36,11 +37,12 @@ const std::vector<WAVEFORMATEX>& InputFormats() {
   return formats;
 }
 
+// It takes any rate and channel count within those of the list: the
+// converter resamples from any.
 bool IsInputFormat(const WAVEFORMATEX& wfx) {
-  return std::any_of(InputFormats().begin(), InputFormats().end(), [&](const WAVEFORMATEX& f) {
-    return f.nSamplesPerSec == wfx.nSamplesPerSec && f.nChannels == wfx.nChannels &&
-           f.wBitsPerSample == wfx.wBitsPerSample;
-  });
+  return wfx.nSamplesPerSec >= kWriterLeastRate && wfx.nSamplesPerSec <= kWriterMostRate &&
+         wfx.nChannels >= 1 && wfx.nChannels <= kWriterMostChannels &&
+         (wfx.wBitsPerSample == 8 || wfx.wBitsPerSample == 16);
 }
 
 } // namespace
@@ -57,6 +59,7 @@ HRESULT AsfWriter::QueryInterface(const GUID& riid, void** ppv) {
   *ppv = nullptr;
   if (riid == IID_IUnknown) return HandOut<IWMWriter>(this, ppv);
   if (riid == IID_IWMHeaderInfo3) return HandOut<IWMHeaderInfo3>(this, ppv);
+  if (riid == IID_IWMWriterAdvanced) return HandOut<IWMWriterAdvanced>(this, ppv);
   return E_NOINTERFACE;
 }
 
@@ -110,10 +113,28 @@ HRESULT AsfWriter::SetInputProps(uint32_t dwInputNum, IWMInputMediaProps* pInput
   return S_OK;
 }
 
+HRESULT AsfWriter::FileFault() const {
+  errno = file_->Fault();
+  return NS_E_FILE_WRITE;
+}
+
 HRESULT AsfWriter::BeginWriting() {
   if (Started() || !stream_ || !path_ || !input_) return NS_E_INVALID_REQUEST;
-  encoder_ = WmaFileEncoder::Create(*path_, stream_->Codec(), stream_->Format(), *input_);
-  if (!encoder_) return NS_E_FILE_OPEN_FAILED;
+  // The encoder first: a file is touched only when it can be written.
+  auto encoder = WmaFileEncoder::Create(stream_->Codec(), stream_->Format(), *input_);
+  if (!encoder) return E_FAIL;
+  file_ = DiskFile::CreateOrTruncate(*path_);
+  if (!file_) return NS_E_FILE_OPEN_FAILED;
+  nSamples_ = 0;
+  if (!encoder->Start(*file_)) {
+    const int iFault = file_->Fault();
+    encoder.reset();
+    file_->Discard();
+    file_.reset();
+    errno = iFault;
+    return iFault ? NS_E_FILE_WRITE : E_FAIL;
+  }
+  encoder_ = std::move(encoder);
   state_ = State::Writing;
   return S_OK;
 }
@@ -123,9 +144,16 @@ HRESULT AsfWriter::EndWriting() {
   bool bWhole = state_ == State::Writing;
   bWhole = encoder_->Finish() && bWhole;
   encoder_.reset();
-  bWhole = bWhole && AsfHeaderRewriter::ReplaceDescriptions(*path_, attributes_.All());
+  // A file cut short gets its attributes too, where they fit.
+  bWhole = AsfHeaderRewriter::ReplaceDescriptions(*file_, attributes_.All()) && bWhole;
+  bWhole = file_->Close() && bWhole;
+  cbFile_ = file_->Extent();
+  const HRESULT hr = file_->Fault() ? FileFault() : bWhole ? S_OK : E_FAIL;
+  const int iErrno = errno;
+  file_.reset();
   state_ = State::Setup;
-  return bWhole ? S_OK : E_FAIL;
+  errno = iErrno;
+  return hr;
 }
 
 HRESULT AsfWriter::AllocateSample(uint32_t dwSampleSize, INSSBuffer** ppSample) {
@@ -137,7 +165,7 @@ HRESULT AsfWriter::AllocateSample(uint32_t dwSampleSize, INSSBuffer** ppSample) 
 HRESULT AsfWriter::WriteSample(uint32_t dwInputNum, uint64_t, uint32_t, INSSBuffer* pSample) {
   if (!pSample) return E_POINTER;
   if (dwInputNum >= InputCount()) return E_INVALIDARG;
-  if (state_ == State::Failed) return E_FAIL;
+  if (state_ == State::Failed) return file_->Fault() ? FileFault() : E_FAIL;
   if (state_ != State::Writing) return NS_E_INVALID_REQUEST;
   uint8_t* pb = nullptr;
   uint32_t cb = 0;
@@ -146,8 +174,9 @@ HRESULT AsfWriter::WriteSample(uint32_t dwInputNum, uint64_t, uint32_t, INSSBuff
   if (cb % input_->nBlockAlign != 0) return E_INVALIDARG;
   if (!encoder_->Write(pb, cb / input_->nBlockAlign)) {
     state_ = State::Failed;
-    return E_FAIL;
+    return file_->Fault() ? FileFault() : E_FAIL;
   }
+  ++nSamples_;
   return S_OK;
 }
 
@@ -176,6 +205,15 @@ HRESULT AsfWriter::AddAttribute(uint16_t wStreamNum, const char16_t* pszName, ui
   if (Type == WMT_TYPE_GUID || !AsfDescriptionObjects::Fits(candidate) || dwLength > 0xFFFF)
     return E_INVALIDARG;
   return attributes_.SetAttribute(0, pszName, pwIndex, Type, wLangIndex, pValue, dwLength);
+}
+
+HRESULT AsfWriter::GetStatistics(uint16_t wStreamNum, WM_WRITER_STATISTICS* pStats) {
+  if (!pStats) return E_POINTER;
+  if (wStreamNum > InputCount()) return E_INVALIDARG;
+  *pStats = {};
+  pStats->qwSampleCount = nSamples_;
+  pStats->qwByteCount = file_ ? file_->Extent() : cbFile_;
+  return S_OK;
 }
 
 } // namespace trackfuse::wm

@@ -1,6 +1,7 @@
 #pragma once
 // The writer: one WMA file from PCM blocks, with the header attributes its
-// user adds before it starts. IWMHeaderInfo3 is the same object.
+// user adds before it starts. IWMHeaderInfo3 and IWMWriterAdvanced are the
+// same object. A failed file operation leaves errno at its reason.
 
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "platform/acm/mmreg.h"
 #include "platform/wm/AttributeStore.h"
 #include "platform/wm/ComObject.h"
+#include "platform/wm/DiskFile.h"
 #include "platform/wm/SampleBufferPool.h"
 #include "platform/wm/StreamConfig.h"
 #include "platform/wm/WmPtr.h"
@@ -18,7 +20,7 @@ namespace trackfuse::wm {
 
 class WmaFileEncoder;
 
-class AsfWriter final : public ComObject<IWMWriter, IWMHeaderInfo3> {
+class AsfWriter final : public ComObject<IWMWriter, IWMHeaderInfo3, IWMWriterAdvanced> {
 public:
   static AsfWriter* Create() { return new AsfWriter; }
 
@@ -47,6 +49,8 @@ public:
                        WMT_ATTR_DATATYPE Type, uint16_t wLangIndex, const uint8_t* pValue,
                        uint32_t dwLength) override;
 
+  HRESULT GetStatistics(uint16_t wStreamNum, WM_WRITER_STATISTICS* pStats) override;
+
 private:
   enum class State {
     Setup,   // before BeginWriting, or after EndWriting
@@ -58,14 +62,21 @@ private:
   ~AsfWriter() override;
   bool Started() const { return state_ != State::Setup; }
   uint32_t InputCount() const { return stream_ ? 1 : 0; }
+  // The answer to a call that met the file's fault: NS_E_FILE_WRITE, errno
+  // its reason.
+  HRESULT FileFault() const;
 
   WmPtr<StreamConfig> stream_; // the profile's, copied
   std::optional<std::string> path_;
   std::optional<WAVEFORMATEX> input_;
   AttributeStore attributes_;
   SampleBufferPool samples_;
+  std::unique_ptr<DiskFile> file_; // outlives the encoder that writes it
   std::unique_ptr<WmaFileEncoder> encoder_;
   State state_ = State::Setup;
+  // The run's, kept for its statistics after EndWriting.
+  uint64_t nSamples_ = 0;
+  uint64_t cbFile_ = 0;
 };
 
 } // namespace trackfuse::wm

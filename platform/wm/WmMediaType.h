@@ -51,6 +51,13 @@ public:
     return wfx;
   }
 
+  // Puts wfx in the place of the type's PCM format; false when it has none.
+  bool SetPcmFormat(const WAVEFORMATEX& wfx) {
+    if (!PcmFormat()) return false;
+    std::memcpy(reinterpret_cast<WM_MEDIA_TYPE*>(storage_.data())->pbFormat, &wfx, sizeof wfx);
+    return true;
+  }
+
 private:
   static constexpr uint32_t kMaxBytes = 1u << 16;
   std::vector<uint64_t> storage_;

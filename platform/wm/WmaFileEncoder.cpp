@@ -6,10 +6,8 @@ extern "C" {
 
 namespace trackfuse::wm {
 
-std::unique_ptr<WmaFileEncoder> WmaFileEncoder::Create(const std::string& sPathUtf8,
-                                                       const WmaCodec& codec,
-                                                       const WmaFormat& format,
-                                                       const WAVEFORMATEX& input) {
+std::unique_ptr<WmaFileEncoder>
+WmaFileEncoder::Create(const WmaCodec& codec, const WmaFormat& format, const WAVEFORMATEX& input) {
   const AVCodec* wma = avcodec_find_encoder_by_name(codec.encoderName);
   if (!wma) return nullptr;
   AvCodecContextPtr encoder(avcodec_alloc_context3(wma));
@@ -33,15 +31,13 @@ std::unique_ptr<WmaFileEncoder> WmaFileEncoder::Create(const std::string& sPathU
   auto converter = PcmInputConverter::Create(input, encoder->sample_rate, format.channels);
   if (!converter) return nullptr;
 
-  std::unique_ptr<WmaFileEncoder> fileEncoder(new WmaFileEncoder(
+  return std::unique_ptr<WmaFileEncoder>(new WmaFileEncoder(
       std::move(encoder), std::move(converter), std::move(frame), std::move(packet)));
-  fileEncoder->muxer_ = AsfFileMuxer::Create(sPathUtf8, *fileEncoder->encoder_);
-  if (!fileEncoder->muxer_) return nullptr;
-  if (!fileEncoder->Prime()) {
-    fileEncoder->muxer_->Discard();
-    return nullptr;
-  }
-  return fileEncoder;
+}
+
+bool WmaFileEncoder::Start(DiskFile& file) {
+  muxer_ = AsfFileMuxer::Create(file, *encoder_);
+  return muxer_ && Prime();
 }
 
 WmaFileEncoder::WmaFileEncoder(AvCodecContextPtr encoder,
@@ -60,9 +56,11 @@ bool WmaFileEncoder::Write(const uint8_t* pbPcm, uint32_t nFrames) {
 }
 
 bool WmaFileEncoder::Finish() {
-  const bool bEncoded = converter_->Flush() && EncodeQueued(true) && SendFrame(nullptr);
-  // The trailer is written even after a failure, so the file is as whole as
-  // it can be; the result still tells it is not.
+  if (!muxer_) return false;
+  // After a failure nothing more is encoded; the file is finished all the
+  // same, as whole as it can be, and the result still tells it is not.
+  const bool bEncoded =
+      muxer_->Healthy() && converter_->Flush() && EncodeQueued(true) && SendFrame(nullptr);
   const bool bFinished = muxer_->Finish();
   return bEncoded && bFinished;
 }

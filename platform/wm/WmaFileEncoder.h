@@ -1,14 +1,14 @@
 #pragma once
 // PCM in, a WMA file out: the input converted to the chosen format, encoded
 // by FFmpeg's WMA encoder and muxed into ASF. Packet times count the
-// samples encoded.
+// samples encoded. The encoder is made before the file is touched.
 
 #include <memory>
-#include <string>
 
 #include "platform/acm/mmreg.h"
 #include "platform/common/FfmpegHandles.h"
 #include "platform/wm/AsfFileMuxer.h"
+#include "platform/wm/DiskFile.h"
 #include "platform/wm/PcmInputConverter.h"
 #include "platform/wm/WmaCodecs.h"
 
@@ -16,15 +16,19 @@ namespace trackfuse::wm {
 
 class WmaFileEncoder {
 public:
-  // Creates the file and writes its header; null when the encoder, the
-  // converter or the file cannot be had (no file is left then).
-  static std::unique_ptr<WmaFileEncoder> Create(const std::string& sPathUtf8, const WmaCodec& codec,
-                                                const WmaFormat& format, const WAVEFORMATEX& input);
+  // The encoder and the converter; null when either cannot be had.
+  static std::unique_ptr<WmaFileEncoder> Create(const WmaCodec& codec, const WmaFormat& format,
+                                                const WAVEFORMATEX& input);
+
+  // Writes the header into the empty file, which outlives this; false when
+  // it cannot (the file's Fault() tells a failed write).
+  bool Start(DiskFile& file);
 
   // Whole sample frames of input PCM.
   bool Write(const uint8_t* pbPcm, uint32_t nFrames);
   // Encodes what is left (the last frame padded with silence), drains the
-  // encoder, writes the trailer and closes the file.
+  // encoder and writes the trailer; after a failure the file is finished
+  // from what it holds. False when the file is not whole.
   bool Finish();
 
 private:

@@ -23,8 +23,11 @@ inline constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
 inline constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 // A buffer given to a call is too small for its answer.
 inline constexpr HRESULT ASF_E_BUFFERTOOSMALL = static_cast<HRESULT>(0xC00D07F0u);
-// The file could not be opened or read as media.
+// The file could not be opened or read as media. From the writer, errno
+// then holds the system's reason when the file could not be opened.
 inline constexpr HRESULT NS_E_FILE_OPEN_FAILED = static_cast<HRESULT>(0xC00D001Du);
+// A write of the output file failed; errno holds the system's reason.
+inline constexpr HRESULT NS_E_FILE_WRITE = static_cast<HRESULT>(0xC00D0018u);
 inline constexpr HRESULT NS_E_INVALID_INPUT_FORMAT = static_cast<HRESULT>(0xC00D0BB8u);
 // The call is not allowed in the object's present state.
 inline constexpr HRESULT NS_E_INVALID_REQUEST = static_cast<HRESULT>(0xC00D002Bu);
@@ -59,9 +62,16 @@ inline constexpr GUID IID_IUnknown = {
 // {15CC68E3-27CC-4ecd-B222-3F5D02D80BD5}
 inline constexpr GUID IID_IWMHeaderInfo3 = {
     0x15CC68E3, 0x27CC, 0x4ECD, {0xB2, 0x22, 0x3F, 0x5D, 0x02, 0xD8, 0x0B, 0xD5}};
+// {96406BE3-2B2B-11D3-B36B-00C04F6108FF}
+inline constexpr GUID IID_IWMWriterAdvanced = {
+    0x96406BE3, 0x2B2B, 0x11D3, {0xB3, 0x6B, 0x00, 0xC0, 0x4F, 0x61, 0x08, 0xFF}};
 // {AA65E273-B686-4056-91EC-DD768D4DF710}
 inline constexpr GUID IID_IWMCodecInfo2 = {
     0xAA65E273, 0xB686, 0x4056, {0x91, 0xEC, 0xDD, 0x76, 0x8D, 0x4D, 0xF7, 0x10}};
+
+inline constexpr uint32_t kWriterLeastRate = 8000;
+inline constexpr uint32_t kWriterMostRate = 192000;
+inline constexpr uint16_t kWriterMostChannels = 8;
 
 inline constexpr uint32_t WMT_RIGHT_PLAYBACK = 1;
 inline constexpr uint32_t WMT_VER_9_0 = 0x90000;
@@ -242,7 +252,12 @@ protected:
 
 // Writes one ASF file from PCM samples: SetProfile, SetOutputFilename, the
 // input format, header attributes (through IWMHeaderInfo3), BeginWriting,
-// WriteSample..., EndWriting.
+// WriteSample..., EndWriting. The input may be any PCM of 8 or 16 bits at
+// kWriterLeastRate to kWriterMostRate Hz in 1 to kWriterMostChannels
+// channels, whether or not GetInputFormat lists it: the writer converts it
+// to the profile's format. After a failed write the calls that fail for it
+// answer NS_E_FILE_WRITE, and EndWriting still finishes the file to the
+// whole packets it holds.
 class IWMWriter : public IUnknown {
 public:
   virtual HRESULT SetProfile(IWMProfile* pProfile) = 0;
@@ -262,6 +277,31 @@ public:
 
 protected:
   ~IWMWriter() = default;
+};
+
+// What a writer has done so far.
+struct WM_WRITER_STATISTICS {
+  uint64_t qwSampleCount; // samples taken
+  uint64_t qwByteCount;   // bytes of the output file written
+  uint64_t qwDroppedSampleCount;
+  uint64_t qwDroppedByteCount;
+  uint32_t dwCurrentBitrate;
+  uint32_t dwAverageBitrate;
+  uint32_t dwExpectedBitrate;
+  uint32_t dwCurrentSampleRate;
+  uint32_t dwAverageSampleRate;
+  uint32_t dwExpectedSampleRate;
+};
+
+// The writer's statistics, from the same object.
+class IWMWriterAdvanced : public IUnknown {
+public:
+  // wStreamNum 0: the whole file. Valid after EndWriting too, for the run
+  // that ended.
+  virtual HRESULT GetStatistics(uint16_t wStreamNum, WM_WRITER_STATISTICS* pStats) = 0;
+
+protected:
+  ~IWMWriterAdvanced() = default;
 };
 
 } // namespace trackfuse::wm

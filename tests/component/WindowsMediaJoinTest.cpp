@@ -3,6 +3,8 @@
 // WMA the join writes is read back by ffprobe and mediainfo.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cmath>
@@ -269,6 +271,31 @@ TEST_F(WmaTarget, StudioAndSurroundSourcesJoinIntoAStereoFormat) {
     EXPECT_EQ(probed.channels, 2);
     EXPECT_NEAR(probed.durationSeconds, 1.0, 2 * 2048.0 / 44100);
   }
+}
+
+TEST_F(WmaTarget, AnExistingFileKeepsItsModeAndADeviceNodeIsNeverRemoved) {
+  ASSERT_TRUE(IsTrue(h.Join().SetWMAVals(0, FormatNamed("44 kHz, stereo"))));
+  h.Join().JoinTo(JOIN_TO_WMA);
+  WriteFileBytes(out, Bytes(100, 'x'));
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  h.JoinInto(out, {a, b});
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  EXPECT_NEAR(Ffprobe(out).durationSeconds, 1.0, 2 * 2048.0 / 44100);
+  struct stat st {};
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  // A twin of /dev/full: every write fails, and the node stays.
+  const std::string node = h.File("full.wma");
+  if (mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "mknod refused: the device node is not tried";
+  h.JoinInto(node, {a, b});
+  const std::vector<std::string> outcomes = h.recorder.Outcomes();
+  ASSERT_FALSE(outcomes.empty());
+  EXPECT_EQ(outcomes.front().rfind("Error", 0), 0u) << outcomes.front();
+  EXPECT_EQ(std::count(outcomes.begin(), outcomes.end(), "Done"), 0);
+  ASSERT_EQ(stat(node.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(WmaTarget, RefusedIndicesKeepTheSelectionAndNoSelectionCannotStart) {

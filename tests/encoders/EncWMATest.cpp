@@ -1,8 +1,12 @@
 // The WMA encoder over the media service's writer: selection, the PCM inputs
-// it takes, runs that fail and the next run, a full disk, a missing service.
+// it takes and refuses, runs that fail and the next run, the system's reason
+// of a fault, a full disk, a missing service.
 #include "Control/encoders/EncWMA.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include "Control/stream/cDLL.h"
 #include "tests/support/TestSupport.h"
@@ -63,7 +67,7 @@ TEST_F(EncWMAFile, ListsAreTrimmedTextsAndSelectionRefusesIndicesOutsideThem) {
 TEST_F(EncWMAFile, TakesThePcmTheWriterOffersAndStartsCleanAfterAFailedInit) {
   ASSERT_TRUE(enc_.SelectFormat(0, FormatWith("22 kHz, mono")));
   // No writer input at 7 kHz, with nine channels or 24 bits: nothing of the
-  // run stays.
+  // run stays. 37800 Hz is not a listed rate but within the writer's range.
   EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 7000, 2, 16, cbBlock_), EncWMA::kErrInit);
   EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 44100, 9, 16, cbBlock_), EncWMA::kErrInit);
   EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 44100, 2, 24, cbBlock_), EncWMA::kErrInit);
@@ -74,8 +78,8 @@ TEST_F(EncWMAFile, TakesThePcmTheWriterOffersAndStartsCleanAfterAFailedInit) {
     uint16_t nChannels;
     uint16_t nBits;
   };
-  for (const Case c :
-       {Case{22050, 1, 8}, Case{44100, 2, 16}, Case{8000, 2, 16}, Case{96000, 6, 16}}) {
+  for (const Case c : {Case{22050, 1, 8}, Case{44100, 2, 16}, Case{8000, 2, 16}, Case{96000, 6, 16},
+                       Case{37800, 2, 16}}) {
     SCOPED_TRACE(std::to_string(c.nRate) + "/" + std::to_string(c.nChannels) + "/" +
                  std::to_string(c.nBits));
     const std::string wav = dir_.File("in.wav"), out = dir_.File("out.wma");
@@ -110,20 +114,99 @@ TEST_F(EncWMAFile, ASecondInitKeepsTheRunningWriter) {
   EXPECT_FALSE(PathExists(second));
 }
 
-TEST_F(EncWMAFile, AFullDiskIsReportedAndTheNextRunWorks) {
+TEST_F(EncWMAFile, AFullDiskFailsTheRunOnceWithItsReasonAndTheNextRunWorks) {
   ASSERT_TRUE(enc_.SelectFormat(0, FormatWith("44 kHz, stereo")));
   const std::string out = dir_.File("full.wma");
   {
     ScopedFileSizeLimit limit(20000);
     ASSERT_EQ(enc_.Init(out, 44100, 2, 16, cbBlock_), 0);
-    const bool bAllWritten = EncodeAll(NoisePcm16(2, 44100 * 5), cbBlock_);
-    const int32_t lDeInit = enc_.DeInit();
-    EXPECT_TRUE(!bAllWritten || lDeInit != 0) << "a file cut short was reported whole";
+    const Bytes pcm = NoisePcm16(2, 44100 * 5);
+    int32_t lResult = 0;
+    for (size_t at = 0; at < pcm.size() && lResult == 0; at += static_cast<size_t>(cbBlock_))
+      lResult = enc_.Encode(pcm.data() + at, cbBlock_);
+    EXPECT_EQ(lResult, cEncoderRun::kErrWriteFailed);
+    // A failed run takes no more blocks; DeInit finishes the file and
+    // answers the same fault.
+    EXPECT_EQ(enc_.Encode(pcm.data(), cbBlock_), cEncoderRun::kErrWriteFailed);
+    EXPECT_EQ(enc_.DeInit(), cEncoderRun::kErrWriteFailed);
+    EXPECT_EQ(enc_.Fault().lCode, cEncoderRun::kErrWriteFailed);
+    EXPECT_EQ(enc_.Fault().iErrno, EFBIG);
   }
+  // What reached the file plays, and the count says as much.
+  EXPECT_GT(Ffprobe(out).durationSeconds, 0.2);
+  EXPECT_EQ(enc_.BytesProcessed(), static_cast<double>(FileSizeOf(out)));
+
   ASSERT_EQ(enc_.Init(out, 44100, 2, 16, cbBlock_), 0);
+  EXPECT_EQ(enc_.Fault().lCode, 0);
   EXPECT_TRUE(EncodeAll(SinePcm16(44100, 2, 44100), cbBlock_));
   EXPECT_EQ(enc_.DeInit(), 0);
   EXPECT_NEAR(Ffprobe(out).durationSeconds, 1.0, 2 * 2048.0 / 44100);
+  EXPECT_EQ(enc_.BytesProcessed(), static_cast<double>(FileSizeOf(out)));
+}
+
+TEST_F(EncWMAFile, ADestinationItCannotMakeGivesInitsCodeWithTheSystemsReason) {
+  ASSERT_TRUE(enc_.SelectFormat(0, FormatWith("44 kHz, stereo")));
+  mkdir(dir_.File("folder").c_str(), 0755);
+  struct Case {
+    std::string path;
+    int iErrno;
+  };
+  // /sys refuses even root.
+  for (const Case& c : {Case{dir_.File("missing/out.wma"), ENOENT}, Case{"/sys/out.wma", EACCES},
+                        Case{dir_.File("folder"), EISDIR}}) {
+    EXPECT_EQ(enc_.Init(c.path, 44100, 2, 16, cbBlock_), EncWMA::kErrInit) << c.path;
+    EXPECT_EQ(enc_.Fault().lCode, EncWMA::kErrInit);
+    EXPECT_EQ(enc_.Fault().iErrno, c.iErrno) << c.path;
+  }
+  {
+    // A disk too full for the header: the file the run created goes again.
+    ScopedFileSizeLimit limit(100);
+    EXPECT_EQ(enc_.Init(dir_.File("x.wma"), 44100, 2, 16, cbBlock_), EncWMA::kErrInit);
+  }
+  EXPECT_EQ(enc_.Fault().iErrno, EFBIG);
+  EXPECT_FALSE(PathExists(dir_.File("x.wma")));
+  EXPECT_EQ(enc_.DeInit(), 0);
+}
+
+TEST_F(EncWMAFile, EncodeBeforeInitAndAfterDeInitGivesTwo) {
+  const Bytes pcm = SinePcm16(44100, 2, 2048);
+  EXPECT_EQ(enc_.Encode(pcm.data(), 8192), cEncoderRun::kErrNotStarted);
+  ASSERT_TRUE(enc_.SelectFormat(0, FormatWith("44 kHz, stereo")));
+  ASSERT_EQ(enc_.Init(dir_.File("x.wma"), 44100, 2, 16, cbBlock_), 0);
+  EXPECT_EQ(enc_.Encode(pcm.data(), 8192), 0);
+  EXPECT_EQ(enc_.DeInit(), 0);
+  EXPECT_EQ(enc_.Encode(pcm.data(), 8192), cEncoderRun::kErrNotStarted);
+}
+
+// The writer's range, named in the refusal; Init refuses the same input
+// and leaves the destination as it was.
+TEST_F(EncWMAFile, RefusesInputOutsideTheWritersRangeAndTouchesNothing) {
+  ASSERT_TRUE(enc_.SelectFormat(0, FormatWith("44 kHz, stereo")));
+  struct Case {
+    EncoderInput input;
+    std::string sRefusal;
+  };
+  const Case cases[] = {
+      {{4000, 2, 16}, "wma takes 8000 to 192000 Hz; the first input has 4000 Hz"},
+      {{192001, 2, 16}, "wma takes 8000 to 192000 Hz; the first input has 192001 Hz"},
+      {{44100, 9, 16}, "wma takes 1 to 8 channels; the first input has 9"},
+      {{44100, 2, 24}, "wma takes 8 or 16-bit samples; the first input has 24 bits"},
+      {{8000, 1, 8}, ""},
+      {{192000, 8, 16}, ""},
+  };
+  const std::string out = dir_.File("kept.wma");
+  const Bytes before(1000, 'k');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sRefusal);
+    EXPECT_EQ(enc_.Refusal(c.input), c.sRefusal);
+    if (c.sRefusal.empty()) continue;
+    WriteFileBytes(out, before);
+    EXPECT_EQ(
+        enc_.Init(out, c.input.lSampleRate, c.input.nChannels, c.input.nBitsPerSample, cbBlock_),
+        EncWMA::kErrInit);
+    EXPECT_EQ(ReadFileBytes(out), before);
+  }
+  EXPECT_GT(enc_.MostMilliseconds({44100, 2, 16}), int64_t{49} * 24 * 3600 * 1000);
 }
 
 TEST(EncWMA, WithoutTheMediaServiceTheListsAreEmptyAndInitFails) {

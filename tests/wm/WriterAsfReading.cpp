@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/common/Unicode.h"
 
 namespace trackfuse::wm::test {
@@ -11,6 +13,13 @@ using namespace trackfuse::test;
 namespace {
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | (uint32_t{Le16(p + 2)} << 16); }
+uint64_t Le64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i)
+    v = (v << 8) | p[i];
+  return v;
+}
 
 std::string Utf8OfLe16(const uint8_t* p, size_t cb) {
   std::u16string text;
@@ -64,13 +73,26 @@ Descriptions ReadDescriptions(const Bytes& file) {
 
 uint64_t FilePropertiesFileSize(const Bytes& file) {
   for (const AsfObject& object : AsfObjects(file))
-    if (object.guid == kAsfFileProperties && object.size >= 48) {
-      uint64_t v = 0;
-      for (int i = 7; i >= 0; --i)
-        v = (v << 8) | file[object.offset + 40 + i];
-      return v;
-    }
+    if (object.guid == kAsfFileProperties && object.size >= 48)
+      return Le64(&file[object.offset + 40]);
   return 0;
+}
+
+DataTally ReadDataTally(const Bytes& file) {
+  DataTally tally;
+  for (const AsfObject& object : AsfObjects(file)) {
+    const uint8_t* p = &file[object.offset];
+    if (object.guid == kAsfFileProperties && object.size >= 104) {
+      tally.nFilePackets = Le64(p + 56);
+      tally.cbPacket = Le32(p + 92); // the least size; the most is the same
+    }
+    if (object.guid == kAsfData && object.size >= 50) {
+      tally.dataOffset = object.offset;
+      tally.cbData = object.size;
+      tally.nDataPackets = Le64(p + 40);
+    }
+  }
+  return tally;
 }
 
 void ExpectHeaderAddsUp(const Bytes& file) {
@@ -79,6 +101,31 @@ void ExpectHeaderAddsUp(const Bytes& file) {
   for (const AsfObject& o : AsfObjects(file))
     nChildren += o.offset < AsfHeaderSize(file);
   EXPECT_EQ(AsfHeaderChildCount(file), nChildren);
+}
+
+void ExpectDataAddsUp(const Bytes& file) {
+  ExpectHeaderAddsUp(file);
+  const DataTally tally = ReadDataTally(file);
+  ASSERT_GT(tally.cbPacket, 0u);
+  EXPECT_EQ(tally.dataOffset + tally.cbData, file.size());
+  EXPECT_EQ(tally.cbData, 50 + tally.nDataPackets * tally.cbPacket);
+  EXPECT_EQ(tally.nFilePackets, tally.nDataPackets);
+}
+
+double ExpectDecodesAsProbed(const std::string& sPath, uint32_t nFrameSamples) {
+  const std::string stderrText =
+      Run("ffmpeg -v error -nostdin -i " + Quote(sPath) + " -f null - 2>&1").stdoutText;
+  EXPECT_EQ(stderrText, "") << sPath;
+  const ProbedStream probed = Ffprobe(sPath);
+  const size_t cbFrame = size_t{2} * probed.channels;
+  const double dDecoded =
+      probed.sampleRate && cbFrame
+          ? static_cast<double>(FfmpegDecode(sPath).size() / cbFrame) / probed.sampleRate
+          : 0;
+  EXPECT_NEAR(probed.durationSeconds, dDecoded,
+              (nFrameSamples + 1.0) / std::max<uint32_t>(probed.sampleRate, 1) + 0.001)
+      << sPath;
+  return dDecoded;
 }
 
 } // namespace trackfuse::wm::test

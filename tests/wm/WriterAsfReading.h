@@ -36,4 +36,24 @@ uint64_t FilePropertiesFileSize(const trackfuse::test::Bytes& file);
 // Object's child count is the objects inside it.
 void ExpectHeaderAddsUp(const trackfuse::test::Bytes& file);
 
+// What the header says of the data: the File Properties Object's packet
+// count and packet size, the Data Object's place, size and packet count.
+struct DataTally {
+  uint64_t nFilePackets = 0;
+  uint32_t cbPacket = 0;
+  uint64_t dataOffset = 0;
+  uint64_t cbData = 0;
+  uint64_t nDataPackets = 0;
+};
+DataTally ReadDataTally(const trackfuse::test::Bytes& file);
+
+// ExpectHeaderAddsUp, and the Data Object ends the file with the whole
+// packets both counts give.
+void ExpectDataAddsUp(const trackfuse::test::Bytes& file);
+
+// Fails the test unless ffmpeg decodes the file without a word on stderr
+// and ffprobe's duration is the decoded length (the decoder drops one
+// frame of nFrameSamples); returns the decoded length in seconds.
+double ExpectDecodesAsProbed(const std::string& sPath, uint32_t nFrameSamples = 2048);
+
 } // namespace trackfuse::wm::test

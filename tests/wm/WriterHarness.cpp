@@ -107,24 +107,26 @@ WmPtr<IWMWriter> PreparedWriter(const std::string& sPath, uint32_t codecIndex, u
     ADD_FAILURE() << "writer setup failed";
     return {};
   }
-  uint32_t nInputs = 0;
-  writer->GetInputFormatCount(0, &nInputs);
-  for (uint32_t i = 0; i < nInputs; ++i) {
-    WmPtr<IWMInputMediaProps> props;
-    uint32_t cbType = 0;
-    if (writer->GetInputFormat(0, i, props.put()) != S_OK ||
-        props->GetMediaType(nullptr, &cbType) != S_OK)
-      continue;
+  // The first listed input with the wanted format in its place, as the
+  // encoder sets it: the writer takes any PCM within its range.
+  WmPtr<IWMInputMediaProps> props;
+  uint32_t cbType = 0;
+  if (writer->GetInputFormat(0, 0, props.put()) == S_OK &&
+      props->GetMediaType(nullptr, &cbType) == S_OK) {
     std::vector<uint64_t> buffer((cbType + 7) / 8);
     auto* type = reinterpret_cast<WM_MEDIA_TYPE*>(buffer.data());
-    if (props->GetMediaType(type, &cbType) != S_OK) continue;
-    WAVEFORMATEX wfx;
-    std::memcpy(&wfx, type->pbFormat, sizeof wfx);
-    if (!(type->subtype == WMMEDIASUBTYPE_PCM) || wfx.nSamplesPerSec != input.rate ||
-        wfx.nChannels != input.channels || wfx.wBitsPerSample != input.bits)
-      continue;
-    if (props->SetMediaType(type) == S_OK && writer->SetInputProps(0, props.get()) == S_OK)
-      return writer;
+    WAVEFORMATEX wfx{WAVE_FORMAT_PCM,
+                     input.channels,
+                     input.rate,
+                     input.rate * input.BlockAlign(),
+                     static_cast<uint16_t>(input.BlockAlign()),
+                     input.bits,
+                     0};
+    if (props->GetMediaType(type, &cbType) == S_OK && type->cbFormat >= sizeof wfx) {
+      std::memcpy(type->pbFormat, &wfx, sizeof wfx);
+      if (props->SetMediaType(type) == S_OK && writer->SetInputProps(0, props.get()) == S_OK)
+        return writer;
+    }
   }
   ADD_FAILURE() << "no input format for " << input.rate << " Hz, " << input.channels << " ch, "
                 << input.bits << " bits";

@@ -45,7 +45,8 @@ struct PcmInput {
 };
 
 // A writer set up up to BeginWriting (not called): profile, file name and
-// the input format; null (and a test failure) when a step fails.
+// the input format (any, listed or not); null (and a test failure) when a
+// step fails.
 WmPtr<IWMWriter> PreparedWriter(const std::string& sPath, uint32_t codecIndex, uint32_t formatIndex,
                                 const PcmInput& input);
 

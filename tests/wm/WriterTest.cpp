@@ -1,10 +1,19 @@
 // The writer: its input formats and conversion, the order of its calls,
-// files it cannot make, failing writes.
+// files it cannot make, destinations it must not remove, failing writes and
+// a killed run, each file read back by ffprobe and ffmpeg.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/common/Unicode.h"
+#include "tests/wm/WriterAsfReading.h"
 #include "tests/wm/WriterHarness.h"
 
 namespace trackfuse::wm::test {
@@ -81,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"wmav2", "192 kbps, 48 kHz, stereo", {48000, 2, 16}},
                       Conversion{"wmav1", "48 kbps, 32 kHz, stereo", {32000, 1, 16}},
                       Conversion{"wmav1", "24 kbps, 8 kHz, mono", {12000, 2, 8}},
-                      Conversion{"wmav2", "64 kbps, 48 kHz, mono", {24000, 2, 16}}));
+                      Conversion{"wmav2", "64 kbps, 48 kHz, mono", {24000, 2, 16}},
+                      // A rate and channel count the writer does not list.
+                      Conversion{"wmav2", "128 kbps, 44 kHz, stereo", {37800, 4, 16}}));
 
 TEST_F(WriterTest, InputFormatsAreTheCommonAndHighRatesUpTo8Channels8And16Bits) {
   auto writer = PreparedWriter(wma_, cd_.codecIndex, cd_.formatIndex, {});
@@ -119,16 +130,22 @@ TEST_F(WriterTest, InputFormatsAreTheCommonAndHighRatesUpTo8Channels8And16Bits) 
   EXPECT_EQ(writer->GetInputFormat(0, nFormats, props.put()), E_INVALIDARG);
 }
 
-TEST_F(WriterTest, AnUnlistedInputFormatIsRefused) {
+TEST_F(WriterTest, InputBeyondTheListedRatesChannelsAndWidthsIsRefused) {
   auto writer = PreparedWriter(wma_, cd_.codecIndex, cd_.formatIndex, {});
   ASSERT_TRUE(writer);
   WmPtr<IWMInputMediaProps> props;
   ASSERT_EQ(writer->GetInputFormat(0, 0, props.put()), S_OK);
   for (PcmMediaTypeBuffer buffer :
-       {PcmMediaTypeBuffer(44100, 2, 24), PcmMediaTypeBuffer(7000, 2, 16),
-        PcmMediaTypeBuffer(44100, 9, 16)}) {
+       {PcmMediaTypeBuffer(44100, 2, 24), PcmMediaTypeBuffer(7999, 2, 16),
+        PcmMediaTypeBuffer(192001, 2, 16), PcmMediaTypeBuffer(44100, 9, 16)}) {
     ASSERT_EQ(props->SetMediaType(buffer.Type()), S_OK);
     EXPECT_EQ(writer->SetInputProps(0, props.get()), NS_E_INVALID_INPUT_FORMAT);
+  }
+  for (PcmMediaTypeBuffer buffer :
+       {PcmMediaTypeBuffer(8000, 1, 8), PcmMediaTypeBuffer(192000, 8, 16),
+        PcmMediaTypeBuffer(37800, 3, 16)}) {
+    ASSERT_EQ(props->SetMediaType(buffer.Type()), S_OK);
+    EXPECT_EQ(writer->SetInputProps(0, props.get()), S_OK);
   }
 }
 
@@ -183,20 +200,68 @@ TEST_F(WriterTest, SamplesThatAreNotWholeFramesAreRefused) {
   EXPECT_NEAR(Ffprobe(wma_).durationSeconds, 0.2, 0.1);
 }
 
-TEST_F(WriterTest, FilesThatCannotBeMadeFailBeginWritingAndLeaveNothing) {
+TEST_F(WriterTest, FilesThatCannotBeMadeFailBeginWritingWithTheSystemsReasonAndLeaveNothing) {
   mkdir(dir_.File("folder").c_str(), 0755);
-  mkdir(dir_.File("locked").c_str(), 0555);
-  const bool bRoot = geteuid() == 0; // root writes into a read-only folder anyway
-  std::vector<std::string> paths = {dir_.File("folder"), dir_.File("missing/out.wma")};
-  if (!bRoot) paths.push_back(dir_.File("locked/out.wma"));
-  for (const std::string& path : paths) {
-    auto writer = PreparedWriter(path, cd_.codecIndex, cd_.formatIndex, {});
+  struct Case {
+    std::string path;
+    int iErrno;
+  };
+  // /sys refuses even root.
+  for (const Case& c : {Case{dir_.File("folder"), EISDIR},
+                        Case{dir_.File("missing/out.wma"), ENOENT}, Case{"/sys/out.wma", EACCES}}) {
+    auto writer = PreparedWriter(c.path, cd_.codecIndex, cd_.formatIndex, {});
     ASSERT_TRUE(writer);
-    EXPECT_NE(writer->BeginWriting(), S_OK) << path;
+    errno = 0;
+    EXPECT_EQ(writer->BeginWriting(), NS_E_FILE_OPEN_FAILED) << c.path;
+    EXPECT_EQ(errno, c.iErrno) << c.path;
     EXPECT_EQ(writer->EndWriting(), NS_E_INVALID_REQUEST);
   }
   EXPECT_FALSE(PathExists(dir_.File("missing")));
-  EXPECT_FALSE(PathExists(dir_.File("locked/out.wma")));
+}
+
+// Destinations that were there before the run: whatever happens, they are
+// not removed, and an existing file keeps its mode.
+TEST_F(WriterTest, WhatWasThereBeforeIsNeverRemovedAndKeepsItsMode) {
+  const std::string existing = dir_.File("existing.wma"), node = dir_.File("full.wma");
+  WriteFileBytes(existing, Bytes(50000, 'x'));
+  ASSERT_EQ(chmod(existing.c_str(), 0640), 0);
+  const bool bNode = mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 7)) == 0; // /dev/full
+  auto begin = [&](const std::string& path) {
+    auto writer = PreparedWriter(path, cd_.codecIndex, cd_.formatIndex, {});
+    EXPECT_TRUE(writer);
+    return writer;
+  };
+  {
+    // The header does not fit: the existing file is emptied, not removed,
+    // and a file the run created is gone again.
+    ScopedFileSizeLimit limit(100);
+    for (const std::string& path : {existing, dir_.File("new.wma")}) {
+      auto writer = begin(path);
+      errno = 0;
+      EXPECT_EQ(writer->BeginWriting(), NS_E_FILE_WRITE) << path;
+      EXPECT_EQ(errno, EFBIG) << path;
+    }
+  }
+  EXPECT_EQ(FileSizeOf(existing), 0);
+  EXPECT_FALSE(PathExists(dir_.File("new.wma")));
+  if (bNode) {
+    auto writer = begin(node);
+    errno = 0;
+    EXPECT_EQ(writer->BeginWriting(), NS_E_FILE_WRITE);
+    EXPECT_EQ(errno, ENOSPC);
+  }
+
+  auto writer = begin(existing);
+  ASSERT_EQ(writer->BeginWriting(), S_OK);
+  ASSERT_EQ(WriteBlocks(*writer.get(), SinePcm16(44100, 2, 22050)), S_OK);
+  ASSERT_EQ(writer->EndWriting(), S_OK);
+  EXPECT_NEAR(Ffprobe(existing).durationSeconds, 0.5, 0.1);
+  struct stat st {};
+  ASSERT_EQ(stat(existing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (!bNode) GTEST_SKIP() << "mknod refused: the device node is not tried";
+  ASSERT_EQ(stat(node.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 // The encoder's user retries BeginWriting with its attributes added again.
@@ -213,21 +278,52 @@ TEST_F(WriterTest, BeginWritingAgainAfterAFailure) {
   EXPECT_EQ(FfprobeTag(wma_, "title"), "Take");
 }
 
-TEST_F(WriterTest, AFailedWriteFailsLaterWritesAndEndWriting) {
-  auto writer = PreparedWriter(wma_, cd_.codecIndex, cd_.formatIndex, {});
+// A disk that fills up part-way: the write that meets it fails with the
+// system's reason, and so does every later call; EndWriting leaves the whole
+// packets that reached the file, with a header that tells just them.
+struct FullDisk {
+  const char* szName;
+  uint64_t cbLimit;
+  double dLeastSeconds; // decoded at least
+};
+void PrintTo(const FullDisk& c, std::ostream* os) { *os << c.szName; }
+class WriterFullDiskTest : public ::testing::TestWithParam<FullDisk> {};
+
+TEST_P(WriterFullDiskTest, TheFileIsFinishedToItsWholePackets) {
+  const FullDisk& c = GetParam();
+  const ListedFormat& format = Listed("wmav2", "128 kbps, 44 kHz, stereo");
+  TempDir dir;
+  const std::string wma = dir.File("full.wma");
+  auto writer = PreparedWriter(wma, format.codecIndex, format.formatIndex, {});
   ASSERT_TRUE(writer);
+  for (const auto& [name, text] : SevenTexts())
+    ASSERT_EQ(AddText(*writer.get(), name, text), S_OK);
   ASSERT_EQ(writer->BeginWriting(), S_OK);
   const Bytes pcm = NoisePcm16(2, 44100 * 4);
-  HRESULT hr = S_OK, later = S_OK;
   {
-    ScopedFileSizeLimit limit(20000);
-    hr = WriteBlocks(*writer.get(), pcm);
-    later = WriteBlocks(*writer.get(), Slice(pcm, 0, 8192));
+    // The disk stays full to the end.
+    ScopedFileSizeLimit limit(c.cbLimit);
+    errno = 0;
+    EXPECT_EQ(WriteBlocks(*writer.get(), pcm), NS_E_FILE_WRITE);
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(WriteBlocks(*writer.get(), Slice(pcm, 0, 8192)), NS_E_FILE_WRITE);
+    errno = 0;
+    EXPECT_EQ(writer->EndWriting(), NS_E_FILE_WRITE);
+    EXPECT_EQ(errno, EFBIG);
   }
-  EXPECT_NE(hr, S_OK);
-  EXPECT_NE(later, S_OK); // even with room again
-  EXPECT_NE(writer->EndWriting(), S_OK);
+  const Bytes file = ReadFileBytes(wma);
+  EXPECT_LE(file.size(), c.cbLimit);
+  ExpectDataAddsUp(file);
+  EXPECT_GE(ExpectDecodesAsProbed(wma), c.dLeastSeconds);
+  EXPECT_EQ(Ffprobe(wma).codec, "wmav2");
 }
+
+// 128 kbit/s: a 3200-byte packet holds about 0.2 s.
+INSTANTIATE_TEST_SUITE_P(Limits, WriterFullDiskTest,
+                         ::testing::Values(FullDisk{"InTheFirstPacket", 1500, 0},
+                                           FullDisk{"AfterAFewPackets", 20000, 0.8},
+                                           FullDisk{"AfterSeconds", 50000, 2.5}),
+                         [](const auto& info) { return std::string(info.param.szName); });
 
 TEST_F(WriterTest, AFullDiskWhileEndingIsReported) {
   auto writer = PreparedWriter(wma_, cd_.codecIndex, cd_.formatIndex, {});
@@ -236,9 +332,52 @@ TEST_F(WriterTest, AFullDiskWhileEndingIsReported) {
     ASSERT_EQ(AddText(*writer.get(), name, text), S_OK);
   ASSERT_EQ(writer->BeginWriting(), S_OK);
   ASSERT_EQ(WriteBlocks(*writer.get(), SinePcm16(44100, 2, 44100)), S_OK);
-  // What the muxer holds back and the header's growth no longer fit.
-  ScopedFileSizeLimit limit(FileSizeOf(wma_));
-  EXPECT_NE(writer->EndWriting(), S_OK);
+  {
+    // What the muxer holds back and the header's growth no longer fit.
+    ScopedFileSizeLimit limit(FileSizeOf(wma_));
+    errno = 0;
+    EXPECT_EQ(writer->EndWriting(), NS_E_FILE_WRITE);
+    EXPECT_EQ(errno, EFBIG);
+  }
+  ExpectDataAddsUp(ReadFileBytes(wma_));
+  EXPECT_GT(ExpectDecodesAsProbed(wma_), 0.8);
+}
+
+// Killed while writing: the header, set once a second of audio, tells the
+// packets written up to then, and the file reads that far.
+TEST_F(WriterTest, AKilledRunLeavesAFileThatReadsToItsLastSecond) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    auto writer = PreparedWriter(wma_, cd_.codecIndex, cd_.formatIndex, {});
+    if (!writer || writer->BeginWriting() != S_OK ||
+        WriteBlocks(*writer.get(), NoisePcm16(2, 44100 * 30)) != S_OK)
+      _exit(1);
+    if (write(ready[1], "w", 1) != 1) _exit(1);
+    pause(); // mid-run, the file not ended
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  const bool bWritten = read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(bWritten) << "the child could not write";
+
+  const Bytes file = ReadFileBytes(wma_);
+  const DataTally tally = ReadDataTally(file);
+  EXPECT_EQ(tally.nFilePackets, tally.nDataPackets);
+  EXPECT_EQ(tally.cbData, 50 + tally.nDataPackets * tally.cbPacket);
+  // What came after the last refresh: under a second, which at 128 kbit/s
+  // is under six packets.
+  ASSERT_LE(tally.dataOffset + tally.cbData, file.size());
+  EXPECT_LT(file.size() - (tally.dataOffset + tally.cbData), 7u * tally.cbPacket);
+  EXPECT_GE(ExpectDecodesAsProbed(wma_), 28.9);
 }
 
 TEST_F(WriterTest, ReleasedWhileWritingTheFileIsFinished) {
