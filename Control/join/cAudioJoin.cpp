@@ -470,8 +470,11 @@ ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
 
 ErrorDetail cAudioJoin::EncoderDetail(const char* sOperation) const {
   const EncoderFault fault = encoder_->Fault();
-  if (fault.iErrno != 0) return {"", FaultReason(fault, sOperation, Destination_)};
-  return OutputDetail();
+  const FileError& fileError = LastFileError();
+  // The file layer names the operation that failed, where it was the one.
+  if (fault.iErrno == 0 || (fileError.iErrno == fault.iErrno && fileError.sPath == Destination_))
+    return OutputDetail();
+  return {"", FaultReason(fault, sOperation, Destination_)};
 }
 
 void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
@@ -652,19 +655,24 @@ void cAudioJoin::RunJoin() {
 
     converter_->CloseConverter();
     bEncoderStarted = false;
+    // Asked while the encoder holds the file: once it is closed, a new file
+    // at the path may get the same identity.
+    bool bOutputGone = !output.StillAtItsPath();
     const int32_t lFinish = encoder_->DeInit();
+    bOutputGone = bOutputGone || !output.StillAtItsPath();
     const ErrorDetail finishDetail = EncoderDetail("write"); // before the rewind below reads
     converter_.reset();
     block_ = {};
     if (CurrentSource_) CurrentSource_->SeekTo(0, SEEK_PERCENT);
-    if (lFinish != 0) {
-      RaiseError(lFinish, kTextCantFinish, finishDetail);
-      return;
-    }
-    if (!output.StillAtItsPath()) {
-      // Removed or replaced while the join ran: what was written is gone.
+    if (bOutputGone) {
+      // Removed or replaced while the join ran: what was written is gone,
+      // whatever finishing it met.
       RaiseError(kJoinErrOutputGone, kTextCantFinish,
                  {"", "the file written is no longer at " + Destination_});
+      return;
+    }
+    if (lFinish != 0) {
+      RaiseError(lFinish, kTextCantFinish, finishDetail);
       return;
     }
     if (WasCancelled_) {
