@@ -14,8 +14,8 @@
 
 #include "Control/encoders/FlushCadence.h"
 #include "Control/encoders/LameHandle.h"
-#include "Control/stream/cEncoderRun.h"
 #include "Control/encoders/Mp3Frames.h"
+#include "Control/stream/cEncoderRun.h"
 #include "Control/stream/mdlFunctions.h"
 #include "Control/tags/TagRecord.h"
 #include "trackfuse/Records.h"

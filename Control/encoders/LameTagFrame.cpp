@@ -62,7 +62,8 @@ bool LameTagFrame::Describe(const Mp3FrameRun& run) {
     p[kSeekTable + i] = static_cast<uint8_t>(std::min<int64_t>(255, lAt * 256 / cbStream));
   }
   // The encoder delay (12 bits) stays; the padding (the next 12) goes.
-  p[kDelayAndPadding + 1] = static_cast<uint8_t>((p[kDelayAndPadding + 1] & 0xF0) | kDecoderDelay >> 8);
+  p[kDelayAndPadding + 1] =
+      static_cast<uint8_t>((p[kDelayAndPadding + 1] & 0xF0) | kDecoderDelay >> 8);
   p[kDelayAndPadding + 2] = static_cast<uint8_t>(kDecoderDelay & 0xFF);
   PutBigEndian(p + kMusicLength, cbStream, 4);
   PutBigEndian(p + kMusicCrc, run.musicCrc, 2);

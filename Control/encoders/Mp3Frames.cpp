@@ -37,7 +37,9 @@ std::optional<Mp3FrameHeader> Mp3FrameHeader::Parse(const uint8_t* p) {
   Mp3FrameHeader h;
   h.bMpeg1 = iVersion == 3;
   h.bMono = (p[3] >> 6) == 3;
-  h.nSampleRate = kMpeg1Rates[static_cast<size_t>(iRate)] >> (iVersion == 3 ? 0 : iVersion == 2 ? 1 : 2);
+  h.nSampleRate = kMpeg1Rates[static_cast<size_t>(iRate)] >> (iVersion == 3   ? 0
+                                                              : iVersion == 2 ? 1
+                                                                              : 2);
   const uint32_t kbps = (h.bMpeg1 ? kMpeg1Kbps : kMpeg2Kbps)[static_cast<size_t>(iBitrate)];
   h.nSamplesPerFrame = h.bMpeg1 ? 1152 : 576;
   h.cbFrame = h.nSamplesPerFrame / 8 * kbps * 1000 / h.nSampleRate + ((p[2] >> 1) & 1);
@@ -64,7 +66,8 @@ Mp3FrameRun WalkMp3Frames(FileRecord& file) {
     frame.resize(header->cbFrame);
     const auto cbRest = static_cast<int32_t>(header->cbFrame - sizeof head);
     if (FileRead(file, frame.data() + sizeof head, cbRest) != cbRest) break;
-    if (!run.frameOffsets.empty()) run.musicCrc = LameCrc16(frame.data(), frame.size(), run.musicCrc);
+    if (!run.frameOffsets.empty())
+      run.musicCrc = LameCrc16(frame.data(), frame.size(), run.musicCrc);
     run.frameOffsets.push_back(run.cbEnd);
     run.cbEnd += header->cbFrame;
     run.nSampleRate = header->nSampleRate;
