@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (cbOld != 0 && (cbOld < 10 || cbOld > static_cast<int64_t>(size)))
     Fail("tag size outside the file", cbOld, static_cast<long long>(size));
 
-  if (!WriteID3v2(sPath, RecordFor(size ? data[0] : 0), false)) Fail("tag not written");
+  if (!WriteID3v2(sPath, RecordFor(size ? data[0] : 0))) Fail("tag not written");
   const std::vector<uint8_t> after = ReadBack(sPath);
   const int64_t cbNew = TagSizeIn(sPath);
   if (cbNew < 2058 && cbNew != cbOld) Fail("new tag size", cbNew, cbOld);

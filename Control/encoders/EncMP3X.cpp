@@ -1,26 +1,21 @@
 #include "Control/encoders/EncMP3X.h"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "Control/encoders/LameBinding.h"
+#include "Control/encoders/LameTagFrame.h"
+#include "Control/stream/EncoderLimits.h"
+#include "Control/tags/FileSpace.h"
 #include "Control/tags/mdlID3Tags.h"
 #include "platform/common/LibraryLog.h"
 
 namespace trackfuse {
 
-namespace {
-
-struct StreamCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
-
 // The defaults need no library: LAME is bound by the first Init.
 EncMP3X::EncMP3X() : lame_(std::make_unique<LameBinding>()) { AssignDefaults(); }
 
 EncMP3X::~EncMP3X() {
-  if (!file_.IsOpen()) return;
+  if (!Started()) return;
   try {
     DeInit();
   } catch (const ComponentError&) {
@@ -74,40 +69,72 @@ void EncMP3X::HandOverSettings(lame_t gfp, int32_t nSampleRate, int16_t nChannel
   lame.lame_set_original(gfp, OriginalBit_ ? 1 : 0);
 }
 
+std::string EncMP3X::Refusal(const EncoderInput& input) const {
+  if (input.nChannels != 1 && input.nChannels != 2)
+    return ChannelRefusal("mp3", "1 or 2", input.nChannels);
+  if (input.lSampleRate < kMinSampleRate || input.lSampleRate > kMaxSampleRate)
+    return RateRefusal("mp3", kMinSampleRate, kMaxSampleRate, input.lSampleRate);
+  return {};
+}
+
+int32_t EncMP3X::RefuseInit(int32_t lCode, int iErrno) {
+  FailRun(lCode, iErrno);
+  EndRun();
+  return lCode;
+}
+
 int32_t EncMP3X::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
-                      int16_t /*srcBitsPerSample: the join always delivers 16 bits here*/,
-                      int32_t& cbPCMData) {
-  if (!lame_->Available()) return kErrNoLibrary;
-  if (srcSampleRate < 1 || srcChannels < 1 || srcChannels > 2) return kErrSettings;
+                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
   AbandonRun();
+  if (!Refusal({srcSampleRate, srcChannels, srcBitsPerSample}).empty())
+    return RefuseInit(kErrSettings);
+  if (!lame_->Available()) return RefuseInit(kErrNoLibrary);
 
   LameHandle handle(*lame_, lame_->lame_init());
-  if (!handle) return kErrSettings;
+  if (!handle) return RefuseInit(kErrSettings);
   HandOverSettings(handle.Get(), srcSampleRate, srcChannels);
   // Settings are judged before the destination is touched: refused ones
   // leave an existing file as it was.
-  if (lame_->lame_init_params(handle.Get()) != 0) return kErrSettings;
+  if (lame_->lame_init_params(handle.Get()) != 0) return RefuseInit(kErrSettings);
 
-  FileRecord file =
-      FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
-  if (!file.IsOpen()) return kErrNotOpen;
+  // Read access too: a run cut short reads its frames back. O_TRUNC keeps
+  // an existing file's mode and owner.
+  FileRecord file = FileOpen(dstFilename, GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  if (!file.IsOpen()) return RefuseInit(kErrNotOpen, LastFileError().iErrno);
+  dRateRatio_ = std::max(1.0, static_cast<double>(lame_->lame_get_out_samplerate(handle.Get())) /
+                                  srcSampleRate);
   handle_ = std::move(handle);
   file_ = std::move(file);
+  flushCadence_ = FlushCadence(srcSampleRate);
   cbPCMData = kBlockSize;
   dBytesProcessed_ = 0;
+  BeginRun();
   return 0;
 }
 
+size_t EncMP3X::OutputRoom(int64_t nFrames) const {
+  // LAME's bound, 1.25 bytes a sample and 7200, holds for samples at the
+  // output rate.
+  return static_cast<size_t>(1.25 * static_cast<double>(nFrames) * dRateRatio_) + 7200;
+}
+
+bool EncMP3X::WriteCoded(const uint8_t* p, int cb) {
+  if (cb <= 0 || FileWrite(file_, p, cb) == cb) return true;
+  FailWrite(LastFileError().iErrno);
+  return false;
+}
+
 int32_t EncMP3X::Encode(const void* ptr, int32_t bytes) {
-  if (!file_.IsOpen()) return kErrNotOpen;
+  if (const int32_t lGate = Gate(); lGate != 0) return lGate;
   if (bytes < 0 || (bytes > 0 && !ptr)) return kErrEncodeFailed;
   const int nChannels = lame_->lame_get_num_channels(handle_.Get());
-  if (nChannels < 1 || nChannels > 2) return kErrEncodeFailed;
+  if (nChannels < 1 || nChannels > 2) return FailRun(kErrEncodeFailed);
   // Whole sample frames only: a partial one at the end is not a sample.
   const int nSamples = bytes / (2 * nChannels);
   if (nSamples == 0) return 0;
-  mp3Buffer_.resize(static_cast<size_t>(RoundHalfEven(bytes / 2.0 * 1.25 + 7200)));
-  const auto cbBuffer = static_cast<int>(mp3Buffer_.size());
+  mp3Buffer_.resize(OutputRoom(nSamples));
+  const auto cbBuffer = static_cast<int>(std::min<size_t>(mp3Buffer_.size(), INT_MAX));
   const auto* pcm = static_cast<const short*>(ptr);
   const int cbCoded =
       nChannels == 2 ? lame_->lame_encode_buffer_interleaved(handle_.Get(), const_cast<short*>(pcm),
@@ -115,51 +142,69 @@ int32_t EncMP3X::Encode(const void* ptr, int32_t bytes) {
                      : lame_->lame_encode_buffer(handle_.Get(), pcm, nullptr, nSamples,
                                                  mp3Buffer_.data(), cbBuffer);
   // A block the library could not encode is audio missing from the file.
-  if (cbCoded < 0) return kErrEncodeFailed;
+  if (cbCoded < 0) return FailRun(kErrEncodeFailed);
   dBytesProcessed_ += cbCoded;
-  if (cbCoded > 0 && FileWrite(file_, mp3Buffer_.data(), cbCoded) != cbCoded) return kErrShortWrite;
+  if (!WriteCoded(mp3Buffer_.data(), cbCoded)) return Gate();
+  if (flushCadence_.Count(nSamples) && FileFlush(file_) != 0)
+    return FailWrite(LastFileError().iErrno);
   return 0;
 }
 
 int32_t EncMP3X::DeInit() {
-  if (!file_.IsOpen()) return kErrNotOpen;
-  int32_t result = 0;
-  auto fail = [&result](int32_t code) {
-    if (result == 0) result = code;
-  };
-
-  // The plain flush: it encodes the samples the library still holds (the
-  // gapless one keeps them for a next file, and they would be lost).
-  mp3Buffer_.resize(kFlushBufferSize);
-  const int cbTail = lame_->lame_encode_flush(handle_.Get(), mp3Buffer_.data(),
-                                              static_cast<int>(mp3Buffer_.size()));
-  if (cbTail < 0)
-    fail(kErrEncodeFailed);
-  else if (cbTail > 0 && FileWrite(file_, mp3Buffer_.data(), cbTail) != cbTail)
-    fail(kErrShortWrite);
-  const std::string sPath = file_.Path;
-  // Buffered writes may fail only now.
-  if (FileClose(file_) != 0) fail(kErrShortWrite);
+  if (!Started()) return kErrNotOpen;
+  if (Running()) {
+    // The plain flush: it encodes the samples the library still holds (the
+    // gapless one keeps them for a next file, and they would be lost).
+    mp3Buffer_.resize(std::max<size_t>(kFlushBufferSize, OutputRoom(kFlushFrames)));
+    const int cbTail = lame_->lame_encode_flush(handle_.Get(), mp3Buffer_.data(),
+                                                static_cast<int>(mp3Buffer_.size()));
+    if (cbTail < 0)
+      FailRun(kErrEncodeFailed);
+    else if (WriteCoded(mp3Buffer_.data(), cbTail) && FileFlush(file_) != 0)
+      FailWrite(LastFileError().iErrno);
+  }
   mp3Buffer_ = {};
 
-  // The header frame counts every frame the library made: on a file that
-  // lacks some it would lie, so it is left out then.
-  if (result == 0 && lame_->lame_get_bWriteVbrTag(handle_.Get()) != 0 && !WriteVbrFrame(sPath))
-    fail(kErrShortWrite);
+  if (Running()) {
+    WriteVbrFrame(nullptr);
+    WriteTags();
+  } else {
+    // A failed run ends anywhere in a frame: only whole frames are kept, and
+    // the header frame counts them. A file left without audio gets no tags.
+    const Mp3FrameRun cut = CutToWholeFrames();
+    if (cut.cbEnd > 0) {
+      WriteVbrFrame(&cut);
+      WriteTags();
+    }
+  }
   handle_.Close();
-
-  if (!WriteTags(sPath, RunTags())) fail(kErrShortWrite);
-  return result;
+  if (FileClose(file_) != 0) FailWrite(LastFileError().iErrno);
+  EndRun();
+  return Fault().lCode;
 }
 
-bool EncMP3X::WriteVbrFrame(const std::string& sPath) const {
-  // Update mode: the library seeks back to the first frame. (Append mode
-  // would put every write at the end and leave that frame blank.)
-  std::unique_ptr<FILE, StreamCloser> stream(std::fopen(sPath.c_str(), "rb+"));
-  if (!stream) return false;
-  lame_->lame_mp3_tags_fid(handle_.Get(), stream.get());
-  const bool bWritten = std::fflush(stream.get()) == 0 && !std::ferror(stream.get());
-  return std::fclose(stream.release()) == 0 && bWritten;
+Mp3FrameRun EncMP3X::CutToWholeFrames() {
+  Mp3FrameRun run = WalkMp3Frames(file_);
+  // Devices and pipes cannot be cut, and keep what they took.
+  if (IsOrdinaryFile(file_)) FileSpace::Truncate(file_, run.cbEnd);
+  return run;
+}
+
+void EncMP3X::WriteVbrFrame(const Mp3FrameRun* cut) {
+  if (lame_->lame_get_bWriteVbrTag(handle_.Get()) == 0) return;
+  std::vector<uint8_t> bytes(kMaxFrameSize);
+  // A buffer too small is answered with the size wanted, nothing copied.
+  const size_t cbFrame = lame_->lame_get_lametag_frame(handle_.Get(), bytes.data(), bytes.size());
+  if (cbFrame == 0 || cbFrame > bytes.size()) return;
+  bytes.resize(cbFrame);
+  LameTagFrame frame(std::move(bytes));
+  // A frame that would count frames the file lacks is not written: the
+  // blank one LAME put first stays, and decodes as silence.
+  if (cut && !frame.Describe(*cut)) return;
+  const auto cb = static_cast<int32_t>(frame.Bytes().size());
+  if (FileSeek(file_, 0, FILE_BEGIN) != 0 || FileWrite(file_, frame.Bytes().data(), cb) != cb ||
+      FileFlush(file_) != 0)
+    FailWrite(LastFileError().iErrno);
 }
 
 TagRecord EncMP3X::RunTags() const {
@@ -174,13 +219,17 @@ TagRecord EncMP3X::RunTags() const {
   return tags;
 }
 
-bool EncMP3X::WriteTags(const std::string& sPath, const TagRecord& tags) const {
-  const bool bID3v1 = WriteID3v1(sPath, tags, true);
-  const bool bID3v2 = WriteID3v2(sPath, tags, true);
-  return bID3v1 && bID3v2;
+void EncMP3X::WriteTags() {
+  // Each tag only where there is room for it: one that does not fit leaves
+  // the file as it was, and is a failed write.
+  const TagRecord tags = RunTags();
+  const bool bID3v1 = WriteID3v1(file_, tags);
+  if (!bID3v1) FailWrite(LastFileError().iErrno);
+  if (!WriteID3v2(file_, tags)) FailWrite(LastFileError().iErrno);
 }
 
 void EncMP3X::AbandonRun() {
+  if (Started()) DeInit();
   FileClose(file_);
   handle_.Close();
   mp3Buffer_ = {};

@@ -1,28 +1,40 @@
 #pragma once
 // Writes the join as MP3 through LAME, bound by name at run time: the
 // library's VBR header frame goes into the finished file, then the ID3v1 and
-// ID3v2.3 tags.
+// ID3v2.3 tags. The audio reaches the disk once per second of input, so a
+// killed join leaves a file readable to its last second; after a failed
+// write the file is cut to its whole frames and its header frame counts
+// those.
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Control/encoders/FlushCadence.h"
 #include "Control/encoders/LameHandle.h"
-#include "Control/stream/cEncoderTags.h"
+#include "Control/encoders/Mp3Frames.h"
+#include "Control/stream/cEncoderRun.h"
 #include "Control/stream/mdlFunctions.h"
 #include "Control/tags/TagRecord.h"
 #include "trackfuse/Records.h"
 
 namespace trackfuse {
 
-class EncMP3X final : public cEncoderTags {
+class EncMP3X final : public cEncoderRun {
 public:
-  // Result codes.
-  static constexpr int32_t kErrNotOpen = 2;
+  // Result codes, beside the shared ones: the destination could not be
+  // opened (as Encode before Init); no library; input or settings refused.
+  static constexpr int32_t kErrNotOpen = kErrNotStarted;
   static constexpr int32_t kErrNoLibrary = 3;
   static constexpr int32_t kErrSettings = 7;
-  static constexpr int32_t kErrShortWrite = 11;
+
+  // The input rates LAME encodes to the input's length. Below the lowest,
+  // one input sample outlasts an output frame, and the end of the stream
+  // (padded in whole input samples) runs seconds past the input.
+  static constexpr int32_t kMinSampleRate = 16;
+  static constexpr int32_t kMaxSampleRate = INT32_MAX;
 
   static constexpr int32_t kBlockSize = 20000;
 
@@ -71,20 +83,35 @@ public:
   int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                int16_t srcBitsPerSample, int32_t& cbPCMData) override;
   int32_t Encode(const void* ptr, int32_t bytes) override;
+  std::string Refusal(const EncoderInput& input) const override;
 
 private:
   // A negative count from the library's encode or flush call.
   static constexpr int32_t kErrEncodeFailed = 8;
   // Bytes the flush may place at the end of the stream.
   static constexpr int32_t kFlushBufferSize = 20000;
+  // Input frames the flush may still encode: the library's delay and its
+  // last frames.
+  static constexpr int64_t kFlushFrames = 4 * 1152;
+  // Room for any header frame the library makes (its own largest frame).
+  static constexpr size_t kMaxFrameSize = 2880;
 
   void AssignDefaults();
   void HandOverSettings(lame_global_struct* gfp, int32_t nSampleRate, int16_t nChannels) const;
-  // Rewrites the finished file's first frame with the library's VBR header
-  // frame; false when the file could not be reopened or written.
-  bool WriteVbrFrame(const std::string& sPath) const;
-  // ID3v1, then ID3v2.3; false when either failed.
-  bool WriteTags(const std::string& sPath, const TagRecord& tags) const;
+  // Bytes the library may make of nFrames input frames: its own bound,
+  // scaled by how far it raises the rate.
+  size_t OutputRoom(int64_t nFrames) const;
+  // Writes what the library made; false, the run failed, when that failed.
+  bool WriteCoded(const uint8_t* p, int cb);
+  // Fails Init: nothing of the run is kept.
+  int32_t RefuseInit(int32_t lCode, int iErrno = 0);
+  // After a failed write: cuts the file to its whole frames; their walk.
+  Mp3FrameRun CutToWholeFrames();
+  // Puts the library's VBR header frame over the file's first frame, made
+  // to count the frames of cut when the file was cut.
+  void WriteVbrFrame(const Mp3FrameRun* cut);
+  // ID3v1, then ID3v2.3, as far as there is room for them.
+  void WriteTags();
   // The texts that reach the tags: the first seven.
   TagRecord RunTags() const;
   // Drops an unfinished run: the file as far as written, the handle closed.
@@ -95,6 +122,9 @@ private:
   LameHandle handle_;
   FileRecord file_;
   std::vector<uint8_t> mp3Buffer_;
+  FlushCadence flushCadence_;
+  // Output frames per input frame, at least 1.
+  double dRateRatio_ = 1;
 
   int32_t Bitrate_ = 0, Quality_ = 0, VBRMaxBitrate_ = 0, ABRBitrate_ = 0, VBRMinBitrate_ = 0,
           VBRQuality_ = 0, OutSamplerate_ = 0;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Control/encoders/OggStreamSeal.h"
+#include "Control/stream/EncoderLimits.h"
+
 namespace trackfuse {
 
 namespace {
@@ -78,55 +81,88 @@ int EncOGG::NextSerial() {
 }
 
 bool EncOGG::WritePageToFile(const ogg_page& page) {
-  if (!WritePage(file_, page)) {
-    bWriteFailed_ = true;
-    return false;
-  }
+  if (!WritePage(file_, page)) return false;
   dBytesProcessed_ += static_cast<double>(page.header_len + page.body_len);
   return true;
 }
 
-int32_t EncOGG::ResultOf(OggVorbisStream::Result result) const {
-  if (bWriteFailed_ || result == OggVorbisStream::Result::kWriteFailed) return kErrWriteFailed;
-  return result == OggVorbisStream::Result::kLibraryFailed ? kErrEncoding : 0;
+int32_t EncOGG::Settle(OggVorbisStream::Result result) {
+  switch (result) {
+  case OggVorbisStream::Result::kOk:
+    return 0;
+  case OggVorbisStream::Result::kWriteFailed:
+    return FailWrite(LastFileError().iErrno);
+  case OggVorbisStream::Result::kLibraryFailed:
+    break;
+  }
+  return FailRun(kErrEncoding);
+}
+
+int32_t EncOGG::FlushToDisk() {
+  if (const int32_t r = Settle(stream_->FlushPages(writePage_)); r != 0) return r;
+  return FileFlush(file_) == 0 ? 0 : FailWrite(LastFileError().iErrno);
+}
+
+std::string EncOGG::Refusal(const EncoderInput& input) const {
+  if (input.nChannels != 1 && input.nChannels != 2)
+    return ChannelRefusal("ogg", "1 or 2", input.nChannels);
+  if (input.lSampleRate < kMinSampleRate || input.lSampleRate > kMaxSampleRate)
+    return RateRefusal("ogg", kMinSampleRate, kMaxSampleRate, input.lSampleRate);
+  return {};
+}
+
+int32_t EncOGG::RefuseInit(int iErrno) {
+  FailRun(kErrInit, iErrno);
+  EndRun();
+  return kErrInit;
+}
+
+void EncOGG::SealFile() {
+  bool bWritten = true;
+  OggStreamSeal::Seal(file_, bWritten);
+  if (!bWritten) FailWrite(LastFileError().iErrno);
 }
 
 int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
   if (stream_) DeInit();
-  if (!LibrariesReady() || (srcChannels != 1 && srcChannels != 2) || srcBitsPerSample != 16 ||
-      (EncoderMode_ != 0 && EncoderMode_ != 1))
-    return kErrInit;
+  if (!Refusal({srcSampleRate, srcChannels, srcBitsPerSample}).empty() || srcBitsPerSample != 16 ||
+      (EncoderMode_ != 0 && EncoderMode_ != 1) || !LibrariesReady())
+    return RefuseInit();
 
   // The encoder is set up in full before the destination is touched: a
   // setting the library refuses leaves an existing file as it was.
   auto stream = std::make_unique<OggVorbisStream>(vorbis_, ogg_);
   if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), NextSerial()))
-    return kErrInit;
+    return RefuseInit();
 
-  file_ = FileOpen(dstFilename, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
-  if (!file_.IsOpen()) return kErrInit;
-  bWriteFailed_ = false;
+  // Read access too: a run cut short reads its pages back. O_TRUNC keeps an
+  // existing file's mode and owner.
+  file_ = FileOpen(dstFilename, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                   CREATE_ALWAYS);
+  if (!file_.IsOpen()) return RefuseInit(LastFileError().iErrno);
   // The header pages go to disk at once: a full disk shows here.
   if (stream->FlushPages(writePage_) != OggVorbisStream::Result::kOk || FileFlush(file_) != 0) {
+    const int iErrno = LastFileError().iErrno;
+    SealFile();
     FileClose(file_);
-    return kErrInit;
+    return RefuseInit(iErrno);
   }
 
   stream_ = std::move(stream);
   nChannels_ = srcChannels;
   cbPartialFrame_ = 0;
+  flushCadence_ = FlushCadence(srcSampleRate);
   // The header pages are not counted.
   dBytesProcessed_ = 0;
   cbPCMData = kBlockSize;
+  BeginRun();
   return 0;
 }
 
 int32_t EncOGG::Encode(const void* ptr, int32_t bytes) {
-  if (!stream_) return kErrNotStarted;
+  if (const int32_t lGate = Gate(); lGate != 0) return lGate;
   if (bytes <= 0 || !ptr) return kErrEmptyBlock;
-  // Pages after a lost one would make a stream with a hole.
-  if (bWriteFailed_) return kErrWriteFailed;
 
   const auto* pBlock = static_cast<const uint8_t*>(ptr);
   size_t cbPcm = static_cast<size_t>(std::min(bytes, kBlockSize));
@@ -143,13 +179,14 @@ int32_t EncOGG::Encode(const void* ptr, int32_t bytes) {
   const size_t cbWhole = static_cast<size_t>(nFrames) * cbFrame;
   if (nFrames > 0) {
     float** channels = stream_->Buffer(nFrames);
-    if (!channels) return kErrNoBuffer;
+    if (!channels) return FailRun(kErrNoBuffer);
     Deinterleave(pBlock, nFrames, nChannels_, channels);
   }
   cbPartialFrame_ = cbPcm - cbWhole;
   std::memmove(partialFrame_.data(), pBlock + cbWhole, cbPartialFrame_);
   if (nFrames == 0) return 0;
-  return ResultOf(stream_->Wrote(nFrames, writePage_));
+  if (const int32_t r = Settle(stream_->Wrote(nFrames, writePage_)); r != 0) return r;
+  return flushCadence_.Count(nFrames) ? FlushToDisk() : 0;
 }
 
 int32_t EncOGG::DeInit() {
@@ -159,10 +196,14 @@ int32_t EncOGG::DeInit() {
   const std::unique_ptr<OggVorbisStream> stream = std::move(stream_);
   cbPartialFrame_ = 0;
   joinedBlock_ = {};
-  int32_t result = bWriteFailed_ ? kErrWriteFailed : ResultOf(stream->Finish(writePage_));
-  // Buffered pages, the last ones among them, may fail only now.
-  if (FileClose(file_) != 0 && result == 0) result = kErrWriteFailed;
-  return result;
+  if (Running() && Settle(stream->Finish(writePage_)) == 0 && FileFlush(file_) != 0)
+    FailWrite(LastFileError().iErrno);
+  // Pages after a lost one would make a stream with a hole: a failed run
+  // ends on what reached the disk whole.
+  if (!Running()) SealFile();
+  if (FileClose(file_) != 0) FailWrite(LastFileError().iErrno);
+  EndRun();
+  return Fault().lCode;
 }
 
 } // namespace trackfuse

@@ -1,6 +1,9 @@
 #pragma once
 // Writes the join as Ogg Vorbis through libvorbis, libvorbisenc and libogg,
-// bound by name at run time; the tags go into the comment header.
+// bound by name at run time; the tags go into the comment header. A page is
+// forced out and written once per second of input, so a killed join leaves
+// a file readable to its last second; after a failed write the stream ends
+// on its last whole packet.
 
 #include <array>
 #include <cstdint>
@@ -9,20 +12,26 @@
 #include <string>
 #include <vector>
 
+#include "Control/encoders/FlushCadence.h"
 #include "Control/encoders/OggStreamBinding.h"
 #include "Control/encoders/OggVorbisStream.h"
 #include "Control/encoders/VorbisEncBinding.h"
-#include "Control/stream/cEncoderTags.h"
+#include "Control/stream/cEncoderRun.h"
 #include "Control/stream/mdlFunctions.h"
 
 namespace trackfuse {
 
-class EncOGG final : public cEncoderTags {
+class EncOGG final : public cEncoderRun {
 public:
-  // Result codes.
+  // Result codes, beside the shared ones.
   static constexpr int32_t kErrInit = 4;
   static constexpr int32_t kErrEmptyBlock = 3;
   static constexpr int32_t kErrNoBuffer = 7;
+
+  // The input rates libvorbis sets up an encoder for in quality mode; the
+  // bitrate mode takes narrower ones, by bit rate.
+  static constexpr int32_t kMinSampleRate = 1;
+  static constexpr int32_t kMaxSampleRate = 200000;
 
   static constexpr int32_t kBlockSize = 16384;
 
@@ -53,13 +62,11 @@ public:
   int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                int16_t srcBitsPerSample, int32_t& cbPCMData) override;
   int32_t Encode(const void* ptr, int32_t bytes) override;
+  std::string Refusal(const EncoderInput& input) const override;
 
 private:
-  // Further result codes: the library failed while encoding; a page or the
-  // close did not reach the file; Encode before Init.
+  // The library failed while encoding.
   static constexpr int32_t kErrEncoding = 8;
-  static constexpr int32_t kErrWriteFailed = 9;
-  static constexpr int32_t kErrNotStarted = 11;
 
   static constexpr int kMaxSerial = 100000;
 
@@ -70,8 +77,15 @@ private:
   int NextSerial();
   // Writes a page into the run's file and counts it into BytesProcessed.
   bool WritePageToFile(const ogg_page& page);
-  // The result of a stream call as Encode and DeInit report it.
-  int32_t ResultOf(OggVorbisStream::Result result) const;
+  // The result of a stream call as Encode and DeInit report it: a failure
+  // fails the run.
+  int32_t Settle(OggVorbisStream::Result result);
+  // Forces the packets made so far out in a page and onto the disk.
+  int32_t FlushToDisk();
+  // Fails Init: nothing of the run is kept.
+  int32_t RefuseInit(int iErrno = 0);
+  // After a fault: the stream ended on its last whole packet.
+  void SealFile();
 
   // Declared before the stream, which calls them until it is gone.
   OggStreamBinding ogg_;
@@ -86,7 +100,7 @@ private:
   std::unique_ptr<OggVorbisStream> stream_;
   FileRecord file_;
   int16_t nChannels_ = 0;
-  bool bWriteFailed_ = false;
+  FlushCadence flushCadence_;
   // The bytes of a frame a block left incomplete, put before the next block.
   std::array<uint8_t, 4> partialFrame_{};
   size_t cbPartialFrame_ = 0;

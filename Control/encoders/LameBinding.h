@@ -4,7 +4,7 @@
 
 #include <lame/lame.h>
 
-#include <cstdio>
+#include <cstddef>
 
 #include "Control/stream/BoundLibrary.h"
 
@@ -80,9 +80,13 @@ public:
     return Call<int>("lame_encode_flush", gfp, mp3buf, cbMp3buf);
   }
   int lame_get_bWriteVbrTag(lame_t gfp) const { return Call<int>("lame_get_bWriteVbrTag", gfp); }
-  // The stream must be open for reading and writing, positioned anywhere.
-  void lame_mp3_tags_fid(lame_t gfp, FILE* stream) const {
-    Call<void>("lame_mp3_tags_fid", gfp, stream);
+  int lame_get_out_samplerate(lame_t gfp) const {
+    return Call<int>("lame_get_out_samplerate", gfp);
+  }
+  // The finished VBR header frame; the size it needs, nothing copied, when
+  // cbBuffer is smaller.
+  size_t lame_get_lametag_frame(lame_t gfp, unsigned char* buffer, size_t cbBuffer) const {
+    return Call<size_t>("lame_get_lametag_frame", gfp, buffer, cbBuffer);
   }
   int lame_close(lame_t gfp) const { return Call<int>("lame_close", gfp); }
 

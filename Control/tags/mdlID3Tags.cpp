@@ -133,12 +133,11 @@ std::vector<uint8_t> RenderID3v2(const std::vector<ID3v2Frame>& frames, int64_t 
   return tag;
 }
 
-// An existing ordinary file, open for reading and writing.
-FileRecord OpenForUpdate(const std::string& sPath, bool bClearReadOnly) {
-  if (bClearReadOnly) ClearReadOnly(sPath);
+// An existing ordinary file, open for reading and writing. Its mode is left
+// as it is: a file that may not be written is not made writable.
+FileRecord OpenForUpdate(const std::string& sPath) {
   FileRecord file = FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
-  struct stat st;
-  if (file.IsOpen() && (::fstat(file.Handle, &st) != 0 || !S_ISREG(st.st_mode))) FileClose(file);
+  if (file.IsOpen() && !IsOrdinaryFile(file)) FileClose(file);
   return file;
 }
 
@@ -168,9 +167,13 @@ bool InsertGrownTag(FileRecord& file, const std::vector<uint8_t>& tag, int64_t c
 
 } // namespace
 
-bool WriteID3v1(const std::string& sPath, const TagRecord& tags, bool bClearReadOnly) {
-  FileRecord file = OpenForUpdate(sPath, bClearReadOnly);
-  if (!file.IsOpen()) return false;
+bool IsOrdinaryFile(FileRecord& file) {
+  struct stat st;
+  return ::fstat(file.Handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool WriteID3v1(FileRecord& file, const TagRecord& tags) {
+  if (!IsOrdinaryFile(file)) return false;
   const int64_t cbFile = FileSize(file);
   if (cbFile < 0) return false;
   int64_t lPosition = cbFile;
@@ -188,12 +191,11 @@ bool WriteID3v1(const std::string& sPath, const TagRecord& tags, bool bClearRead
     if (lPosition == cbFile) FileSpace::Truncate(file, cbFile);
     return false;
   }
-  return FileClose(file) == 0;
+  return true;
 }
 
-bool WriteID3v2(const std::string& sPath, const TagRecord& tags, bool bClearReadOnly) {
-  FileRecord file = OpenForUpdate(sPath, bClearReadOnly);
-  if (!file.IsOpen()) return false;
+bool WriteID3v2(FileRecord& file, const TagRecord& tags) {
+  if (!IsOrdinaryFile(file)) return false;
   const int64_t cbFile = FileSize(file);
   if (cbFile < 0) return false;
   const int64_t cbOld = ID3v2TagSize(file, 0);
@@ -204,8 +206,19 @@ bool WriteID3v2(const std::string& sPath, const TagRecord& tags, bool bClearRead
   const int64_t cbTotal = ID3v2TotalSize(cbNeed, cbOld);
   if (cbTotal - static_cast<int64_t>(ID3v2Header::kSize) > ID3v2Header::kMaxBodySize) return false;
   const std::vector<uint8_t> tag = RenderID3v2(frames, cbTotal);
-  const bool bWritten = cbTotal == cbOld ? WriteAt(file, 0, tag.data(), tag.size())
-                                         : InsertGrownTag(file, tag, cbOld, cbFile);
+  return cbTotal == cbOld ? WriteAt(file, 0, tag.data(), tag.size())
+                          : InsertGrownTag(file, tag, cbOld, cbFile);
+}
+
+bool WriteID3v1(const std::string& sPath, const TagRecord& tags) {
+  FileRecord file = OpenForUpdate(sPath);
+  const bool bWritten = file.IsOpen() && WriteID3v1(file, tags);
+  return FileClose(file) == 0 && bWritten;
+}
+
+bool WriteID3v2(const std::string& sPath, const TagRecord& tags) {
+  FileRecord file = OpenForUpdate(sPath);
+  const bool bWritten = file.IsOpen() && WriteID3v2(file, tags);
   return FileClose(file) == 0 && bWritten;
 }
 
@@ -251,12 +264,6 @@ std::string GenreToFrameText(const std::string& sGenre) {
   sText += ')';
   sText += GenreFromNumber(nGenre);
   return sText;
-}
-
-void ClearReadOnly(const std::string& sPath) {
-  struct stat st;
-  if (::stat(sPath.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
-    ::chmod(sPath.c_str(), (st.st_mode & 07777) | S_IWUSR);
 }
 
 } // namespace trackfuse

@@ -12,13 +12,20 @@
 namespace trackfuse {
 
 // Writes the tag over an ID3v1 tag the file ends in, else appends it. False
-// when the file could not be opened or written; a failed append leaves the
-// file as it was.
-bool WriteID3v1(const std::string& sPath, const TagRecord& tags, bool bClearReadOnly);
+// when the file is not an ordinary one or could not be written; a failed
+// append leaves the file as it was.
+bool WriteID3v1(FileRecord& file, const TagRecord& tags);
 // Writes the tag over the old ID3v2 tag when it fits, else moves the audio
-// back to make room. False when the file could not be opened, the space for
-// the grown file is not there (the file is then unchanged) or a write failed.
-bool WriteID3v2(const std::string& sPath, const TagRecord& tags, bool bClearReadOnly);
+// back to make room. False when the file is not an ordinary one, the space
+// for the grown file is not there (the file is then unchanged) or a write
+// failed.
+bool WriteID3v2(FileRecord& file, const TagRecord& tags);
+// The same on a file by name, opened for the call; one that may not be
+// written is refused, never made writable.
+bool WriteID3v1(const std::string& sPath, const TagRecord& tags);
+bool WriteID3v2(const std::string& sPath, const TagRecord& tags);
+// True when the open file is an ordinary one (not a device, pipe or folder).
+bool IsOrdinaryFile(FileRecord& file);
 
 // Total size (header, body, footer) of the ID3v2 tag at lOffset; 0 when none
 // starts there, or when the size it gives runs past the end of the file.
@@ -35,8 +42,5 @@ uint8_t GenreToNumber(const std::string& sGenre);
 std::string GenreFromNumber(int32_t nGenre);
 // "(17)Rock" for a known name (as the list writes it), else the name as given.
 std::string GenreToFrameText(const std::string& sGenre);
-
-// Makes the file writable for its owner when it is not.
-void ClearReadOnly(const std::string& sPath);
 
 } // namespace trackfuse

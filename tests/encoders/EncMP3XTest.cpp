@@ -304,7 +304,7 @@ TEST(EncMP3X, FailedWritesOfTheAudioOrOfTheTagsAreReportedAndKeepWhatWasWritten)
     const std::string out = dir.File("no-room-for-tags.mp3");
     test::ScopedFileSizeLimit limit(audio.size() + 100);
     EncMP3X enc;
-    EXPECT_NE(EncodeAll(enc, out, pcm, 44100, 2), 0);
+    EXPECT_EQ(EncodeAll(enc, out, pcm, 44100, 2), 9);
     EXPECT_EQ(test::ReadFileBytes(out), audio);
   }
   {
@@ -312,7 +312,7 @@ TEST(EncMP3X, FailedWritesOfTheAudioOrOfTheTagsAreReportedAndKeepWhatWasWritten)
     const std::string out = dir.File("no-room-for-audio.mp3");
     test::ScopedFileSizeLimit limit(audio.size() / 2);
     EncMP3X enc;
-    EXPECT_NE(EncodeAll(enc, out, pcm, 44100, 2), 0);
+    EXPECT_EQ(EncodeAll(enc, out, pcm, 44100, 2), 9);
     EXPECT_LE(test::FileSizeOf(out), static_cast<int64_t>(audio.size() / 2));
   }
 }

@@ -272,7 +272,7 @@ TEST(EncOGG, EmptyBlocksAndBlocksOutsideARunAreRefused) {
   const std::string out = dir.File("out.ogg");
   const Bytes pcm = test::SinePcm16(8000, 1, 1000);
   EncOGG enc;
-  EXPECT_NE(enc.Encode(pcm.data(), 2000), 0);
+  EXPECT_EQ(enc.Encode(pcm.data(), 2000), 2);
   int32_t cbWanted = 0;
   ASSERT_EQ(enc.Init(out, 8000, 1, 16, cbWanted), 0);
   EXPECT_EQ(enc.Encode(pcm.data(), 1000), 0);
@@ -280,7 +280,7 @@ TEST(EncOGG, EmptyBlocksAndBlocksOutsideARunAreRefused) {
   EXPECT_EQ(enc.Encode(pcm.data() + 1000, 1000), 0);
   EXPECT_EQ(enc.DeInit(), 0);
   EXPECT_EQ(LastGranule(out), 1000); // the empty block added nothing
-  EXPECT_NE(enc.Encode(pcm.data(), 2000), 0);
+  EXPECT_EQ(enc.Encode(pcm.data(), 2000), 2);
 }
 
 TEST(EncOGG, FullScaleInputSurvivesTheDecode) {
@@ -333,7 +333,7 @@ TEST(EncOGG, FailedWritesAreReported) {
     ASSERT_EQ(enc.Init(out, 44100, 2, 16, cbWanted), 0);
     test::ScopedFileSizeLimit limit(uint64_t(test::FileSizeOf(out)));
     EXPECT_EQ(EncodeBlocks(enc, test::SinePcm16(44100, 2, 4410), 16384), 0);
-    EXPECT_NE(enc.DeInit(), 0);
+    EXPECT_EQ(enc.DeInit(), 9);
   }
   {
     // More than the file's buffer holds: an Encode meets the failure, and
@@ -344,9 +344,9 @@ TEST(EncOGG, FailedWritesAreReported) {
     ASSERT_EQ(enc.Init(out, 44100, 2, 16, cbWanted), 0);
     test::ScopedFileSizeLimit limit(uint64_t(test::FileSizeOf(out)));
     const Bytes noise = test::NoisePcm16(2, 8 * 44100);
-    EXPECT_NE(EncodeBlocks(enc, noise, 16384), 0);
-    EXPECT_NE(enc.Encode(noise.data(), 16384), 0);
-    EXPECT_NE(enc.DeInit(), 0);
+    EXPECT_EQ(EncodeBlocks(enc, noise, 16384), 9);
+    EXPECT_EQ(enc.Encode(noise.data(), 16384), 9);
+    EXPECT_EQ(enc.DeInit(), 9);
   }
 }
 

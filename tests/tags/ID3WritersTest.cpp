@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -69,8 +70,8 @@ TEST(ID3Writers, BothTagsReadBackInTheToolsTextsIntact) {
   test::TempDir dir;
   const std::string mp3 = LameMp3(dir, "plain");
   const Bytes audio = test::ReadFileBytes(mp3);
-  ASSERT_TRUE(WriteID3v1(mp3, FullRecord(), true));
-  ASSERT_TRUE(WriteID3v2(mp3, FullRecord(), true));
+  ASSERT_TRUE(WriteID3v1(mp3, FullRecord()));
+  ASSERT_TRUE(WriteID3v2(mp3, FullRecord()));
 
   EXPECT_EQ(AudioOf(mp3), audio);
   EXPECT_EQ(test::Mp3valProblems(mp3), "");
@@ -113,8 +114,8 @@ TEST(ID3Writers, AnEmptyRecordGivesAPaddingOnlyTagAndNoGenre) {
   test::TempDir dir;
   const std::string mp3 = LameMp3(dir, "plain");
   const Bytes audio = test::ReadFileBytes(mp3);
-  ASSERT_TRUE(WriteID3v1(mp3, TagRecord{}, true));
-  ASSERT_TRUE(WriteID3v2(mp3, TagRecord{}, true));
+  ASSERT_TRUE(WriteID3v1(mp3, TagRecord{}));
+  ASSERT_TRUE(WriteID3v2(mp3, TagRecord{}));
   const Bytes file = test::ReadFileBytes(mp3);
   ASSERT_EQ(file.size(), 2058 + audio.size() + 128);
   EXPECT_EQ(test::Slice(file, 0, 10), (Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x10, 0}));
@@ -142,7 +143,7 @@ TEST(ID3Writers, TrackNumbersOutsideTheByteGiveNone) {
     test::WriteFileBytes(path, Bytes(200, 0xAA));
     TagRecord tags;
     tags.TrackNr = text;
-    ASSERT_TRUE(WriteID3v1(path, tags, false));
+    ASSERT_TRUE(WriteID3v1(path, tags));
     EXPECT_EQ(test::ReadFileBytes(path)[200 + 126], byte) << "'" << text << "'";
   }
 }
@@ -154,10 +155,10 @@ TEST(ID3Writers, AnID3v1TagIsReplacedInPlaceOrAppended) {
   test::WriteFileBytes(path, body);
   TagRecord tags;
   tags.Title = "One";
-  ASSERT_TRUE(WriteID3v1(path, tags, false));
+  ASSERT_TRUE(WriteID3v1(path, tags));
   ASSERT_EQ(test::FileSizeOf(path), 1128);
   tags.Title = "Two";
-  ASSERT_TRUE(WriteID3v1(path, tags, false));
+  ASSERT_TRUE(WriteID3v1(path, tags));
   const Bytes file = test::ReadFileBytes(path);
   ASSERT_EQ(file.size(), 1128u);
   EXPECT_EQ(test::Slice(file, 0, 1000), body);
@@ -165,7 +166,7 @@ TEST(ID3Writers, AnID3v1TagIsReplacedInPlaceOrAppended) {
 
   const std::string shortFile = dir.File("short.mp3");
   test::WriteFileBytes(shortFile, Bytes{'T', 'A', 'G'}); // too short to be a tag
-  ASSERT_TRUE(WriteID3v1(shortFile, tags, false));
+  ASSERT_TRUE(WriteID3v1(shortFile, tags));
   EXPECT_EQ(test::FileSizeOf(shortFile), 131);
 }
 
@@ -174,8 +175,8 @@ TEST(ID3Writers, AnID3v1TagIsReplacedInPlaceOrAppended) {
 TEST(ID3Writers, RewritingAnyOldTagKeepsTheAudio) {
   test::TempDir dir;
   const std::string ours = LameMp3(dir, "ours");
-  ASSERT_TRUE(WriteID3v1(ours, FullRecord(), true));
-  ASSERT_TRUE(WriteID3v2(ours, FullRecord(), true));
+  ASSERT_TRUE(WriteID3v1(ours, FullRecord()));
+  ASSERT_TRUE(WriteID3v2(ours, FullRecord()));
   const std::string byTool = LameMp3(dir, "tool");
   test::RunOrFail("id3v2 -t ToolTitle -a ToolArtist " + test::Quote(byTool));
   const std::vector<std::string> files = {LameMp3(dir, "lame", "--tt LameTitle --add-id3v2"),
@@ -188,15 +189,15 @@ TEST(ID3Writers, RewritingAnyOldTagKeepsTheAudio) {
 
     TagRecord small;
     small.Title = "T";
-    ASSERT_TRUE(WriteID3v1(mp3, small, true));
-    ASSERT_TRUE(WriteID3v2(mp3, small, true));
+    ASSERT_TRUE(WriteID3v1(mp3, small));
+    ASSERT_TRUE(WriteID3v2(mp3, small));
     EXPECT_EQ(ID3v2SizeOf(mp3), cbOld);
     EXPECT_EQ(AudioOf(mp3), audio);
     EXPECT_EQ(test::FfprobeTag(mp3, "title"), "T");
 
     TagRecord large = FullRecord();
     large.Comment = std::string(5000, 'c');
-    ASSERT_TRUE(WriteID3v2(mp3, large, true));
+    ASSERT_TRUE(WriteID3v2(mp3, large));
     const int64_t cbNew = ID3v2SizeOf(mp3);
     EXPECT_GT(cbNew, cbOld);
     EXPECT_EQ((cbNew - 10) % 2048, 0);
@@ -221,11 +222,11 @@ TEST(ID3Writers, AudioLargerThanTheMovingPiecesArrivesWhole) {
   // Not a whole number of pieces, and starting with bytes that look like no tag.
   const Bytes audio = RandomBytes(3 * FileRegionMover::kChunkSize + 12345, 1);
   test::WriteFileBytes(path, Bytes(audio.begin(), audio.end()));
-  ASSERT_TRUE(WriteID3v2(path, TagRecord{}, false));
+  ASSERT_TRUE(WriteID3v2(path, TagRecord{}));
   EXPECT_EQ(test::Slice(test::ReadFileBytes(path), 2058, audio.size() + 1), audio);
   TagRecord large;
   large.Comment = std::string(9000, 'x');
-  ASSERT_TRUE(WriteID3v2(path, large, false));
+  ASSERT_TRUE(WriteID3v2(path, large));
   const Bytes file = test::ReadFileBytes(path);
   const auto cbTag = static_cast<size_t>(ID3v2SizeOf(path));
   EXPECT_EQ(cbTag, 10250u); // 9026 bytes needed
@@ -241,7 +242,7 @@ TEST(ID3Writers, ASizeRunningPastTheEndOfTheFileIsNoTag) {
       test::Concat({Bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0x20, 0}, RandomBytes(3000, 2)});
   test::WriteFileBytes(path, damaged);
   EXPECT_EQ(ID3v2SizeOf(path), 0);
-  ASSERT_TRUE(WriteID3v2(path, TagRecord{}, false));
+  ASSERT_TRUE(WriteID3v2(path, TagRecord{}));
   EXPECT_EQ(test::Slice(test::ReadFileBytes(path), 2058, damaged.size() + 1), damaged);
 
   // A tag that ends exactly at the end of the file is one.
@@ -260,30 +261,33 @@ TEST(ID3Writers, WithoutRoomForTheGrownFileNothingChanges) {
   large.Comment = std::string(500, 'c'); // needs more than the old 110 bytes
   {
     test::ScopedFileSizeLimit limit(before.size() + 1000);
-    EXPECT_FALSE(WriteID3v2(path, large, false));
+    EXPECT_FALSE(WriteID3v2(path, large));
     EXPECT_EQ(test::ReadFileBytes(path), before);
     test::ScopedFileSizeLimit noGrowth(before.size());
-    EXPECT_FALSE(WriteID3v1(path, large, false));
+    EXPECT_FALSE(WriteID3v1(path, large));
     EXPECT_EQ(test::ReadFileBytes(path), before);
   }
-  EXPECT_TRUE(WriteID3v2(path, large, false));
+  EXPECT_TRUE(WriteID3v2(path, large));
 }
 
 TEST(ID3Writers, FilesThatCannotBeWrittenAreRefused) {
   test::TempDir dir;
-  EXPECT_FALSE(WriteID3v1(dir.File("missing.mp3"), TagRecord{}, true));
-  EXPECT_FALSE(WriteID3v2(dir.File("missing.mp3"), TagRecord{}, true));
-  EXPECT_FALSE(WriteID3v1(dir.Path(), TagRecord{}, true));
-  EXPECT_FALSE(WriteID3v2(dir.Path(), TagRecord{}, true));
+  EXPECT_FALSE(WriteID3v1(dir.File("missing.mp3"), TagRecord{}));
+  EXPECT_FALSE(WriteID3v2(dir.File("missing.mp3"), TagRecord{}));
+  EXPECT_FALSE(WriteID3v1(dir.Path(), TagRecord{}));
+  EXPECT_FALSE(WriteID3v2(dir.Path(), TagRecord{}));
   EXPECT_FALSE(test::PathExists(dir.File("missing.mp3")));
 
+  // A read-only file keeps its mode, whether the writer may write it (as
+  // root) or not.
   const std::string path = dir.File("read-only.mp3");
   test::WriteFileBytes(path, Bytes(10, 1));
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-  ClearReadOnly(path);
+  const bool bWritten = WriteID3v1(path, TagRecord{});
+  EXPECT_EQ(bWritten, geteuid() == 0);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 TEST(FileRegionMover, MovesOverlappingRunsBothWaysAsMemmoveDoes) {
