@@ -34,7 +34,8 @@ public:
   // one input sample outlasts an output frame, and the end of the stream
   // (padded in whole input samples) runs seconds past the input.
   static constexpr int32_t kMinSampleRate = 16;
-  static constexpr int32_t kMaxSampleRate = INT32_MAX;
+  // LAME takes any higher rate; no source delivers more than this.
+  static constexpr int32_t kMaxSampleRate = 1'000'000;
 
   static constexpr int32_t kBlockSize = 20000;
 

@@ -54,11 +54,6 @@ void Aim(JoinHarness& h, const Target& target) {
   target.configure(h.Join());
 }
 
-// What ffmpeg says, as errors, when it decodes the whole file.
-std::string DecodeErrors(const std::string& sPath) {
-  return Run("ffmpeg -v error -nostdin -i " + Quote(sPath) + " -f null - 2>&1").stdoutText;
-}
-
 double DecodedSeconds(const std::string& sPath) {
   const Bytes pcm = FfmpegDecode(sPath, "s16le", 44100, 2);
   return static_cast<double>(pcm.size()) / (44100.0 * 4);
@@ -87,7 +82,7 @@ TEST_P(OutputFault, AWriteThatFailsPartWayEndsTheJoinOnceAndLeavesAFinishedFile)
   ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 9: Can't encode audio"});
   EXPECT_EQ(h.recorder.ErrorDetails().front().sReason, "cannot write " + out + ": File too large");
   // Finished to what it holds: every reader takes it whole, with no complaint.
-  EXPECT_EQ(DecodeErrors(out), "");
+  EXPECT_EQ(FfmpegComplaints(out), "");
   const double seconds = DecodedSeconds(out);
   EXPECT_GT(seconds, 1.0);
   EXPECT_LT(seconds, 40.0);

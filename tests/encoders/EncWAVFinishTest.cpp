@@ -21,6 +21,7 @@ namespace trackfuse {
 namespace {
 
 using test::Bytes;
+using test::FfmpegComplaints;
 using test::Quote;
 
 std::vector<uint8_t> RecordOf(const WAVEFORMATEX& wfx) {
@@ -81,12 +82,6 @@ DeclaredSizes ReadDeclaredSizes(const Bytes& file) {
     pos += 8 + size_t{cb} + (cb & 1);
   }
   return d;
-}
-
-// What ffmpeg says while decoding the whole file: empty when it found
-// nothing wrong.
-std::string FfmpegComplaints(const std::string& sPath) {
-  return test::Run("ffmpeg -v error -nostdin -i " + Quote(sPath) + " -f null - 2>&1").stdoutText;
 }
 
 uint64_t SoxSamples(const std::string& sPath) {

@@ -20,6 +20,7 @@ namespace trackfuse {
 namespace {
 
 using test::Bytes;
+using test::FfmpegComplaints;
 
 constexpr uint32_t kLossyRate = 44100;
 constexpr uint16_t kLossyChannels = 2;
@@ -33,12 +34,6 @@ struct LossyCase {
   // Checks a file that a failed run finished against the input it was given.
   std::function<void(const std::string& path, const Bytes& pcm)> expectTruthful;
 };
-
-// What ffmpeg complains of while decoding the whole file; empty when clean.
-std::string FfmpegComplaints(const std::string& path) {
-  return test::Run("ffmpeg -nostdin -v error -i " + test::Quote(path) + " -f null - 2>&1")
-      .stdoutText;
-}
 
 // The decoded audio is the start of the input: a lossy copy of it, behind
 // the encoder's delay where no header says it.

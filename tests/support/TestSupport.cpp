@@ -299,6 +299,10 @@ Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat, uint32_
   return Bytes(r.stdoutText.begin(), r.stdoutText.end());
 }
 
+std::string FfmpegComplaints(const std::string& sPath) {
+  return Run("ffmpeg -nostdin -v error -i " + Quote(sPath) + " -f null - 2>&1").stdoutText;
+}
+
 Bytes FfmpegDecodeAudioStream(const std::string& sPath, int nAudioStream,
                               const std::string& sFormat) {
   CommandResult r = Run("ffmpeg -v error -nostdin -i " + Quote(sPath) +

@@ -117,6 +117,9 @@ Bytes Slice(const Bytes& bytes, size_t cbFrom, size_t cbLength);
 Bytes FfmpegDecode(const std::string& sPath, const std::string& sFormat = "s16le",
                    uint32_t nRate = 0, uint16_t nChannels = 0);
 
+// What ffmpeg complains of while decoding the whole file; empty when clean.
+std::string FfmpegComplaints(const std::string& sPath);
+
 // As FfmpegDecode, the nth audio stream of the file (0 the first).
 Bytes FfmpegDecodeAudioStream(const std::string& sPath, int nAudioStream,
                               const std::string& sFormat = "s16le");
