@@ -31,8 +31,9 @@ TEST(OutputFaultLines, AFullDiskIsOneLineWithTheSameNumberAndReasonOnEveryTarget
   for (const char* szTarget : {"wav", "acm", "mp3", "ogg", "wma", "ape"}) {
     SCOPED_TRACE(szTarget);
     const std::string out = dir.File(std::string("out-") + szTarget);
-    const std::string sAcm =
-        std::string(szTarget) == "acm" ? "--acm-tag 'IMA ADPCM' --acm-format '44.100 kHz' " : "";
+    const std::string sAcm = std::string(szTarget) == "acm"
+                                 ? "--acm-tag 'IMA ADPCM' --acm-format '44.100 kHz, 4 Bit, Stereo' "
+                                 : "";
     const CliResult r = RunWithFileLimit(std::string(szTarget) == "wav" ? 2'000'000 : 150'000,
                                          "join -q --to " + std::string(szTarget) + " " + sAcm +
                                              "-o " + Quote(out) + " " + QuoteAll({a, a}));

@@ -59,6 +59,13 @@ double DecodedSeconds(const std::string& sPath) {
   return static_cast<double>(pcm.size()) / (44100.0 * 4);
 }
 
+// A file size past the first seconds of every target's output for 40 s of
+// tone, and short of the whole.
+uint64_t LimitPartWay(eJoinTo eTarget) {
+  if (eTarget == JOIN_TO_WAV) return 2'000'000;
+  return eTarget == JOIN_TO_OGG ? 40'000 : 150'000;
+}
+
 class OutputFault : public ::testing::TestWithParam<Target> {
 protected:
   void SetUp() override {
@@ -76,7 +83,7 @@ TEST_P(OutputFault, AWriteThatFailsPartWayEndsTheJoinOnceAndLeavesAFinishedFile)
   const std::string b = h.Tone("b.wav", 44100, 2, 16, 20);
   {
     // Past the first seconds of every target's output, short of the whole.
-    ScopedFileSizeLimit limit(GetParam().eTarget == JOIN_TO_WAV ? 2'000'000 : 150'000);
+    ScopedFileSizeLimit limit(LimitPartWay(GetParam().eTarget));
     h.JoinInto(out, {a, b});
   }
   ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 9: Can't encode audio"});
@@ -182,10 +189,11 @@ TEST(TargetLimits, AnAcmJoinLongerThanARiffFileHoldsIsRefusedBeforeItStarts) {
   std::filesystem::resize_file(in, header.size() + cbData);
   h.Join().JoinTo(JOIN_TO_ACM);
   h.Join().WriteWAVHeader(VB_TRUE);
-  h.Join().SetACM("PCM", "44.100 kHz, 16 Bit, Stereo");
+  // Coded: a RIFF file's 4 GiB hold 13.5 hours of it, and RF64 is for PCM only.
+  h.Join().SetACM("CCITT u-Law", "44.100 kHz, 8 Bit, Stereo");
   const std::string short_ = h.Tone("short.wav", 44100, 2, 16, 1);
   const std::string out = h.File("out.wav");
-  h.JoinInto(out, {short_, in, in});
+  h.JoinInto(out, {short_, in, in, in});
   ASSERT_EQ(h.recorder.Outcomes(),
             std::vector<std::string>{"Error 6: Can't init formats conversion"});
   EXPECT_NE(h.recorder.ErrorDetails().front().sReason.find("at most 4 GiB"), std::string::npos)
