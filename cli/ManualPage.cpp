@@ -69,9 +69,13 @@ constexpr ExitStatusRow kExitStatusRows[] = {
     {kExitOk, "The command did what was asked: every file was read, the join ended and no "
               "error was reported."},
     {kExitFailed, "An error was reported. A join goes on past an input it cannot read, so the "
-                  "output holds the others; info goes on with the next file; codecs could not "
-                  "list the catalogue."},
-    {kExitUsage, "The command line cannot be run as given."},
+                  "output holds the others; a fault of the output (a full disk, a destination "
+                  "removed during the join) ends the join with one line, and the file keeps "
+                  "what was written, finished; info goes on with the next file; codecs could "
+                  "not list the catalogue."},
+    {kExitUsage, "The command line cannot be run as given, or asks for what no target can do "
+                 "(a --rate out of reach of the first input, --vbr-min above --vbr-max, "
+                 "--length 0); nothing is written."},
     {kExitInterrupted, "The join was interrupted with Ctrl-C (SIGINT): the output is finished "
                        "with what was joined so far. A second Ctrl-C ends at once."},
     {ExitStatusForSignal(SIGTERM), "The same for SIGTERM."},
