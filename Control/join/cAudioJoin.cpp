@@ -21,6 +21,7 @@
 #include "Control/join/DestinationCheck.h"
 #include "Control/join/cExactWindow.h"
 #include "Control/join/mdlACM.h"
+#include "Control/stream/cEncoderRun.h"
 #include "Control/stream/cPCM.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/host/ComponentRuntime.h"
@@ -443,7 +444,12 @@ void cAudioJoin::RaiseError(int32_t lErrNum, const std::string& sText, const Err
   if (events_) events_->Error(lErrNum, sText);
 }
 
-ErrorDetail cAudioJoin::OutputDetail() { return {"", FileErrorText(LastFileError())}; }
+ErrorDetail cAudioJoin::OutputDetail() const {
+  const EncoderFault fault = encoder_ ? encoder_->Fault() : EncoderFault{};
+  if (fault.iErrno == 0) return {"", FileErrorText(LastFileError())};
+  const char* sOperation = fault.lCode == cEncoderRun::kErrWriteFailed ? "write" : "create";
+  return {"", FileErrorText({sOperation, Destination_, fault.iErrno})};
+}
 
 ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
   return {sPath, FileErrorReason(LastFileError())};
@@ -451,7 +457,9 @@ ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
 
 void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
   const ErrorDetail detail = OutputDetail();
-  if (!detail.sReason.empty()) throw OutputFailure(lResult, kTextCantEncode, detail);
+  // An encoder whose run failed takes no more blocks.
+  if (!detail.sReason.empty() || encoder_->Fault().lCode != 0)
+    throw OutputFailure(lResult, kTextCantEncode, detail);
   RaiseError(lResult, kTextCantEncode);
 }
 

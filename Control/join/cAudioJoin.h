@@ -138,8 +138,10 @@ private:
 
   void RaiseProgress(int32_t lTrack, int32_t lPercent);
   void RaiseError(int32_t lErrNum, const std::string& sText, const ErrorDetail& detail = {});
-  // The file layer's reason behind a failure of the output or of a source.
-  static ErrorDetail OutputDetail();
+  // The system's reason behind a failure of the output: the encoder's fault
+  // where it names one (a codec library writes the file itself), else the
+  // file layer's; and behind a failure of a source.
+  ErrorDetail OutputDetail() const;
   static ErrorDetail SourceDetail(const std::string& sPath);
   // An encoder failure ends the entry; one of the output itself ends the join.
   void ReportEncodeFailure(int32_t lResult);
