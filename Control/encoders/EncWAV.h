@@ -61,6 +61,7 @@ public:
   // A coded target's RIFF form holds what fits its 4 GiB; PCM goes on as
   // RF64, and bare data has no limit.
   int64_t MostMilliseconds(const EncoderInput& input) const override;
+  std::string LengthLimit() const override { return "a RIFF file's 4 GiB"; }
 
 private:
   // A record the conversion and the fmt chunk can use: the fixed fields and

@@ -47,6 +47,7 @@ public:
   int32_t Encode(const void* ptr, int32_t bytes) override;
   std::string Refusal(const EncoderInput& input) const override;
   int64_t MostMilliseconds(const EncoderInput& input) const override;
+  std::string LengthLimit() const override { return "ASF's 32-bit milliseconds"; }
 
 private:
   // The writer did not finish the file, not for a failed write.

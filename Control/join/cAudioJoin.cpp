@@ -504,8 +504,8 @@ bool cAudioJoin::TargetTakes(const EncoderInput& input) {
     return SecondsAsTimeString(static_cast<int32_t>(std::min<int64_t>(ms / 1000, INT32_MAX)));
   };
   RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder,
-             {"", "a RIFF file holds at most 4 GiB, " + Clock(msMost) +
-                      " of this format; the inputs last " + Clock(msJoin)});
+             {"", "the output holds at most " + Clock(msMost) + " of this format (" +
+                      encoder_->LengthLimit() + "); the inputs last " + Clock(msJoin)});
   return false;
 }
 

@@ -70,6 +70,8 @@ public:
   // The longest join, in milliseconds, the target's file can hold of this
   // input; -1 when its length is not limited.
   virtual int64_t MostMilliseconds(const EncoderInput& /*input*/) const { return -1; }
+  // What that length comes from, for the refusal: "a RIFF file's 4 GiB".
+  virtual std::string LengthLimit() const { return {}; }
   // The fault that failed the last run; lCode 0 when none did.
   virtual EncoderFault Fault() const { return {}; }
 };

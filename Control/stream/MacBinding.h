@@ -1,7 +1,9 @@
 #pragma once
 // The Monkey's Audio codec's exports ("MACDll.dll"). The library is loaded by
 // the first call that needs it; when it is missing that call raises the
-// run time's error for a missing library, which reaches the caller.
+// run time's error for a missing library, which reaches the caller. A
+// compressor call that fails for a reason the system gave leaves it in
+// errno.
 
 #include <string>
 
@@ -55,6 +57,9 @@ public:
   int CompressFinish(ape::APE_COMPRESS_HANDLE h) {
     return Bound().CallAs<decltype(::c_APECompress_Finish)>("c_APECompress_Finish", h, nullptr, 0,
                                                             0);
+  }
+  int64_t CompressFileBytes(ape::APE_COMPRESS_HANDLE h) {
+    return Bound().CallAs<decltype(::c_APECompress_GetFileBytes)>("c_APECompress_GetFileBytes", h);
   }
   void CompressDestroy(ape::APE_COMPRESS_HANDLE h) {
     Bound().CallAs<decltype(::c_APECompress_Destroy)>("c_APECompress_Destroy", h);

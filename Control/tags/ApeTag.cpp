@@ -1,5 +1,7 @@
 #include "Control/tags/ApeTag.h"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -90,9 +92,14 @@ bool AppendApeTag(const std::string& sPath, const std::vector<ApeTagItem>& items
   tag.insert(tag.end(), 8, 0);
 
   FileRecord file = FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS);
-  if (!file.IsOpen() || FileSeek(file, 0, FILE_END) < 0) return false;
+  const int64_t cbEnd = file.IsOpen() ? FileSeek(file, 0, FILE_END) : -1;
+  if (cbEnd < 0) return false;
   const bool bWritten = FileWrite(file, tag.data(), static_cast<int32_t>(tag.size())) ==
-                        static_cast<int32_t>(tag.size());
+                            static_cast<int32_t>(tag.size()) &&
+                        FileFlush(file) == 0;
+  // A tag cut short is no tag: the file ends where it did (nothing is
+  // pending after a failed write; the call leaves the failure's reason).
+  if (!bWritten) (void)::ftruncate(file.Handle, static_cast<off_t>(cbEnd));
   return FileClose(file) == 0 && bWritten;
 }
 

@@ -20,7 +20,8 @@ struct ApeTagItem {
 std::vector<ApeTagItem> ReadApeTag(const std::string& sPath);
 
 // Appends a tag of the items after the file's last byte, creating the file
-// when it is missing. False when the file could not be opened or written.
+// when it is missing. False when the file could not be opened or written;
+// it then ends where it did, and LastFileError() says why.
 bool AppendApeTag(const std::string& sPath, const std::vector<ApeTagItem>& items);
 
 } // namespace trackfuse

@@ -10,8 +10,6 @@ namespace trackfuse::ape {
 namespace {
 
 constexpr int kWrittenVersion = 3990;
-// What an unknown length may come to: a WAV file's data holds no more.
-constexpr uint64_t kMostPcmBytes = uint64_t(1) << 32;
 
 bool IsLevel(int nLevel) {
   return nLevel == COMPRESSION_LEVEL_FAST || nLevel == COMPRESSION_LEVEL_NORMAL ||
@@ -23,7 +21,7 @@ bool IsLevel(int nLevel) {
 
 ApeCompressor::ApeCompressor(uint32_t blocksPerFrame) : blocksPerFrame_(blocksPerFrame) {}
 
-ApeCompressor::~ApeCompressor() = default; // the writer removes an unfinished file
+ApeCompressor::~ApeCompressor() = default; // the writer leaves what it wrote whole
 
 int ApeCompressor::CheckStart(const char* sPath, const WAVEFORMATEX* pFormat, int nLevel,
                               const void* pHeaderData, int nHeaderBytes) const {
@@ -54,7 +52,7 @@ int ApeCompressor::Start(const char* sPath, const WAVEFORMATEX* pFormat, int nMa
   setup.sampleRate = pFormat->nSamplesPerSec;
   setup.blocksPerFrame = blocksPerFrame_;
   blockAlign_ = pFormat->nBlockAlign;
-  const uint64_t cbMaxPcm = nMaxAudioBytes > 0 ? uint64_t(nMaxAudioBytes) : kMostPcmBytes;
+  const uint64_t cbMaxPcm = nMaxAudioBytes > 0 ? uint64_t(nMaxAudioBytes) : MOST_AUDIO_BYTES;
   setup.seekTableEntries = ApeFileWriter::SeekEntriesFor(cbMaxPcm, blockAlign_, blocksPerFrame_);
 
   if (!FrameEncoder::Supports(setup.params)) return ERROR_BAD_PARAMETER;
@@ -62,18 +60,36 @@ int ApeCompressor::Start(const char* sPath, const WAVEFORMATEX* pFormat, int nMa
   frame_.assign(size_t(blocksPerFrame_) * blockAlign_, 0);
   cbBuffered_ = 0;
   error_ = 0;
-  writer_ = ApeFileWriter::Create(sPath, setup);
+  iErrno_ = 0;
+  cbFile_ = -1;
+  ApeWriteFault fault;
+  writer_ = ApeFileWriter::Create(sPath, setup, fault);
   if (!writer_) {
     encoder_.reset();
     frame_ = {};
-    return ERROR_IO_WRITE;
+    iErrno_ = fault.iErrno;
+    return fault.error;
   }
   return ERROR_SUCCESS;
 }
 
 int ApeCompressor::Fail(int error) {
   error_ = error;
+  if (writer_) iErrno_ = writer_->Fault().iErrno;
   return error;
+}
+
+int64_t ApeCompressor::FileBytes() const {
+  return writer_ ? static_cast<int64_t>(writer_->FileBytes()) : cbFile_;
+}
+
+void ApeCompressor::Release() {
+  if (writer_) cbFile_ = static_cast<int64_t>(writer_->FileBytes());
+  writer_.reset();
+  encoder_.reset();
+  frame_ = {};
+  coded_ = {};
+  cbBuffered_ = 0;
 }
 
 int ApeCompressor::EncodeBuffered() {
@@ -129,37 +145,31 @@ int ApeCompressor::UnlockBuffer(int nBytesAdded, bool bProcess) {
 
 int ApeCompressor::Finish(const uint8_t* pTerminating, int nTerminatingBytes,
                           int nWavTerminatingBytes) {
-  if (error_) return error_;
-  if (!writer_ || nTerminatingBytes < 0 || (!pTerminating && nTerminatingBytes > 0) ||
+  if (!writer_) return error_ ? error_ : ERROR_BAD_PARAMETER;
+  if (error_) {
+    // The file is completed to the frames written; the run stays failed.
+    writer_->Finish({}, 0);
+    Release();
+    return error_;
+  }
+  if (nTerminatingBytes < 0 || (!pTerminating && nTerminatingBytes > 0) ||
       nWavTerminatingBytes < 0 || nWavTerminatingBytes > nTerminatingBytes)
     return ERROR_BAD_PARAMETER;
-  // A part of a block is not audio the file could hold: the stream is cut.
-  if (cbBuffered_ % blockAlign_ != 0) {
-    Kill();
-    return Fail(ERROR_BAD_PARAMETER);
-  }
+  // A part of a block is not audio the file could hold: the whole blocks
+  // are kept, and the stream is refused as cut.
+  const bool bCut = cbBuffered_ % blockAlign_ != 0;
+  cbBuffered_ -= cbBuffered_ % blockAlign_;
   int rc = EncodeBuffered();
-  if (rc == ERROR_SUCCESS)
-    rc = writer_->Finish({pTerminating, size_t(nTerminatingBytes)},
-                         static_cast<uint32_t>(nWavTerminatingBytes));
-  if (rc != ERROR_SUCCESS) {
-    Kill();
-    return Fail(rc);
-  }
-  writer_.reset();
-  encoder_.reset();
-  frame_ = {};
-  coded_ = {};
-  return ERROR_SUCCESS;
+  const int rcFinish = writer_->Finish({pTerminating, size_t(nTerminatingBytes)},
+                                       static_cast<uint32_t>(nWavTerminatingBytes));
+  if (rc == ERROR_SUCCESS && rcFinish != ERROR_SUCCESS) rc = Fail(rcFinish);
+  Release();
+  if (rc == ERROR_SUCCESS && bCut) rc = Fail(ERROR_BAD_PARAMETER);
+  return rc;
 }
 
 int ApeCompressor::Kill() {
-  if (writer_) writer_->Abandon();
-  writer_.reset();
-  encoder_.reset();
-  frame_ = {};
-  coded_ = {};
-  cbBuffered_ = 0;
+  Release();
   return ERROR_SUCCESS;
 }
 

@@ -1,5 +1,6 @@
 // The c_APECompress_* exports over ApeCompressor. Nothing thrown crosses
 // into the C caller: a failed allocation is an error result.
+#include <cerrno>
 #include <climits>
 #include <new>
 
@@ -9,6 +10,8 @@
 using trackfuse::ape::APE_COMPRESS_HANDLE;
 using trackfuse::ape::ApeCompressor;
 using trackfuse::ape::ERROR_BAD_PARAMETER;
+using trackfuse::ape::ERROR_INVALID_OUTPUT_FILE;
+using trackfuse::ape::ERROR_IO_WRITE;
 using trackfuse::ape::ERROR_SUCCESS;
 using trackfuse::ape::ERROR_UNDEFINED;
 
@@ -19,7 +22,11 @@ ApeCompressor* CompressorOf(APE_COMPRESS_HANDLE h) { return static_cast<ApeCompr
 template <typename Call> int Guarded(APE_COMPRESS_HANDLE h, Call call) {
   if (!h) return ERROR_BAD_PARAMETER;
   try {
-    return call(*CompressorOf(h));
+    const int rc = call(*CompressorOf(h));
+    // Set last, so that nothing after the failure changes it.
+    if (rc == ERROR_IO_WRITE || rc == ERROR_INVALID_OUTPUT_FILE)
+      errno = CompressorOf(h)->SystemError();
+    return rc;
   } catch (...) {
     return ERROR_UNDEFINED;
   }
@@ -79,6 +86,10 @@ int c_APECompress_Finish(APE_COMPRESS_HANDLE hCompress, unsigned char* pTerminat
 
 int c_APECompress_Kill(APE_COMPRESS_HANDLE hCompress) {
   return Guarded(hCompress, [](ApeCompressor& c) { return c.Kill(); });
+}
+
+int64_t c_APECompress_GetFileBytes(APE_COMPRESS_HANDLE hCompress) {
+  return hCompress ? CompressorOf(hCompress)->FileBytes() : -1;
 }
 
 } // extern "C"

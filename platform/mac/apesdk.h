@@ -2,7 +2,8 @@
 // The Monkey's Audio codec service: the C exports its users bind by name
 // ("MACDll.dll"), shaped after the Monkey's Audio SDK's C interface. The
 // service lives in libtrackfuse-mac.so; this header is all its users share
-// with it. Paths are UTF-8.
+// with it. Paths are UTF-8. A call that fails for a reason the system gave
+// (ERROR_IO_WRITE, ERROR_INVALID_OUTPUT_FILE) leaves that reason in errno.
 
 #include <cstdint>
 
@@ -18,6 +19,7 @@ inline constexpr int ERROR_SUCCESS = 0;
 inline constexpr int ERROR_IO_READ = 1000;
 inline constexpr int ERROR_IO_WRITE = 1001;
 inline constexpr int ERROR_INVALID_INPUT_FILE = 1002;
+inline constexpr int ERROR_INVALID_OUTPUT_FILE = 1003;
 inline constexpr int ERROR_UNSUPPORTED_BIT_DEPTH = 1004;
 inline constexpr int ERROR_UNSUPPORTED_CHANNEL_COUNT = 1006;
 inline constexpr int ERROR_INVALID_CHECKSUM = 1009;
@@ -32,8 +34,10 @@ inline constexpr int COMPRESSION_LEVEL_HIGH = 3000;
 inline constexpr int COMPRESSION_LEVEL_EXTRA_HIGH = 4000;
 inline constexpr int COMPRESSION_LEVEL_INSANE = 5000;
 
-// c_APECompress_Start's nMaxAudioBytes when the length is not known.
+// c_APECompress_Start's nMaxAudioBytes when the length is not known; the
+// file then holds up to MOST_AUDIO_BYTES of PCM (what a WAV's data holds).
 inline constexpr int MAX_AUDIO_BYTES_UNKNOWN = -1;
+inline constexpr int64_t MOST_AUDIO_BYTES = int64_t(1) << 32;
 // c_APECompress_Start's nHeaderBytes: no header given, the file describes
 // the audio itself and a decoder makes the WAV header from that.
 inline constexpr int CREATE_WAV_HEADER_ON_DECOMPRESSION = -1;
@@ -70,7 +74,9 @@ enum APE_DECOMPRESS_FIELDS : int {
 #define TRACKFUSE_APE_EXPORT __attribute__((visibility("default")))
 
 extern "C" {
-// Compression. Every int result is 0 for success, else an error code.
+// Compression. Every int result is 0 for success, else an error code. The
+// file holds every frame coded so far at any moment, its headers counting
+// them: a run that ends early, or fails, leaves the audio written before.
 TRACKFUSE_APE_EXPORT trackfuse::ape::APE_COMPRESS_HANDLE c_APECompress_Create(int* pErrorCode);
 TRACKFUSE_APE_EXPORT void c_APECompress_Destroy(trackfuse::ape::APE_COMPRESS_HANDLE hCompress);
 TRACKFUSE_APE_EXPORT int c_APECompress_Start(trackfuse::ape::APE_COMPRESS_HANDLE hCompress,
@@ -86,11 +92,18 @@ TRACKFUSE_APE_EXPORT unsigned char*
 c_APECompress_LockBuffer(trackfuse::ape::APE_COMPRESS_HANDLE hCompress, int* pBytesAvailable);
 TRACKFUSE_APE_EXPORT int c_APECompress_UnlockBuffer(trackfuse::ape::APE_COMPRESS_HANDLE hCompress,
                                                     int nBytesAdded, int bProcess);
+// Codes what is buffered and completes the file. After a failed write it
+// completes the file to the frames written and gives that failure again.
 TRACKFUSE_APE_EXPORT int c_APECompress_Finish(trackfuse::ape::APE_COMPRESS_HANDLE hCompress,
                                               unsigned char* pTerminatingData,
                                               int nTerminatingBytes, int nWAVTerminatingBytes);
-// Abandons the file: it is closed and removed.
+// Ends the run without coding what is buffered; the file keeps the frames
+// written so far. Nothing is removed.
 TRACKFUSE_APE_EXPORT int c_APECompress_Kill(trackfuse::ape::APE_COMPRESS_HANDLE hCompress);
+// The length of the file written so far (of the last one, once finished);
+// -1 before a start.
+TRACKFUSE_APE_EXPORT int64_t
+c_APECompress_GetFileBytes(trackfuse::ape::APE_COMPRESS_HANDLE hCompress);
 
 // Decompression.
 TRACKFUSE_APE_EXPORT trackfuse::ape::APE_DECOMPRESS_HANDLE

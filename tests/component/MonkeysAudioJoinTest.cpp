@@ -1,10 +1,15 @@
 // Monkey's Audio sources and the APE target through the codec library: files
 // jmac made join sample for sample; the APE the join writes decodes in jmac
-// to exactly its sources, carries its tag, and a cancelled one decodes too.
+// to exactly its sources, carries its tag, and a cancelled one decodes too;
+// a join that fails or is killed part way leaves the frames written, and
+// nothing it did not create is removed.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 
 #include "tests/component/JoinHarness.h"
@@ -34,6 +39,21 @@ std::string MusicLike(const JoinHarness& h, const std::string& name, uint32_t nR
             std::to_string(nChannels) + " -p synth " + std::to_string(seconds) +
             " pluck 220 pluck 330\" -t wavpcm -b " + std::to_string(nBits) + " " + Quote(path));
   return path;
+}
+
+// A little-endian word of an APE file: at 64 the frames its header counts,
+// at 76 + 4 i the file offset of frame i.
+uint32_t ApeWordAt(const std::string& sPath, std::streamoff offset) {
+  std::ifstream in(sPath, std::ios::binary);
+  uint8_t b[4] = {};
+  in.seekg(offset).read(reinterpret_cast<char*>(b), 4);
+  return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
+}
+
+mode_t ModeOf(const std::string& sPath) {
+  struct stat st {};
+  EXPECT_EQ(::stat(sPath.c_str(), &st), 0) << sPath;
+  return st.st_mode;
 }
 
 class MonkeysAudioSourceJoin : public ::testing::TestWithParam<ApeSource> {};
@@ -171,6 +191,71 @@ TEST_F(MonkeysAudioTarget, ACancelledJoinLeavesAFileThatDecodes) {
   EXPECT_GT(decoded.size(), WavDataChunk(a).size());
   EXPECT_LT(decoded.size(), joined.size());
   EXPECT_TRUE(decoded == Slice(joined, 0, decoded.size()));
+}
+
+TEST_F(MonkeysAudioTarget, AWriteThatFailsPartWayLeavesTheFramesBeforeItAndOneError) {
+  const std::string a = MusicLike(h, "a.wav", 44100, 2, 16, 9.0);
+  const std::string b = MusicLike(h, "b.wav", 44100, 2, 16, 9.0);
+  const Bytes joined = Concat({WavDataChunk(a), WavDataChunk(b)});
+  h.JoinInto(out, {a, b});
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  ASSERT_EQ(ApeWordAt(out, 64), 3u) << "three frames";
+  // Room for the first frame and half of the second; the file was there.
+  const uint64_t cbLimit = (uint64_t(ApeWordAt(out, 80)) + ApeWordAt(out, 84)) / 2;
+  ASSERT_EQ(::chmod(out.c_str(), 0604), 0);
+  {
+    ScopedFileSizeLimit limit(cbLimit);
+    h.JoinInto(out, {a, b});
+  }
+  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Error 9: Can't encode audio"});
+  EXPECT_EQ(h.recorder.ErrorDetails().at(0).sReason, "cannot write " + out + ": File too large");
+  const ApeReadBack back = ReadBackApe(out, h.File("back"));
+  EXPECT_EQ(back.nFrames, 1u);
+  EXPECT_TRUE(back.bSizesMatchFile) << "the part of the second frame is cut off";
+  EXPECT_TRUE(back.pcm == Slice(joined, 0, back.pcm.size()));
+  EXPECT_EQ(ModeOf(out) & 07777, 0604u);
+}
+
+TEST_F(MonkeysAudioTarget, TheFileReadWhileTheJoinRunsHoldsTheFramesItCounts) {
+  const std::string a = MusicLike(h, "a.wav", 44100, 2, 16, 9.0);
+  const std::string b = MusicLike(h, "b.wav", 44100, 2, 16, 9.0);
+  const std::string copy = h.File("copy.ape");
+  // What a join killed at that moment leaves.
+  h.recorder.onProgress = [&](int32_t, int32_t) {
+    if (!PathExists(copy) && ApeWordAt(out, 64) == 2) WriteFileBytes(copy, ReadFileBytes(out));
+  };
+  h.JoinInto(out, {a, b});
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  const ApeReadBack back = ReadBackApe(copy, h.File("back"));
+  EXPECT_EQ(back.nFrames, 2u);
+  EXPECT_TRUE(back.bSizesMatchFile);
+  EXPECT_TRUE(back.pcm == Slice(Concat({WavDataChunk(a), WavDataChunk(b)}), 0, back.pcm.size()));
+}
+
+TEST_F(MonkeysAudioTarget, AnOutputThatCannotBeStartedIsOneErrorWithTheSystemsReason) {
+  const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.5);
+  const std::string device = h.File("full.ape"), inMissing = h.File("missing/out.ape");
+  // Takes nothing, as /dev/full; it needs the right to make devices.
+  const bool bDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  const struct {
+    const char* what;
+    std::string path, sReason;
+  } cases[] = {
+      {"in a missing folder", inMissing,
+       "cannot create " + inMissing + ": No such file or directory"},
+      {"a device that is full", device, "cannot write " + device + ": No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.path == device && !bDevice) continue;
+    h.JoinInto(c.path, {a, a});
+    EXPECT_EQ(h.recorder.Outcomes(),
+              std::vector<std::string>{"Error 6: Can't init formats conversion"});
+    EXPECT_EQ(h.recorder.ErrorDetails().at(0).sReason, c.sReason);
+  }
+  EXPECT_FALSE(PathExists(inMissing));
+  if (!bDevice) GTEST_SKIP() << "mknod refused: no device to write to";
+  EXPECT_TRUE(S_ISCHR(ModeOf(device))) << "never removed";
 }
 
 } // namespace

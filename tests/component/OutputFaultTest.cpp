@@ -196,7 +196,9 @@ TEST(TargetLimits, AnAcmJoinLongerThanARiffFileHoldsIsRefusedBeforeItStarts) {
   h.JoinInto(out, {short_, in, in, in});
   ASSERT_EQ(h.recorder.Outcomes(),
             std::vector<std::string>{"Error 6: Can't init formats conversion"});
-  EXPECT_NE(h.recorder.ErrorDetails().front().sReason.find("at most 4 GiB"), std::string::npos)
+  EXPECT_NE(
+      h.recorder.ErrorDetails().front().sReason.find("(a RIFF file's 4 GiB); the inputs last "),
+      std::string::npos)
       << h.recorder.ErrorDetails().front().sReason;
   EXPECT_FALSE(PathExists(out));
 }

@@ -1,9 +1,12 @@
 // The Monkey's Audio encoder over a library that plays a script: what it
 // hands the library, block sizes, the APE tag it appends, failures of the
-// library, a missing library.
+// library and their reasons, inputs it refuses, a missing library.
 #include "Control/encoders/EncAPE.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "Control/stream/cDLL.h"
 #include "Control/tags/ApeTag.h"
@@ -62,15 +65,18 @@ TEST_F(EncAPEScripted, RefusesBadArgumentsWithoutTheLibrary) {
   EXPECT_TRUE(script_.startedPath.empty());
 }
 
-TEST_F(EncAPEScripted, TakesBlocksUpTo8192BytesAndMeasuresTheFile) {
-  ASSERT_EQ(Init(out_), 0);
+TEST_F(EncAPEScripted, TakesBlocksUpTo8192BytesAndCountsWhatTheLibraryWrote) {
   const Bytes block(8193, 0);
+  EXPECT_EQ(enc_.Encode(block.data(), 100), cEncoderRun::kErrNotStarted);
+  ASSERT_EQ(Init(out_), 0);
+  script_.fileBytes = 12345;
   EXPECT_EQ(enc_.Encode(block.data(), 8192), 0);
   EXPECT_EQ(enc_.Encode(block.data(), 8193), EncAPE::kErrBlockTooLarge);
+  EXPECT_EQ(enc_.Encode(block.data(), -1), EncAPE::kErrBlockTooLarge);
   EXPECT_EQ(script_.addedSizes, (std::vector<int>{8192}));
-  EXPECT_EQ(enc_.BytesProcessed(), static_cast<double>(script_.startBytes.size()));
-  script_.addDataResult = 1001;
-  EXPECT_EQ(enc_.Encode(block.data(), 100), EncAPE::kErrRefused);
+  // As the library counts it: the file is not measured.
+  EXPECT_EQ(enc_.BytesProcessed(), 12345.0);
+  EXPECT_EQ(script_.fileBytesAsked, 1);
 }
 
 TEST_F(EncAPEScripted, AppendsSevenItemsAndTheFooterAtTheEndOfTheFinishedFile) {
@@ -115,26 +121,94 @@ TEST_F(EncAPEScripted, AppendsSevenItemsAndTheFooterAtTheEndOfTheFinishedFile) {
                                                                      {"Comment", "Comment"}}));
 }
 
-TEST_F(EncAPEScripted, FailuresOfTheLibraryAreReportedAndLeaveNothingOpen) {
-  // A refused start: the compressor goes, and no DeInit is needed.
-  script_.startResult = 1000;
-  EXPECT_EQ(Init(out_), EncAPE::kErrInit);
-  EXPECT_EQ(script_.compressDestroys, 1);
-  EXPECT_EQ(enc_.DeInit(), 0);
-  EXPECT_EQ(script_.finishes, 0);
-  EXPECT_FALSE(PathExists(out_));
+struct LibraryFailure {
+  const char* what;
+  MacScript script;
+  int32_t lInit, lEncode, lDeInit;
+  EncoderFault fault;
+};
 
-  script_.startResult = 0;
-  script_.createError = 1;
-  EXPECT_EQ(Init(out_), EncAPE::kErrInit);
-  EXPECT_EQ(script_.compressDestroys, 2);
+// Results of the library's calls: ERROR_IO_WRITE (1001) with its errno is a
+// write failure (9), ERROR_INVALID_OUTPUT_FILE (1003) a file not made.
+const LibraryFailure kLibraryFailures[] = {
+    {"no compressor", {.createError = 1}, 4, 0, 0, {4, 0}},
+    {"a refused start", {.startResult = 5000}, 4, 0, 0, {4, 0}},
+    {"no file", {.startResult = 1003, .startErrno = ENOENT}, 4, 0, 0, {4, ENOENT}},
+    {"no headers", {.startResult = 1001, .startErrno = ENOSPC}, 9, 0, 0, {9, ENOSPC}},
+    {"a failed write", {.addDataResult = 1001, .addDataErrno = ENOSPC}, 0, 9, 9, {9, ENOSPC}},
+    {"refused data", {.addDataResult = 5000}, 0, 4, 4, {4, 0}},
+    {"a failed last write", {.finishResult = 1001, .finishErrno = EFBIG}, 0, 0, 9, {9, EFBIG}},
+    {"a failed finish", {.finishResult = 5000}, 0, 0, 5, {5, 0}},
+};
 
-  // A file the library could not finish is not whole, and gets no tag.
-  script_.createError = 0;
-  script_.finishResult = 1001;
+TEST_F(EncAPEScripted, AFailureOfTheLibraryFailsTheRunOnceWithItsReason) {
+  const uint8_t block[16] = {};
+  for (const LibraryFailure& c : kLibraryFailures) {
+    SCOPED_TRACE(c.what);
+    script_ = c.script;
+    std::remove(out_.c_str());
+    EXPECT_EQ(Init(out_), c.lInit);
+    if (c.lInit == 0) {
+      EXPECT_EQ(enc_.Encode(block, 16), c.lEncode);
+      EXPECT_EQ(enc_.Encode(block, 16), c.lEncode) << "a failed run stays failed";
+      EXPECT_EQ(script_.addedSizes.size(), c.lEncode == 0 ? 2u : 1u) << "and takes no more blocks";
+      EXPECT_EQ(enc_.DeInit(), c.lDeInit);
+      EXPECT_EQ(script_.finishes, 1) << "the library finishes the file to what it holds";
+      EXPECT_EQ(ReadApeTag(out_).size(), 7u) << "there was room for the tag";
+    } else {
+      // No DeInit follows a failed Init: nothing of the run stays open.
+      EXPECT_EQ(enc_.DeInit(), 0);
+      EXPECT_EQ(script_.finishes, 0);
+      EXPECT_FALSE(PathExists(out_));
+    }
+    EXPECT_EQ(script_.compressDestroys, 1);
+    EXPECT_EQ(enc_.Fault().lCode, c.fault.lCode);
+    EXPECT_EQ(enc_.Fault().iErrno, c.fault.iErrno);
+  }
   ASSERT_EQ(Init(out_), 0);
-  EXPECT_EQ(enc_.DeInit(), 5);
-  EXPECT_EQ(FileSizeOf(out_), static_cast<int64_t>(script_.startBytes.size()));
+  EXPECT_EQ(enc_.Fault().lCode, 0) << "a new run";
+}
+
+TEST_F(EncAPEScripted, ATagWithoutRoomIsLeftOutAndReportedOnlyWhenNothingElseFailed) {
+  const uint8_t block[16] = {};
+  for (const bool bWriteFailed : {false, true}) {
+    SCOPED_TRACE(bWriteFailed ? "after a failed write" : "alone");
+    script_.addDataResult = bWriteFailed ? 1001 : 0;
+    script_.addDataErrno = ENOSPC;
+    ASSERT_EQ(Init(out_), 0);
+    enc_.Encode(block, 16);
+    {
+      ScopedFileSizeLimit limit(script_.startBytes.size() + 100);
+      EXPECT_EQ(enc_.DeInit(), cEncoderRun::kErrWriteFailed);
+    }
+    EXPECT_EQ(enc_.Fault().iErrno, bWriteFailed ? ENOSPC : EFBIG);
+    EXPECT_EQ(FileSizeOf(out_), static_cast<int64_t>(script_.startBytes.size()))
+        << "the file ends where the library left it";
+  }
+}
+
+TEST(EncAPE, RefusesMoreThanTwoChannelsAndRatesTheCodecCannotTake) {
+  const EncAPE enc;
+  const struct {
+    EncoderInput input;
+    std::string sRefusal;
+  } cases[] = {
+      {{44100, 2, 16}, ""},
+      {{8000, 1, 8}, ""},
+      {{96000, 2, 24}, ""}, // the join hands it over as 16 bits
+      {{44100, 6, 16}, "ape takes 1 or 2 channels; the first input has 6"},
+      {{44100, 0, 16}, "ape takes 1 or 2 channels; the first input has 0"},
+      {{0, 2, 16}, "ape takes 1 to 1000000 Hz; the first input has 0 Hz"},
+      {{2000000, 1, 16}, "ape takes 1 to 1000000 Hz; the first input has 2000000 Hz"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(enc.Refusal(c.input), c.sRefusal)
+        << c.input.lSampleRate << " Hz, " << c.input.nChannels << " channels";
+  // 4 GiB of PCM: over six and a half hours of CD audio.
+  EXPECT_EQ(enc.MostMilliseconds({44100, 2, 16}), 24347887);
+  EXPECT_EQ(enc.MostMilliseconds({48000, 2, 24}), 22369621);
+  EXPECT_EQ(enc.MostMilliseconds({8000, 1, 8}), 536870912);
+  EXPECT_EQ(enc.MostMilliseconds({0, 2, 16}), -1);
 }
 
 TEST(EncAPE, AMissingLibraryIsRaisedByInit) {

@@ -1,8 +1,12 @@
 // The c_APECompress_* exports end to end: our files decode bit-exactly in
 // jmac, ffmpeg and our own decompressor and pass jmac's check; data in any
-// amounts makes the same file; refused starts, abandoned files and a full
-// disk leave nothing behind.
+// amounts makes the same file; refused starts leave nothing behind, and
+// abandoned runs and a full disk leave the frames written before.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
 
 #include "platform/mac/ApeCompressor.h"
 #include "platform/mac/apesdk.h"
@@ -12,14 +16,17 @@
 namespace trackfuse::ape {
 namespace {
 
+using trackfuse::test::ApeReadBack;
 using trackfuse::test::Bytes;
 using trackfuse::test::FfmpegDecode;
 using trackfuse::test::FileSizeOf;
 using trackfuse::test::JmacVerify;
 using trackfuse::test::NoisePcm16;
 using trackfuse::test::PathExists;
+using trackfuse::test::ReadBackApe;
 using trackfuse::test::ReadFileBytes;
 using trackfuse::test::ScopedFileSizeLimit;
+using trackfuse::test::Slice;
 using trackfuse::test::TempDir;
 using trackfuse::test::WavDataChunk;
 using trackfuse::test::WriteFileBytes;
@@ -264,24 +271,57 @@ TEST(ApeCompress, StartRefusesWhatItCannotWriteAndLeavesNothing) {
             ERROR_BAD_PARAMETER);
 }
 
-TEST(ApeCompress, KillAndDestroyRemoveAnUnfinishedFile) {
+TEST(ApeCompress, AStartTheSystemRefusesLeavesItsReasonInErrno) {
   TempDir dir;
-  const PcmShape shape{8000, 1, 16, 1};
-  const WAVEFORMATEX wfx = FormatOf(shape);
-  Bytes pcm = NoisePcm16(1, 8000);
+  const WAVEFORMATEX wfx = FormatOf({44100, 2, 16, 1});
+  const std::string device = dir.File("full.ape");
+  const bool bDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  const struct {
+    const char* what;
+    std::string path;
+    int result, iErrno;
+  } cases[] = {
+      {"a missing folder", dir.File("no/such/out.ape"), ERROR_INVALID_OUTPUT_FILE, ENOENT},
+      {"a device that is full", device, ERROR_IO_WRITE, ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.path == device && !bDevice) continue; // mknod needs privileges
+    APE_COMPRESS_HANDLE h = c_APECompress_Create(nullptr);
+    errno = 0;
+    EXPECT_EQ(c_APECompress_Start(h, c.path.c_str(), &wfx, -1, 2000, nullptr, -1), c.result);
+    EXPECT_EQ(errno, c.iErrno);
+    EXPECT_EQ(c_APECompress_GetFileBytes(h), -1);
+    c_APECompress_Destroy(h);
+  }
+  if (bDevice) {
+    EXPECT_TRUE(PathExists(device));
+  }
+}
+
+TEST(ApeCompress, KillAndDestroyLeaveTheFramesCodedSoFar) {
+  TempDir dir;
+  const WAVEFORMATEX wfx = FormatOf({8000, 1, 16, 1});
+  // A whole frame, and blocks of the next that are not coded yet.
+  const Bytes pcm = NoisePcm16(1, ApeCompressor::kBlocksPerFrame + 5000);
+  const Bytes frame = Slice(pcm, 0, size_t(ApeCompressor::kBlocksPerFrame) * 2);
   for (bool bKill : {true, false}) {
+    SCOPED_TRACE(bKill ? "killed" : "destroyed");
     const std::string out = dir.File("out.ape");
     APE_COMPRESS_HANDLE h = c_APECompress_Create(nullptr);
     ASSERT_EQ(c_APECompress_Start(h, out.c_str(), &wfx, -1, 2000, nullptr, -1), ERROR_SUCCESS);
-    ASSERT_EQ(c_APECompress_AddData(h, pcm.data(), static_cast<int>(pcm.size())), ERROR_SUCCESS);
-    EXPECT_TRUE(PathExists(out));
+    Bytes copy = pcm;
+    ASSERT_EQ(c_APECompress_AddData(h, copy.data(), static_cast<int>(copy.size())), ERROR_SUCCESS);
+    EXPECT_EQ(c_APECompress_GetFileBytes(h), FileSizeOf(out));
     if (bKill) {
       EXPECT_EQ(c_APECompress_Kill(h), ERROR_SUCCESS);
-      EXPECT_FALSE(PathExists(out));
       EXPECT_NE(c_APECompress_Finish(h, nullptr, 0, 0), ERROR_SUCCESS) << "nothing to finish";
     }
     c_APECompress_Destroy(h);
-    EXPECT_FALSE(PathExists(out)) << (bKill ? "killed" : "destroyed");
+    const ApeReadBack back = ReadBackApe(out, dir.File("back"));
+    EXPECT_EQ(back.nFrames, 1u);
+    EXPECT_TRUE(back.bSizesMatchFile);
+    EXPECT_TRUE(back.pcm == frame);
   }
 }
 
@@ -295,44 +335,53 @@ TEST(ApeCompress, FinishingTwiceOrWithAPartOfABlockFails) {
   ASSERT_EQ(c_APECompress_Start(h, out.c_str(), &wfx, -1, 1000, nullptr, -1), ERROR_SUCCESS);
   ASSERT_EQ(c_APECompress_AddData(h, pcm.data(), static_cast<int>(pcm.size())), ERROR_SUCCESS);
   ASSERT_EQ(c_APECompress_Finish(h, nullptr, 0, 0), ERROR_SUCCESS);
+  EXPECT_EQ(c_APECompress_GetFileBytes(h), FileSizeOf(out)) << "of the file finished";
   EXPECT_NE(c_APECompress_Finish(h, nullptr, 0, 0), ERROR_SUCCESS);
   EXPECT_NE(c_APECompress_AddData(h, pcm.data(), 4), ERROR_SUCCESS);
   c_APECompress_Destroy(h);
   EXPECT_TRUE(DecodeWithExports(out).pcm == pcm) << "finished files stay";
 
-  // A stream cut inside a block is not completed as if it were whole.
+  // A stream cut inside a block is refused; its whole blocks are kept.
   h = c_APECompress_Create(nullptr);
   ASSERT_EQ(c_APECompress_Start(h, out.c_str(), &wfx, -1, 1000, nullptr, -1), ERROR_SUCCESS);
   ASSERT_EQ(c_APECompress_AddData(h, pcm.data(), 4003), ERROR_SUCCESS);
   EXPECT_NE(c_APECompress_Finish(h, nullptr, 0, 0), ERROR_SUCCESS);
   c_APECompress_Destroy(h);
-  EXPECT_FALSE(PathExists(out));
+  EXPECT_TRUE(DecodeWithExports(out).pcm == Slice(pcm, 0, 4000));
 }
 
-TEST(ApeCompress, AFullDiskFailsEveryCallFromThenOnAndLeavesNoFile) {
+TEST(ApeCompress, AFullDiskFailsEveryCallFromThenOnAndLeavesTheFramesWritten) {
   TempDir dir;
   const PcmShape shape{44100, 2, 16, 3};
   Bytes pcm = NoisePcm16(2, 44100 * 3);
   const std::string out = dir.File("out.ape");
-  ScopedFileSizeLimit limit(100000);
-  SmallFrameCompressor compressor(out, shape, COMPRESSION_LEVEL_FAST);
-  int firstFailure = ERROR_SUCCESS;
-  for (size_t at = 0; at < pcm.size(); at += 10000) {
-    const int rc = compressor->AddData(pcm.data() + at,
-                                       static_cast<int>(std::min<size_t>(10000, pcm.size() - at)));
-    if (firstFailure != ERROR_SUCCESS) {
-      EXPECT_NE(rc, ERROR_SUCCESS) << "after a failure";
+  {
+    ScopedFileSizeLimit limit(100000);
+    SmallFrameCompressor compressor(out, shape, COMPRESSION_LEVEL_FAST);
+    int firstFailure = ERROR_SUCCESS;
+    for (size_t at = 0; at < pcm.size(); at += 10000) {
+      const int rc = compressor->AddData(
+          pcm.data() + at, static_cast<int>(std::min<size_t>(10000, pcm.size() - at)));
+      if (firstFailure != ERROR_SUCCESS) {
+        EXPECT_NE(rc, ERROR_SUCCESS) << "after a failure";
+      }
+      if (rc != ERROR_SUCCESS && firstFailure == ERROR_SUCCESS) firstFailure = rc;
     }
-    if (rc != ERROR_SUCCESS && firstFailure == ERROR_SUCCESS) firstFailure = rc;
+    EXPECT_EQ(firstFailure, ERROR_IO_WRITE);
+    EXPECT_EQ(compressor->SystemError(), EFBIG);
+    EXPECT_EQ(compressor->BufferBytesAvailable(), 0);
+    int available = -1;
+    EXPECT_EQ(compressor->LockBuffer(&available), nullptr);
+    EXPECT_EQ(available, 0);
+    EXPECT_EQ(compressor->Finish(nullptr, 0, 0), ERROR_IO_WRITE) << "the failure, once more";
+    EXPECT_EQ(compressor->FileBytes(), FileSizeOf(out));
+    EXPECT_NE(compressor->Kill(), -12345); // Kill after a failure is harmless
   }
-  EXPECT_EQ(firstFailure, ERROR_IO_WRITE);
-  EXPECT_EQ(compressor->BufferBytesAvailable(), 0);
-  int available = -1;
-  EXPECT_EQ(compressor->LockBuffer(&available), nullptr);
-  EXPECT_EQ(available, 0);
-  EXPECT_NE(compressor->Finish(nullptr, 0, 0), ERROR_SUCCESS);
-  EXPECT_NE(compressor->Kill(), -12345); // Kill after a failure is harmless
-  EXPECT_FALSE(PathExists(out));
+  const ApeReadBack back = ReadBackApe(out, dir.File("back"));
+  EXPECT_GT(back.nFrames, 0u);
+  EXPECT_TRUE(back.bSizesMatchFile) << "the frame that failed is cut off";
+  EXPECT_TRUE(back.pcm == Slice(pcm, 0, back.pcm.size()));
+  EXPECT_TRUE(DecodeWithExports(out).pcm == back.pcm);
 }
 
 TEST(ApeCompress, AnEmptyStreamMakesAFileWithNoBlocks) {

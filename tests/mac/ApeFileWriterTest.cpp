@@ -1,8 +1,13 @@
 // The file layer's writing side: jmac's files taken apart by the reader
 // and put back by the writer (a seek table larger than needed, the MD5 of
-// our own) still decode and verify in jmac and ffmpeg; a file that cannot
-// be completed is not left behind.
+// our own) still decode and verify in jmac and ffmpeg; the file is whole
+// after every frame, a write that fails leaves the frames before it, and
+// nothing the writer did not create is removed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
 
 #include "platform/mac/apesdk.h"
 #include "platform/mac/file/ApeFileReader.h"
@@ -14,14 +19,18 @@
 namespace trackfuse::ape {
 namespace {
 
+using trackfuse::test::ApeReadBack;
 using trackfuse::test::Bytes;
+using trackfuse::test::Concat;
 using trackfuse::test::FfmpegDecode;
 using trackfuse::test::JmacVerify;
 using trackfuse::test::PathExists;
 using trackfuse::test::Quote;
+using trackfuse::test::ReadBackApe;
 using trackfuse::test::ReadFileBytes;
 using trackfuse::test::RunOrFail;
 using trackfuse::test::ScopedFileSizeLimit;
+using trackfuse::test::Slice;
 using trackfuse::test::TempDir;
 using trackfuse::test::WavDataChunk;
 using trackfuse::test::WriteFileBytes;
@@ -36,15 +45,26 @@ ApeWriterSetup SetupLike(const ApeStreamInfo& info, uint32_t nSeekEntries) {
   return setup;
 }
 
+std::unique_ptr<ApeFileWriter> CreateWriter(const std::string& sPath, const ApeWriterSetup& setup) {
+  ApeWriteFault fault;
+  std::unique_ptr<ApeFileWriter> writer = ApeFileWriter::Create(sPath, setup, fault);
+  EXPECT_TRUE(writer) << sPath << ": " << fault.error << ", errno " << fault.iErrno;
+  return writer;
+}
+
+// Copies frame i of the reader's file through the writer.
+int CopyFrame(ApeFileReader& reader, uint32_t i, ApeFileWriter& writer) {
+  std::vector<uint8_t> buffer;
+  CodedFrame frame;
+  if (int rc = reader.ReadFrame(i, buffer, frame)) return rc;
+  const size_t cbFrame = static_cast<size_t>(reader.Frames()[i].bytes);
+  return writer.WriteFrame(frame.bytes.first(cbFrame), frame.blocks);
+}
+
 // Every frame of the reader's file, copied through the writer.
 int Rewrap(ApeFileReader& reader, ApeFileWriter& writer) {
-  std::vector<uint8_t> buffer;
-  for (uint32_t i = 0; i < reader.FrameCount(); ++i) {
-    CodedFrame frame;
-    if (int rc = reader.ReadFrame(i, buffer, frame)) return rc;
-    const size_t cbFrame = static_cast<size_t>(reader.Frames()[i].bytes);
-    if (int rc = writer.WriteFrame(frame.bytes.first(cbFrame), frame.blocks)) return rc;
-  }
+  for (uint32_t i = 0; i < reader.FrameCount(); ++i)
+    if (int rc = CopyFrame(reader, i, writer)) return rc;
   return writer.Finish({}, 0);
 }
 
@@ -62,7 +82,7 @@ TEST_P(ApeFileWriterRewrap, JmacAndFfmpegDecodeTheRewrappedFileAsTheOriginal) {
 
   // Room for many more frames than there are, as for a stream of unknown length.
   const std::string out = dir.File("out.ape");
-  auto writer = ApeFileWriter::Create(out, SetupLike(reader->Info(), reader->FrameCount() + 500));
+  auto writer = CreateWriter(out, SetupLike(reader->Info(), reader->FrameCount() + 500));
   ASSERT_TRUE(writer);
   ASSERT_EQ(Rewrap(*reader, *writer), ERROR_SUCCESS);
   writer.reset();
@@ -92,7 +112,8 @@ TEST(ApeFileWriter, AFlippedByteFailsJmacsCheck) {
   auto reader = ApeFileReader::Open(media.ape, error);
   ASSERT_TRUE(reader);
   const std::string out = dir.File("out.ape");
-  auto writer = ApeFileWriter::Create(out, SetupLike(reader->Info(), 40));
+  auto writer = CreateWriter(out, SetupLike(reader->Info(), 40));
+  ASSERT_TRUE(writer);
   ASSERT_EQ(Rewrap(*reader, *writer), ERROR_SUCCESS);
   Bytes bytes = ReadFileBytes(out);
   bytes[bytes.size() / 2] ^= 0x10;
@@ -100,33 +121,122 @@ TEST(ApeFileWriter, AFlippedByteFailsJmacsCheck) {
   EXPECT_FALSE(JmacVerify(out));
 }
 
-TEST(ApeFileWriter, AFileThatCannotBeCompletedIsRemoved) {
+TEST(ApeFileWriter, TheFileIsWholeAfterEveryFrameEvenWithPartOfTheNextBehind) {
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 2.0}, 2);
+  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 5.0}, 2);
   ASSERT_FALSE(media.ape.empty());
   int error = -1;
   auto reader = ApeFileReader::Open(media.ape, error);
   ASSERT_TRUE(reader);
+  ASSERT_GE(reader->FrameCount(), 3u);
+  const Bytes pcm = WavDataChunk(media.wav);
   const std::string out = dir.File("out.ape");
-  {
-    // Room for the headers and part of the first frame.
-    ScopedFileSizeLimit limit(4096);
-    auto writer = ApeFileWriter::Create(out, SetupLike(reader->Info(), 10));
-    ASSERT_TRUE(writer);
-    EXPECT_EQ(Rewrap(*reader, *writer), ERROR_IO_WRITE);
-    EXPECT_EQ(writer->Finish({}, 0), ERROR_IO_WRITE) << "stays failed";
-  }
-  EXPECT_FALSE(PathExists(out));
-
-  auto writer = ApeFileWriter::Create(out, SetupLike(reader->Info(), 10));
+  auto writer = CreateWriter(out, SetupLike(reader->Info(), 100));
   ASSERT_TRUE(writer);
-  std::vector<uint8_t> buffer;
-  CodedFrame frame;
-  ASSERT_EQ(reader->ReadFrame(0, buffer, frame), ERROR_SUCCESS);
-  EXPECT_EQ(writer->WriteFrame(frame.bytes, frame.blocks), ERROR_SUCCESS);
-  writer->Abandon();
-  EXPECT_FALSE(PathExists(out));
-  EXPECT_FALSE(ApeFileWriter::Create(dir.File("no/such/folder.ape"), SetupLike(reader->Info(), 1)));
+  // A run killed now: after the second frame, and before any.
+  std::vector<Bytes> copies{ReadFileBytes(out)};
+  for (uint32_t i = 0; i < 2; ++i)
+    ASSERT_EQ(CopyFrame(*reader, i, *writer), ERROR_SUCCESS);
+  copies.push_back(ReadFileBytes(out));
+  for (uint32_t i = 2; i < reader->FrameCount(); ++i)
+    ASSERT_EQ(CopyFrame(*reader, i, *writer), ERROR_SUCCESS);
+  ASSERT_EQ(writer->Finish({}, 0), ERROR_SUCCESS);
+  const Bytes finished = ReadFileBytes(out);
+
+  EXPECT_EQ(copies[0].size(), 76u + 400u) << "the headers of no frames";
+  EXPECT_EQ(copies[0][64], 0) << "no frames counted";
+  // Killed while it wrote the third frame: part of it follows the two counted.
+  const Bytes& killed = copies[1];
+  const std::string cut = dir.File("cut.ape");
+  WriteFileBytes(cut, Concat({killed, Slice(finished, killed.size(), 20000)}));
+  WriteFileBytes(out, killed);
+  for (const std::string& path : {out, cut}) {
+    SCOPED_TRACE(path);
+    const ApeReadBack back = ReadBackApe(path, dir.File("back"));
+    EXPECT_EQ(back.nFrames, 2u);
+    EXPECT_EQ(back.bSizesMatchFile, path == out);
+    EXPECT_TRUE(back.pcm == Slice(pcm, 0, 2 * reader->Info().blocksPerFrame * 4));
+    EXPECT_TRUE(DecodeWithExports(path).pcm == back.pcm);
+  }
+}
+
+TEST(ApeFileWriter, AWriteThatFailsLeavesTheFramesBeforeIt) {
+  TempDir dir;
+  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 4.0}, 2);
+  ASSERT_FALSE(media.ape.empty());
+  int error = -1;
+  auto reader = ApeFileReader::Open(media.ape, error);
+  ASSERT_TRUE(reader);
+  ASSERT_GE(reader->FrameCount(), 3u);
+  const ApeWriterSetup setup = SetupLike(reader->Info(), 10);
+  // Room for the headers, the first frame and half of the second.
+  const uint64_t cbLimit = 76 + 40 + reader->Frames()[0].bytes + reader->Frames()[1].bytes / 2;
+  const Bytes firstFrame = Slice(WavDataChunk(media.wav), 0, reader->Info().blocksPerFrame * 4);
+  // Finished, or left unfinished (the writer destroyed, as when a run ends).
+  for (const bool bFinish : {true, false}) {
+    SCOPED_TRACE(bFinish ? "finished" : "left");
+    const std::string out = dir.File(bFinish ? "finished.ape" : "left.ape");
+    {
+      ScopedFileSizeLimit limit(cbLimit);
+      auto writer = CreateWriter(out, setup);
+      ASSERT_TRUE(writer);
+      EXPECT_EQ(CopyFrame(*reader, 0, *writer), ERROR_SUCCESS);
+      EXPECT_EQ(CopyFrame(*reader, 1, *writer), ERROR_IO_WRITE);
+      EXPECT_EQ(CopyFrame(*reader, 2, *writer), ERROR_IO_WRITE) << "stays failed";
+      EXPECT_EQ(writer->Fault().error, ERROR_IO_WRITE);
+      EXPECT_EQ(writer->Fault().iErrno, EFBIG);
+      EXPECT_EQ(writer->FramesWritten(), 1u);
+      if (bFinish) {
+        EXPECT_EQ(writer->Finish({}, 0), ERROR_IO_WRITE);
+      }
+    }
+    const ApeReadBack back = ReadBackApe(out, dir.File("back"));
+    EXPECT_EQ(back.nFrames, 1u);
+    EXPECT_TRUE(back.bSizesMatchFile) << "the part of the second frame is cut off";
+    EXPECT_TRUE(back.pcm == firstFrame);
+  }
+}
+
+TEST(ApeFileWriter, AFileWhoseHeadersCannotBeWrittenIsRemovedOnlyWhenTheWriterMadeIt) {
+  TempDir dir;
+  const ApeWriterSetup setup{{3990, 2000, 1, 16}, 8000, 16, 10};
+  const std::string existing = dir.File("existing.ape"), created = dir.File("created.ape");
+  const std::string device = dir.File("full.ape");
+  WriteFileBytes(existing, Bytes(1000, 7));
+  ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+  const bool bDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+  struct Case {
+    const char* what;
+    std::string path;
+    ApeWriteFault fault;
+    bool bLeft;
+  } const cases[] = {
+      {"a missing folder", dir.File("no/such/out.ape"), {ERROR_INVALID_OUTPUT_FILE, ENOENT}, false},
+      {"a folder", dir.Path(), {ERROR_INVALID_OUTPUT_FILE, EISDIR}, true},
+      {"a new file", created, {ERROR_IO_WRITE, EFBIG}, false},
+      {"a file that was there", existing, {ERROR_IO_WRITE, EFBIG}, true},
+      {"a device that is full", device, {ERROR_IO_WRITE, ENOSPC}, bDevice},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.path == device && !bDevice) continue; // mknod needs privileges
+    ApeWriteFault fault;
+    {
+      ScopedFileSizeLimit limit(50);
+      EXPECT_FALSE(ApeFileWriter::Create(c.path, setup, fault));
+    }
+    EXPECT_EQ(fault.error, c.fault.error);
+    EXPECT_EQ(fault.iErrno, c.fault.iErrno);
+    EXPECT_EQ(PathExists(c.path), c.bLeft);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_size, 0) << "emptied as it was opened";
+  if (bDevice) {
+    ASSERT_EQ(::stat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
 }
 
 TEST(ApeFileWriter, TheSeekTableRefusesMoreFramesThanItHasRoomFor) {
@@ -136,12 +246,13 @@ TEST(ApeFileWriter, TheSeekTableRefusesMoreFramesThanItHasRoomFor) {
   setup.sampleRate = 8000;
   setup.blocksPerFrame = 16;
   setup.seekTableEntries = 2;
-  auto writer = ApeFileWriter::Create(dir.File("out.ape"), setup);
+  auto writer = CreateWriter(dir.File("out.ape"), setup);
   ASSERT_TRUE(writer);
   const uint8_t coded[5] = {1, 2, 3, 4, 5};
   EXPECT_EQ(writer->WriteFrame(coded, 16), ERROR_SUCCESS);
   EXPECT_EQ(writer->WriteFrame(coded, 16), ERROR_SUCCESS);
   EXPECT_EQ(writer->WriteFrame(coded, 16), ERROR_IO_WRITE);
+  EXPECT_EQ(writer->Fault().iErrno, EFBIG) << "the file can grow no further";
   // 4 GiB of 16-bit mono in frames of 294912 blocks.
   EXPECT_EQ(ApeFileWriter::SeekEntriesFor(uint64_t(1) << 32, 2, 294912), 7282u);
 }

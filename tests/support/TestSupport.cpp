@@ -685,4 +685,42 @@ bool JmacDecompress(const std::string& sApe, const std::string& sWav) {
 
 bool JmacVerify(const std::string& sApe) { return JmacRun("v " + Quote(sApe), ""); }
 
+ApeReadBack ReadBackApe(const std::string& sApe, const std::string& sScratch) {
+  ApeReadBack back;
+  const Bytes file = ReadFileBytes(sApe);
+  // Descriptor: "MAC ", version, padding, the lengths of the descriptor, the
+  // header, the seek table and the WAV header, the frame data (low, high),
+  // the WAV tail, the MD5. Header: level, flags, blocks per frame, final
+  // frame blocks, total frames, bits, channels, rate.
+  if (file.size() < 76 || std::string(file.begin(), file.begin() + 4) != "MAC " ||
+      GetLE32(&file[8]) != 52 || GetLE32(&file[12]) != 24) {
+    ADD_FAILURE() << sApe << " has no descriptor and header of the current version";
+    return back;
+  }
+  const uint8_t* header = &file[52];
+  back.nFrames = GetLE32(header + 12);
+  if (back.nFrames > 0)
+    back.nBlocks = uint64_t(back.nFrames - 1) * GetLE32(header + 4) + GetLE32(header + 8);
+  const uint32_t cbBlock = (header[16] | header[17] << 8) / 8 * (header[18] | header[19] << 8);
+  uint64_t cbDescribed = 52 + 24 + uint64_t(GetLE32(&file[16])) + GetLE32(&file[20]) +
+                         GetLE32(&file[24]) + (uint64_t(GetLE32(&file[28])) << 32) +
+                         GetLE32(&file[32]);
+  if (file.size() >= cbDescribed + 32 &&
+      std::string(file.end() - 32, file.end() - 24) == "APETAGEX")
+    cbDescribed += GetLE32(&file[file.size() - 20]);
+  back.bSizesMatchFile = cbDescribed == file.size();
+
+  EXPECT_TRUE(JmacVerify(sApe)) << sApe;
+  EXPECT_TRUE(JmacDecompress(sApe, sScratch + ".wav")) << sApe;
+  back.pcm = WavDataChunk(sScratch + ".wav");
+  const std::string sFormat = cbBlock == header[18] ? "u8" : "s16le";
+  const CommandResult ffmpeg = Run("ffmpeg -v error -nostdin -y -i " + Quote(sApe) + " -f " +
+                                   sFormat + " " + Quote(sScratch + ".raw") + " 2>&1");
+  EXPECT_EQ(ffmpeg.exitCode, 0) << sApe;
+  EXPECT_EQ(ffmpeg.stdoutText, "") << sApe;
+  EXPECT_TRUE(ReadFileBytes(sScratch + ".raw") == back.pcm) << "jmac and ffmpeg differ: " << sApe;
+  EXPECT_EQ(back.pcm.size(), back.nBlocks * cbBlock) << sApe;
+  return back;
+}
+
 } // namespace trackfuse::test

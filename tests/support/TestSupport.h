@@ -242,6 +242,21 @@ bool JmacDecompress(const std::string& sApe, const std::string& sWav);
 // Checks the file's checksums by decoding it.
 bool JmacVerify(const std::string& sApe);
 
+// A Monkey's Audio file (3980 and later) as its readers find it, read back
+// with an independent little parser of its descriptor and header, with jmac
+// and with ffmpeg. Fails the current test (ADD_FAILURE) unless jmac's check
+// passes, both decode it without a message to the blocks the header counts,
+// and both give the same PCM; what they decode is in sScratch.wav and .raw.
+struct ApeReadBack {
+  uint32_t nFrames = 0;
+  uint64_t nBlocks = 0;
+  // The lengths the descriptor gives, and an APE tag at the end, make up the
+  // whole file.
+  bool bSizesMatchFile = false;
+  Bytes pcm;
+};
+ApeReadBack ReadBackApe(const std::string& sApe, const std::string& sScratch);
+
 // While it lives, files this process writes cannot grow past cbLimit bytes:
 // writes beyond fail (EFBIG) as on a full disk.
 class ScopedFileSizeLimit {

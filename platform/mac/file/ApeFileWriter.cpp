@@ -1,11 +1,12 @@
 #include "platform/mac/file/ApeFileWriter.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/common/Endian.h"
 #include "platform/mac/apesdk.h"
 #include "platform/mac/file/ApeFormat.h"
-#include "platform/mac/file/StreamWordOrder.h"
 
 namespace trackfuse::ape {
 
@@ -14,6 +15,8 @@ using endian::PutLE32;
 
 namespace {
 constexpr int kWrittenVersion = 3990;
+// The descriptor and the header: they lie in the file's first page.
+constexpr uint32_t kHeadBytes = format::kDescriptorBytes + format::kHeaderBytes;
 } // namespace
 
 uint32_t ApeFileWriter::SeekEntriesFor(uint64_t cbMaxPcm, uint32_t blockAlign,
@@ -24,70 +27,86 @@ uint32_t ApeFileWriter::SeekEntriesFor(uint64_t cbMaxPcm, uint32_t blockAlign,
   return static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(n, 1), UINT32_MAX / 4));
 }
 
-std::unique_ptr<ApeFileWriter> ApeFileWriter::Create(const std::string& sPath,
-                                                     const ApeWriterSetup& setup) {
-  std::unique_ptr<OutputFile> file = OutputFile::Create(sPath);
-  if (!file) return nullptr;
+std::unique_ptr<ApeFileWriter>
+ApeFileWriter::Create(const std::string& sPath, const ApeWriterSetup& setup, ApeWriteFault& fault) {
+  fault = {};
+  std::unique_ptr<OutputFile> file = OutputFile::Create(sPath, fault.iErrno);
+  if (!file) {
+    fault.error = ERROR_INVALID_OUTPUT_FILE;
+    return nullptr;
+  }
   std::unique_ptr<ApeFileWriter> writer(new ApeFileWriter(std::move(file), setup));
-  // Zeros where the headers and the seek table go, until Finish knows them.
-  const std::vector<uint8_t> reserved(writer->FirstFramePosition(), 0);
-  if (!writer->file_->Append(reserved)) {
-    writer->Abandon();
+  // The empty seek table, then the headers of no frames in front of it.
+  if (!writer->file_->WriteAt(kHeadBytes, writer->seekTable_) ||
+      writer->Refresh() != ERROR_SUCCESS) {
+    writer->Fail(writer->file_->Errno());
+    fault = writer->fault_;
+    writer->file_->Discard();
+    writer->file_.reset();
     return nullptr;
   }
   return writer;
 }
 
 ApeFileWriter::ApeFileWriter(std::unique_ptr<OutputFile> file, const ApeWriterSetup& setup)
-    : file_(std::move(file)), setup_(setup) {}
+    : file_(std::move(file)), setup_(setup), seekTable_(size_t(setup.seekTableEntries) * 4, 0) {}
 
+// Without a failure the file is whole already: every frame refreshed it.
 ApeFileWriter::~ApeFileWriter() {
-  if (!finished_) Abandon();
+  if (file_ && fault_.error) CompleteToFramesWritten();
 }
 
-uint64_t ApeFileWriter::FirstFramePosition() const {
-  return format::kDescriptorBytes + format::kHeaderBytes + uint64_t(setup_.seekTableEntries) * 4;
-}
+uint64_t ApeFileWriter::FirstFramePosition() const { return kHeadBytes + seekTable_.size(); }
 
-void ApeFileWriter::Abandon() {
-  if (file_) file_->Remove();
-  file_.reset();
-  finished_ = true;
-  if (error_ == ERROR_SUCCESS) error_ = ERROR_UNDEFINED;
-}
-
-bool ApeFileWriter::AppendFileBytes(std::span<const uint8_t> bytes) {
-  if (!file_->Append(bytes)) return false;
-  md5_.Update(bytes);
-  return true;
-}
-
-// Frames follow each other byte by byte in the stream; whole words go to
-// the file swapped, the rest waits for the next frame.
-bool ApeFileWriter::AppendStream(std::span<const uint8_t> coded) {
-  words_.assign(partialWord_.begin(), partialWord_.end());
-  words_.insert(words_.end(), coded.begin(), coded.end());
-  const size_t cbWhole = words_.size() / kStreamWordBytes * kStreamWordBytes;
-  partialWord_.assign(words_.begin() + cbWhole, words_.end());
-  words_.resize(cbWhole);
-  SwapStreamWords(words_);
-  cbStream_ += coded.size();
-  if (!AppendFileBytes(words_)) return false;
-  cbFrameData_ += cbWhole;
-  return true;
+int ApeFileWriter::Fail(int iErrno) {
+  if (fault_.error == ERROR_SUCCESS) fault_ = {ERROR_IO_WRITE, iErrno};
+  return fault_.error;
 }
 
 int ApeFileWriter::WriteFrame(std::span<const uint8_t> coded, uint32_t blocks) {
-  if (error_) return error_;
-  if (blocks == 0 || blocks > setup_.blocksPerFrame || coded.empty()) return ERROR_BAD_PARAMETER;
-  // Only the last frame is short, and the seek table has no room for more.
+  if (fault_.error) return fault_.error;
+  if (!file_ || blocks == 0 || blocks > setup_.blocksPerFrame || coded.empty())
+    return ERROR_BAD_PARAMETER;
+  // Only the last frame is short.
   if (finalFrameBlocks_ != 0 && finalFrameBlocks_ != setup_.blocksPerFrame)
     return ERROR_BAD_PARAMETER;
-  if (framePositions_.size() >= setup_.seekTableEntries) return error_ = ERROR_IO_WRITE;
-  framePositions_.push_back(FirstFramePosition() + cbStream_);
+  // The seek table has no room for more: the file can grow no further.
+  if (framePositions_.size() >= setup_.seekTableEntries) return Fail(EFBIG);
+  const uint64_t position = FirstFramePosition() + cbWholeWords_ + partialWord_.size();
+
+  // Frames follow each other byte by byte in the stream: this one completes
+  // the word the last one ended in, and ends in a word of its own that zeros
+  // complete until the next frame.
+  words_.assign(partialWord_.begin(), partialWord_.end());
+  words_.insert(words_.end(), coded.begin(), coded.end());
+  const size_t cbWhole = words_.size() / kStreamWordBytes * kStreamWordBytes;
+  const size_t cbPartial = words_.size() - cbWhole;
+  std::array<uint8_t, kStreamWordBytes> partial{};
+  std::copy_n(words_.begin() + cbWhole, cbPartial, partial.begin());
+  words_.resize(cbWhole + (cbPartial ? kStreamWordBytes : 0), 0);
+  SwapStreamWords(words_);
+
+  // The word the last frame ended in is rewritten last: until then the file
+  // holds that frame as its headers count it.
+  const uint64_t at = FirstFramePosition() + cbWholeWords_;
+  const size_t cbShared = partialWord_.empty() ? 0 : kStreamWordBytes;
+  const std::span<const uint8_t> bytes(words_);
+  if (!file_->WriteAt(at + cbShared, bytes.subspan(cbShared)) ||
+      !file_->WriteAt(at, bytes.first(cbShared)))
+    return Fail(file_->Errno());
+  md5_.Update(bytes.first(cbWhole));
+  cbWholeWords_ += cbWhole;
+  partialWord_.assign(partial.begin(), partial.begin() + cbPartial);
+  if (cbPartial) std::copy_n(words_.end() - kStreamWordBytes, kStreamWordBytes, lastWord_.begin());
   finalFrameBlocks_ = blocks;
-  if (!AppendStream(coded)) return error_ = ERROR_IO_WRITE;
-  return ERROR_SUCCESS;
+  const size_t entry = framePositions_.size() * 4;
+  framePositions_.push_back(position);
+  PutLE32(seekTable_.data() + entry, static_cast<uint32_t>(position));
+
+  // Its seek entry, then the headers that count it.
+  if (!file_->WriteAt(kHeadBytes + entry, std::span(seekTable_).subspan(entry, 4)))
+    return Fail(file_->Errno());
+  return Refresh();
 }
 
 std::vector<uint8_t> ApeFileWriter::HeaderBytes() const {
@@ -103,60 +122,60 @@ std::vector<uint8_t> ApeFileWriter::HeaderBytes() const {
   return h;
 }
 
-// Unused entries stay zero: decoders read as many as there are frames.
-std::vector<uint8_t> ApeFileWriter::SeekTableBytes() const {
-  std::vector<uint8_t> table(size_t(setup_.seekTableEntries) * 4, 0);
-  for (size_t i = 0; i < framePositions_.size(); ++i)
-    PutLE32(table.data() + 4 * i, static_cast<uint32_t>(framePositions_[i]));
-  return table;
-}
-
 std::vector<uint8_t> ApeFileWriter::DescriptorBytes(const Md5::Digest& md5) const {
   std::vector<uint8_t> d(format::kDescriptorBytes);
   std::memcpy(d.data(), format::kMagic, 4);
   PutLE16(d.data() + 4, kWrittenVersion);
   PutLE32(d.data() + 8, format::kDescriptorBytes);
   PutLE32(d.data() + 12, format::kHeaderBytes);
-  PutLE32(d.data() + 16, setup_.seekTableEntries * 4);
+  PutLE32(d.data() + 16, static_cast<uint32_t>(seekTable_.size()));
   PutLE32(d.data() + 20, 0); // no WAV header stored
-  PutLE32(d.data() + 24, static_cast<uint32_t>(cbFrameData_));
-  PutLE32(d.data() + 28, static_cast<uint32_t>(cbFrameData_ >> 32));
-  PutLE32(d.data() + 32, cbWavTerminating_);
+  PutLE32(d.data() + 24, static_cast<uint32_t>(FrameDataBytes()));
+  PutLE32(d.data() + 28, static_cast<uint32_t>(FrameDataBytes() >> 32));
+  PutLE32(d.data() + 32, static_cast<uint32_t>(wavTail_.size()));
   std::memcpy(d.data() + 36, md5.data(), md5.size());
   return d;
 }
 
-int ApeFileWriter::Finish(std::span<const uint8_t> terminating, uint32_t cbWavTerminating) {
-  if (error_) return error_;
-  if (cbWavTerminating > terminating.size()) return ERROR_BAD_PARAMETER;
-  // The last word, completed with zeros.
-  if (!partialWord_.empty()) {
-    words_ = partialWord_;
-    words_.resize(kStreamWordBytes, 0);
-    SwapStreamWords(words_);
-    partialWord_.clear();
-    if (!AppendFileBytes(words_)) return error_ = ERROR_IO_WRITE;
-    cbFrameData_ += kStreamWordBytes;
-  }
-  // The checksum covers the WAV tail, not what follows it (an APE tag).
-  cbWavTerminating_ = cbWavTerminating;
-  if (!AppendFileBytes(terminating.first(cbWavTerminating)) ||
-      !file_->Append(terminating.subspan(cbWavTerminating)))
-    return error_ = ERROR_IO_WRITE;
-
+int ApeFileWriter::Refresh() {
   // What jmac checks: the WAV header (none here), the frames and the WAV
   // tail, then the header and the seek table.
   const std::vector<uint8_t> header = HeaderBytes();
-  const std::vector<uint8_t> table = SeekTableBytes();
-  md5_.Update(header);
-  md5_.Update(table);
-  const std::vector<uint8_t> descriptor = DescriptorBytes(md5_.Final());
-  if (!file_->WriteAt(0, descriptor) || !file_->WriteAt(descriptor.size(), header) ||
-      !file_->WriteAt(descriptor.size() + header.size(), table) || !file_->Close())
-    return error_ = ERROR_IO_WRITE;
-  finished_ = true;
+  Md5 md5 = md5_;
+  if (!partialWord_.empty()) md5.Update(lastWord_);
+  md5.Update(wavTail_);
+  md5.Update(header);
+  md5.Update(seekTable_);
+  std::vector<uint8_t> head = DescriptorBytes(md5.Final());
+  head.insert(head.end(), header.begin(), header.end());
+  // One write inside the first page: the descriptor never disagrees with
+  // the header.
+  return file_->WriteAt(0, head) ? ERROR_SUCCESS : Fail(file_->Errno());
+}
+
+void ApeFileWriter::CompleteToFramesWritten() {
+  // Whatever the failure left after the counted bytes (part of a frame) goes,
+  // and the headers are written again in case it was theirs that failed.
+  file_->Truncate(FileBytes());
+  Refresh();
+}
+
+int ApeFileWriter::Finish(std::span<const uint8_t> terminating, uint32_t cbWavTerminating) {
+  if (!file_) return ERROR_BAD_PARAMETER; // finished already
+  if (fault_.error == ERROR_SUCCESS) {
+    if (cbWavTerminating > terminating.size()) return ERROR_BAD_PARAMETER;
+    if (file_->WriteAt(FrameDataEnd(), terminating)) {
+      cbTerminating_ = terminating.size();
+      wavTail_.assign(terminating.begin(), terminating.begin() + cbWavTerminating);
+      Refresh();
+    } else {
+      Fail(file_->Errno());
+    }
+  }
+  if (fault_.error) CompleteToFramesWritten();
+  if (!file_->Close()) Fail(file_->Errno());
   file_.reset();
-  return ERROR_SUCCESS;
+  return fault_.error;
 }
 
 } // namespace trackfuse::ape

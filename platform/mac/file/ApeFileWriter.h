@@ -1,10 +1,12 @@
 #pragma once
 // Writes an APE file of version 3990 frame by frame, its length unknown at
-// the start: room for the descriptor, the header and a seek table large
-// enough for the most audio the stream may carry is kept in front of the
-// frames and filled in by Finish. No WAV header is stored; the header's
-// flag tells decoders to make one.
+// the start: the descriptor, the header and a seek table large enough for
+// the most audio the stream may carry stand in front of the frames. They
+// are refreshed in place after every frame, so the file is whole at any
+// moment: a reader finds every frame written so far and nothing else. No WAV
+// header is stored; the header's flag tells decoders to make one.
 
+#include <array>
 #include <memory>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/mac/codec/FrameCodec.h"
 #include "platform/mac/file/Md5.h"
 #include "platform/mac/file/OutputFile.h"
+#include "platform/mac/file/StreamWordOrder.h"
 
 namespace trackfuse::ape {
 
@@ -23,54 +26,75 @@ struct ApeWriterSetup {
   uint32_t seekTableEntries = 0; // the most frames the file can hold
 };
 
+// Why the file could not be written: a result code and the system's reason
+// (errno), 0 when it gave none.
+struct ApeWriteFault {
+  int error = 0;
+  int iErrno = 0;
+};
+
 class ApeFileWriter {
 public:
   // Seek entries for cbMaxPcm bytes of PCM in frames of blocksPerFrame.
   static uint32_t SeekEntriesFor(uint64_t cbMaxPcm, uint32_t blockAlign, uint32_t blocksPerFrame);
 
-  // Creates or truncates the file at sPath; null when it cannot.
+  // Creates or empties the file at sPath and writes the headers of a file of
+  // no frames. Null when it cannot, and fault says why: ERROR_INVALID_OUTPUT_FILE
+  // when the path cannot be opened, ERROR_IO_WRITE when the headers cannot be
+  // written (a file this call created is not left behind then).
   static std::unique_ptr<ApeFileWriter> Create(const std::string& sPath,
-                                               const ApeWriterSetup& setup);
-  // An unfinished file is removed.
+                                               const ApeWriterSetup& setup, ApeWriteFault& fault);
+  // A file left unfinished keeps the frames written (after a failure, any
+  // part of a frame beyond them is cut off).
   ~ApeFileWriter();
   ApeFileWriter(const ApeFileWriter&) = delete;
   ApeFileWriter& operator=(const ApeFileWriter&) = delete;
 
-  // Appends one frame's coded bytes (stream order) of blocks blocks; only
-  // the last frame may hold fewer than blocksPerFrame. ERROR_SUCCESS, or
-  // ERROR_IO_WRITE (from then on) when the file cannot take them.
+  // Appends one frame's coded bytes (stream order) of blocks blocks and
+  // counts it in the headers; only the last frame may hold fewer than
+  // blocksPerFrame. ERROR_SUCCESS, or ERROR_IO_WRITE (from then on) when the
+  // file cannot take it.
   int WriteFrame(std::span<const uint8_t> coded, uint32_t blocks);
-  // Completes the file: the last word, terminating data (its first
-  // cbWavTerminating bytes are the WAV file's tail), the seek table, the
-  // header and the descriptor with its MD5; then closes it.
+  // Completes the file with terminating data (its first cbWavTerminating
+  // bytes are the WAV file's tail) and closes it. After a failed write it
+  // completes the file to the frames written and gives that failure.
   int Finish(std::span<const uint8_t> terminating, uint32_t cbWavTerminating);
-  // Closes and removes the unfinished file.
-  void Abandon();
 
   uint32_t FramesWritten() const { return static_cast<uint32_t>(framePositions_.size()); }
+  // The length of the file as its headers describe it.
+  uint64_t FileBytes() const { return FrameDataEnd() + cbTerminating_; }
+  // The failure that stopped the writes; error 0 without one.
+  const ApeWriteFault& Fault() const { return fault_; }
 
 private:
   ApeFileWriter(std::unique_ptr<OutputFile> file, const ApeWriterSetup& setup);
   uint64_t FirstFramePosition() const;
-  bool AppendStream(std::span<const uint8_t> coded);
-  bool AppendFileBytes(std::span<const uint8_t> bytes);
+  uint64_t FrameDataBytes() const { return cbWholeWords_ + (partialWord_.empty() ? 0 : 4); }
+  uint64_t FrameDataEnd() const { return FirstFramePosition() + FrameDataBytes(); }
+  int Fail(int iErrno);
+  // Rewrites the descriptor and the header to describe what the file holds.
+  int Refresh();
+  // After a failure: the file cut back to what its headers count.
+  void CompleteToFramesWritten();
   std::vector<uint8_t> HeaderBytes() const;
-  std::vector<uint8_t> SeekTableBytes() const;
   std::vector<uint8_t> DescriptorBytes(const Md5::Digest& md5) const;
 
   std::unique_ptr<OutputFile> file_;
   ApeWriterSetup setup_;
   std::vector<uint64_t> framePositions_;
+  std::vector<uint8_t> seekTable_; // as in the file; unused entries zero
   uint32_t finalFrameBlocks_ = 0;
-  // Stream bytes that do not fill a word yet (at most three).
-  std::vector<uint8_t> partialWord_;
-  std::vector<uint8_t> words_;
-  uint64_t cbStream_ = 0;
-  uint64_t cbFrameData_ = 0;
-  uint32_t cbWavTerminating_ = 0;
+  // Stream bytes in whole words; the MD5 of their file bytes.
+  uint64_t cbWholeWords_ = 0;
   Md5 md5_;
-  int error_ = 0;
-  bool finished_ = false;
+  // The stream bytes after them (at most three), in the file as the word
+  // lastWord_ that zeros complete; the next frame rewrites it.
+  std::vector<uint8_t> partialWord_;
+  std::array<uint8_t, kStreamWordBytes> lastWord_{};
+  std::vector<uint8_t> words_;
+  uint64_t cbTerminating_ = 0;
+  std::vector<uint8_t> wavTail_; // the first bytes of the terminating data
+  ApeWriteFault fault_;
 };
 
 } // namespace trackfuse::ape

@@ -1,6 +1,7 @@
 #pragma once
-// A file being written: created (or truncated) by Create, written at its
-// end or over what is there, and either closed or removed.
+// A file being written: opened by Create (created, or emptied when it is
+// there), written at any offset, and closed. Nothing that Create did not
+// make is ever removed: Discard takes back only a regular file it created.
 
 #include <memory>
 #include <span>
@@ -12,27 +13,35 @@ namespace trackfuse::ape {
 
 class OutputFile {
 public:
-  // Null when the path cannot be created.
-  static std::unique_ptr<OutputFile> Create(const std::string& sPath);
+  // Null, with the system's reason in iErrno, when the path cannot be opened.
+  static std::unique_ptr<OutputFile> Create(const std::string& sPath, int& iErrno);
   ~OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  uint64_t Size() const { return size_; }
-  // Appends; false on a short or failed write (a full disk).
-  bool Append(std::span<const uint8_t> bytes);
+  // False on a short or failed write (a full disk); Errno() says why.
   bool WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
+  // Ends a regular file at cbSize bytes; any other file (a device) keeps
+  // what it took.
+  bool Truncate(uint64_t cbSize);
   // False when the last writes could not be completed.
   bool Close();
-  // Closes and deletes the file.
-  void Remove();
+  // Undoes Create where it can: a regular file it created is removed, one
+  // that was there is left empty, anything else is left alone.
+  void Discard();
+  // The system's reason for the last failed call.
+  int Errno() const { return iErrno_; }
 
 private:
-  OutputFile(UniqueFd fd, std::string sPath) : fd_(std::move(fd)), sPath_(std::move(sPath)) {}
+  OutputFile(UniqueFd fd, std::string sPath, bool bCreated, bool bRegular)
+      : fd_(std::move(fd)), sPath_(std::move(sPath)), bCreated_(bCreated), bRegular_(bRegular) {}
+  bool Failed();
 
   UniqueFd fd_;
   std::string sPath_;
-  uint64_t size_ = 0;
+  bool bCreated_;
+  bool bRegular_;
+  int iErrno_ = 0;
 };
 
 } // namespace trackfuse::ape

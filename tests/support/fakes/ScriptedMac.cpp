@@ -1,6 +1,7 @@
 #include "tests/support/fakes/ScriptedMac.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -98,19 +99,28 @@ int c_APECompress_Start(ape::APE_COMPRESS_HANDLE, const char* pOutputFilename,
   s.startedWithHeaderData = pHeaderData != nullptr;
   s.startedHeaderBytes = nHeaderBytes;
   if (s.startResult == 0) std::ofstream(pOutputFilename, std::ios::binary) << s.startBytes;
+  errno = s.startErrno;
   return s.startResult;
 }
 
 int c_APECompress_AddData(ape::APE_COMPRESS_HANDLE, unsigned char*, int nBytes) {
   if (!g_pScript) return ape::ERROR_UNDEFINED;
   g_pScript->addedSizes.push_back(nBytes);
+  errno = g_pScript->addDataErrno;
   return g_pScript->addDataResult;
 }
 
 int c_APECompress_Finish(ape::APE_COMPRESS_HANDLE, unsigned char*, int, int) {
   if (!g_pScript) return ape::ERROR_UNDEFINED;
   ++g_pScript->finishes;
+  errno = g_pScript->finishErrno;
   return g_pScript->finishResult;
+}
+
+int64_t c_APECompress_GetFileBytes(ape::APE_COMPRESS_HANDLE) {
+  if (!g_pScript) return -1;
+  ++g_pScript->fileBytesAsked;
+  return g_pScript->fileBytes;
 }
 
 int c_APECompress_GetBufferBytesAvailable(ape::APE_COMPRESS_HANDLE) { return 0; }

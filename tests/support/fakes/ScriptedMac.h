@@ -20,21 +20,25 @@ struct MacScript {
   // GetData delivers up to this many blocks in all, then 0.
   int blocksLeft = 0;
 
-  // Compressor: results of its calls. Start writes startBytes to the
-  // destination when it succeeds, as a codec starts its file.
+  // Compressor: results of its calls, and the errno each leaves when it
+  // fails. Start writes startBytes to the destination when it succeeds, as
+  // a codec starts its file; the file's length is then reported as
+  // fileBytes.
   int createError = 0, startResult = 0, addDataResult = 0, finishResult = 0;
+  int startErrno = 0, addDataErrno = 0, finishErrno = 0;
   std::string startBytes = "MAC data";
+  int64_t fileBytes = 8;
 
   // What the user did.
   int decompressCreates = 0, decompressDestroys = 0;
-  std::vector<int> blocksAsked;
-  std::vector<int> seeks;
-  std::string startedPath;
+  std::vector<int> blocksAsked{};
+  std::vector<int> seeks{};
+  std::string startedPath{};
   WAVEFORMATEX startedFormat{};
   int startedLevel = -1, startedMaxAudioBytes = 0, startedHeaderBytes = 0;
   bool startedWithHeaderData = false;
-  std::vector<int> addedSizes;
-  int finishes = 0, compressDestroys = 0;
+  std::vector<int> addedSizes{};
+  int finishes = 0, compressDestroys = 0, fileBytesAsked = 0;
 };
 
 } // namespace trackfuse::test
