@@ -22,6 +22,7 @@
 #include "Control/join/OutputIdentity.h"
 #include "Control/join/cExactWindow.h"
 #include "Control/join/mdlACM.h"
+#include "Control/stream/cEncoderRun.h"
 #include "Control/stream/cPCM.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/host/ComponentRuntime.h"
@@ -468,20 +469,20 @@ ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
   return {sPath, FileErrorReason(LastFileError())};
 }
 
-ErrorDetail cAudioJoin::EncoderDetail(const char* sOperation) const {
+ErrorDetail cAudioJoin::EncoderDetail() const {
   const EncoderFault fault = encoder_->Fault();
   const FileError& fileError = LastFileError();
   // The file layer names the operation that failed, where it was the one.
   if (fault.iErrno == 0 || (fileError.iErrno == fault.iErrno && fileError.sPath == Destination_))
     return OutputDetail();
+  const char* sOperation = fault.lCode == cEncoderRun::kErrWriteFailed ? "write" : "create";
   return {"", FaultReason(fault, sOperation, Destination_)};
 }
 
 void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
   // Every later block would meet the same fault: the join ends here, once.
   const EncoderFault fault = encoder_->Fault();
-  throw OutputFailure(fault.lCode != 0 ? fault.lCode : lResult, kTextCantEncode,
-                      EncoderDetail("write"));
+  throw OutputFailure(fault.lCode != 0 ? fault.lCode : lResult, kTextCantEncode, EncoderDetail());
 }
 
 bool cAudioJoin::TargetTakes(const EncoderInput& input) {
@@ -633,7 +634,7 @@ void cAudioJoin::RunJoin() {
     if (!TargetTakes(input)) return;
     if (encoder_->Init(Destination_, input.lSampleRate, input.nChannels, input.nBitsPerSample,
                        BlockSize_) != 0) {
-      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, EncoderDetail("create"));
+      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, EncoderDetail());
       return;
     }
     bEncoderStarted = true;
@@ -660,7 +661,7 @@ void cAudioJoin::RunJoin() {
     bool bOutputGone = !output.StillAtItsPath();
     const int32_t lFinish = encoder_->DeInit();
     bOutputGone = bOutputGone || !output.StillAtItsPath();
-    const ErrorDetail finishDetail = EncoderDetail("write"); // before the rewind below reads
+    const ErrorDetail finishDetail = EncoderDetail(); // before the rewind below reads
     converter_.reset();
     block_ = {};
     if (CurrentSource_) CurrentSource_->SeekTo(0, SEEK_PERCENT);

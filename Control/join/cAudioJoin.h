@@ -145,7 +145,7 @@ private:
   static ErrorDetail OutputDetail();
   static ErrorDetail SourceDetail(const std::string& sPath);
   // The encoder's reason for its fault, else the file layer's.
-  ErrorDetail EncoderDetail(const char* sOperation) const;
+  ErrorDetail EncoderDetail() const;
   // An encoder failure ends the join, reported once.
   [[noreturn]] void ReportEncodeFailure(int32_t lResult);
   // Whether the target takes the join's PCM and its length; raises why not.

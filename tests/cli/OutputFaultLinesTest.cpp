@@ -23,6 +23,13 @@ CliResult RunWithFileLimit(uint64_t cbLimit, const std::string& sArgs) {
   return {r.exitCode, r.stdoutText, std::string(err.begin(), err.end())};
 }
 
+// Past the first seconds of each target's output for 40 s of tone, short of the whole.
+uint64_t LimitPartWay(const std::string& sTarget) {
+  if (sTarget == "wav") return 2'000'000;
+  if (sTarget == "ogg") return 20'000;
+  return sTarget == "ape" ? 700'000 : 150'000;
+}
+
 TEST(OutputFaultLines, AFullDiskIsOneLineWithTheSameNumberAndReasonOnEveryTarget) {
   ASSERT_TRUE(HaveTool("sox"));
   TempDir dir;
@@ -34,7 +41,7 @@ TEST(OutputFaultLines, AFullDiskIsOneLineWithTheSameNumberAndReasonOnEveryTarget
     const std::string sAcm = std::string(szTarget) == "acm"
                                  ? "--acm-tag 'IMA ADPCM' --acm-format '44.100 kHz, 4 Bit, Stereo' "
                                  : "";
-    const CliResult r = RunWithFileLimit(std::string(szTarget) == "wav" ? 2'000'000 : 150'000,
+    const CliResult r = RunWithFileLimit(LimitPartWay(szTarget),
                                          "join -q --to " + std::string(szTarget) + " " + sAcm +
                                              "-o " + Quote(out) + " " + QuoteAll({a, a}));
     EXPECT_EQ(r.exitCode, 1);

@@ -62,8 +62,16 @@ double DecodedSeconds(const std::string& sPath) {
 // A file size past the first seconds of every target's output for 40 s of
 // tone, and short of the whole.
 uint64_t LimitPartWay(eJoinTo eTarget) {
-  if (eTarget == JOIN_TO_WAV) return 2'000'000;
-  return eTarget == JOIN_TO_OGG ? 40'000 : 150'000;
+  switch (eTarget) {
+  case JOIN_TO_WAV:
+    return 2'000'000;
+  case JOIN_TO_OGG:
+    return 20'000;
+  case JOIN_TO_APE:
+    return 700'000; // two of its frames
+  default:
+    return 150'000;
+  }
 }
 
 class OutputFault : public ::testing::TestWithParam<Target> {
