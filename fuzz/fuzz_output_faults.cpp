@@ -19,35 +19,19 @@
 #include "Control/encoders/WavHeader.h"
 #include "Control/stream/mdlFunctions.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/ImmediateSite.h"
 #include "platform/common/Endian.h"
 #include "trackfuse/Component.h"
 
 namespace {
 
 using namespace trackfuse;
+using fuzz::ImmediateSite;
 
 [[noreturn]] void Fail(const char* sWhat, long long a = 0, long long b = 0) {
   std::fprintf(stderr, "fuzz_output_faults: %s (%lld, %lld)\n", sWhat, a, b);
   std::abort();
 }
-
-class ImmediateSite final : public IHostSite {
-public:
-  void OneShotTimer(int32_t, std::function<void()> fnTimer) override {
-    pending_.push_back(std::move(fnTimer));
-  }
-  void YieldToHost() override {}
-  void RunPending() {
-    while (!pending_.empty()) {
-      auto fnTimer = std::move(pending_.back());
-      pending_.pop_back();
-      fnTimer();
-    }
-  }
-
-private:
-  std::vector<std::function<void()>> pending_;
-};
 
 class CountedEvents final : public IAudioJoinEvents {
 public:
