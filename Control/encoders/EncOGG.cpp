@@ -111,8 +111,8 @@ std::string EncOGG::Refusal(const EncoderInput& input) const {
   return {};
 }
 
-int32_t EncOGG::RefuseInit(int iErrno) {
-  FailRun(kErrInit, iErrno);
+int32_t EncOGG::RefuseInit(int iErrno, int32_t lFault) {
+  FailRun(lFault, iErrno);
   EndRun();
   return kErrInit;
 }
@@ -146,7 +146,7 @@ int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
     const int iErrno = LastFileError().iErrno;
     SealFile();
     FileClose(file_);
-    return RefuseInit(iErrno);
+    return RefuseInit(iErrno, kErrWriteFailed);
   }
 
   stream_ = std::move(stream);

@@ -83,7 +83,8 @@ private:
   // Forces the packets made so far out in a page and onto the disk.
   int32_t FlushToDisk();
   // Fails Init: nothing of the run is kept.
-  int32_t RefuseInit(int iErrno = 0);
+  // Init's answer 4; the fault keeps lFault (9 where a write failed).
+  int32_t RefuseInit(int iErrno = 0, int32_t lFault = kErrInit);
   // After a fault: the stream ended on its last whole packet.
   void SealFile();
 

@@ -138,16 +138,16 @@ int32_t EncWMA::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   if (!BuildProfile() || !CreateWriter(dstFilename)) return FailInit();
   const wm::HRESULT hr = StartWriting();
   const int iErrno = errno;
-  if (!Succeeded(hr))
-    return FailInit(hr == wm::NS_E_FILE_OPEN_FAILED || hr == wm::NS_E_FILE_WRITE ? iErrno : 0);
+  if (hr == wm::NS_E_FILE_WRITE) return FailInit(iErrno, kErrWriteFailed);
+  if (!Succeeded(hr)) return FailInit(hr == wm::NS_E_FILE_OPEN_FAILED ? iErrno : 0);
   cbPCMData = BlockBytes();
   BeginRun();
   return 0;
 }
 
-int32_t EncWMA::FailInit(int iErrno) {
+int32_t EncWMA::FailInit(int iErrno, int32_t lFault) {
   ReleaseRun();
-  FailRun(kErrInit, iErrno);
+  FailRun(lFault, iErrno);
   EndRun();
   return kErrInit;
 }

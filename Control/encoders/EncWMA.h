@@ -62,7 +62,8 @@ private:
   void WriteAttributes();
   void WriteAttribute(const char* szName, const std::string& sText);
   // Ends an Init that failed: nothing of the run stays, the fault is kept.
-  int32_t FailInit(int iErrno = 0);
+  // Init's answer 4; the fault keeps lFault (9 where a write failed).
+  int32_t FailInit(int iErrno = 0, int32_t lFault = kErrInit);
   void ReadBytesWritten();
   void ReleaseRun();
 

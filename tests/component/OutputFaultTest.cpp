@@ -114,6 +114,9 @@ TEST_P(OutputFault, ADeviceForADestinationIsNeverRemoved) {
   h.JoinInto(out, {a, a});
   ASSERT_EQ(h.recorder.Outcomes().size(), 1u);
   EXPECT_EQ(h.recorder.Outcomes().front().rfind("Error ", 0), 0u);
+  // At the header or at the first audio, it is a write that failed.
+  EXPECT_EQ(h.recorder.ErrorDetails().front().sReason,
+            "cannot write " + out + ": No space left on device");
   struct stat st;
   ASSERT_EQ(::stat(out.c_str(), &st), 0) << "the device node was removed";
   EXPECT_TRUE(S_ISCHR(st.st_mode));
