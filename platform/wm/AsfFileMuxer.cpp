@@ -9,15 +9,15 @@ namespace {
 constexpr int kIoBufferBytes = 32 * 1024;
 constexpr AVRational k100ns = {1, 10000000};
 
-int AvioError(const DiskFile& file) { return AVERROR(file.Fault() ? file.Fault() : EIO); }
+int AvioError(const OutputFile& file) { return AVERROR(file.Fault() ? file.Fault() : EIO); }
 
 int WriteToFile(void* opaque, uint8_t* pb, int cb) {
-  auto& file = *static_cast<DiskFile*>(opaque);
+  auto& file = *static_cast<OutputFile*>(opaque);
   return file.Write(pb, static_cast<size_t>(cb)) ? cb : AvioError(file);
 }
 
 int64_t SeekInFile(void* opaque, int64_t offset, int whence) {
-  auto& file = *static_cast<DiskFile*>(opaque);
+  auto& file = *static_cast<OutputFile*>(opaque);
   if (whence & AVSEEK_SIZE) {
     uint64_t cb = 0;
     return file.Size(cb) ? static_cast<int64_t>(cb) : AvioError(file);
@@ -33,13 +33,14 @@ void AsfFileMuxer::AvioContextFree::operator()(AVIOContext* p) const noexcept {
   avio_context_free(&p);
 }
 
-std::unique_ptr<AsfFileMuxer> AsfFileMuxer::Create(DiskFile& file, const AVCodecContext& encoder) {
+std::unique_ptr<AsfFileMuxer> AsfFileMuxer::Create(OutputFile& file,
+                                                   const AVCodecContext& encoder) {
   std::unique_ptr<AsfFileMuxer> muxer(new AsfFileMuxer(file, encoder));
   if (!muxer->Open(encoder)) return nullptr;
   return muxer;
 }
 
-AsfFileMuxer::AsfFileMuxer(DiskFile& file, const AVCodecContext& encoder)
+AsfFileMuxer::AsfFileMuxer(OutputFile& file, const AVCodecContext& encoder)
     : file_(file), encoderTimeBase_(encoder.time_base),
       ticksPerSecond_(av_rescale_q(1, AVRational{1, 1}, encoder.time_base)),
       cnsFrame_(static_cast<uint64_t>(av_rescale_q(encoder.frame_size, encoder.time_base, k100ns))),

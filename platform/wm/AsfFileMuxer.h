@@ -1,6 +1,6 @@
 #pragma once
 // An ASF file of one audio stream written by libavformat's muxer into a
-// DiskFile, with no metadata of its own (the header descriptions are written
+// OutputFile, with no metadata of its own (the header descriptions are written
 // afterwards). Packets reach the file as they are made; about once a second
 // of audio the header is set to the packets on disk, so that a run killed
 // on the way leaves a file that reads up to then. After a failed write the
@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "platform/common/FfmpegHandles.h"
+#include "platform/common/OutputFile.h"
 #include "platform/wm/AsfHeaderTally.h"
-#include "platform/wm/DiskFile.h"
 
 namespace trackfuse::wm {
 
@@ -19,7 +19,7 @@ class AsfFileMuxer {
 public:
   // Writes the header for the encoder's stream into the empty file; null
   // when it cannot be written (the file's Fault() tells a failed write).
-  static std::unique_ptr<AsfFileMuxer> Create(DiskFile& file, const AVCodecContext& encoder);
+  static std::unique_ptr<AsfFileMuxer> Create(OutputFile& file, const AVCodecContext& encoder);
   ~AsfFileMuxer();
   AsfFileMuxer(const AsfFileMuxer&) = delete;
   AsfFileMuxer& operator=(const AsfFileMuxer&) = delete;
@@ -36,20 +36,20 @@ private:
   struct AvioContextFree {
     void operator()(AVIOContext* p) const noexcept;
   };
-  // The output is the DiskFile's, not the context's to close.
+  // The output is the OutputFile's, not the context's to close.
   struct MuxerContextFree {
     void operator()(AVFormatContext* p) const noexcept { avformat_free_context(p); }
   };
   using AvioContextPtr = std::unique_ptr<AVIOContext, AvioContextFree>;
   using MuxerContextPtr = std::unique_ptr<AVFormatContext, MuxerContextFree>;
 
-  AsfFileMuxer(DiskFile& file, const AVCodecContext& encoder);
+  AsfFileMuxer(OutputFile& file, const AVCodecContext& encoder);
   bool Open(const AVCodecContext& encoder);
   // The header set to the packets that reached the file.
   bool Refresh();
   void FinishFromDisk();
 
-  DiskFile& file_;
+  OutputFile& file_;
   AvioContextPtr io_; // outlives the context that writes through it
   MuxerContextPtr context_;
   std::optional<AsfHeaderTally> tally_;

@@ -4,7 +4,7 @@
 
 namespace trackfuse::wm {
 
-std::optional<std::vector<uint8_t>> ReadAsfHeaderObject(DiskFile& file, uint64_t cbFile) {
+std::optional<std::vector<uint8_t>> ReadAsfHeaderObject(OutputFile& file, uint64_t cbFile) {
   std::vector<uint8_t> header(asf::kHeaderObjectFixedSize);
   if (cbFile < header.size() || !file.ReadAt(0, header.data(), header.size()) ||
       !asf::IsObject(header.data(), asf::kHeaderObject))

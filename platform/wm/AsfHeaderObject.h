@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/wm/DiskFile.h"
+#include "platform/common/OutputFile.h"
 
 namespace trackfuse::wm {
 
@@ -18,7 +18,7 @@ struct AsfChild {
 
 // The Header Object of a file of cbFile bytes; nullopt when the file does not
 // start with one that fits in it.
-std::optional<std::vector<uint8_t>> ReadAsfHeaderObject(DiskFile& file, uint64_t cbFile);
+std::optional<std::vector<uint8_t>> ReadAsfHeaderObject(OutputFile& file, uint64_t cbFile);
 
 // Its children in order; nullopt when one does not fit in the header.
 std::optional<std::vector<AsfChild>> AsfHeaderChildren(const std::vector<uint8_t>& header);

@@ -63,7 +63,7 @@ Bytes SplicedHeader(const Bytes& header, const AsfObjectRun& inserted, uint64_t 
 
 // Moves [from, end) to start at to, front first when it moves down and back
 // first when it moves up, so no byte is overwritten before it is copied.
-bool MoveTail(DiskFile& file, uint64_t from, uint64_t end, uint64_t to, size_t cbBlock) {
+bool MoveTail(OutputFile& file, uint64_t from, uint64_t end, uint64_t to, size_t cbBlock) {
   if (to == from) return true;
   Bytes block(std::min<uint64_t>(cbBlock, std::max<uint64_t>(end - from, 1)));
   if (to < from) {
@@ -89,11 +89,11 @@ bool MoveTail(DiskFile& file, uint64_t from, uint64_t end, uint64_t to, size_t c
 bool AsfHeaderRewriter::ReplaceDescriptions(const std::string& sPathUtf8,
                                             const std::vector<Attribute>& attributes,
                                             size_t cbBlock) {
-  const auto file = DiskFile::OpenExisting(sPathUtf8);
+  const auto file = OutputFile::OpenExisting(sPathUtf8);
   return file && ReplaceDescriptions(*file, attributes, cbBlock) && file->Close();
 }
 
-bool AsfHeaderRewriter::ReplaceDescriptions(DiskFile& file,
+bool AsfHeaderRewriter::ReplaceDescriptions(OutputFile& file,
                                             const std::vector<Attribute>& attributes,
                                             size_t cbBlock) {
   const auto inserted = AsfDescriptionObjects::Build(attributes);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/OutputFile.h"
 #include "platform/wm/AsfDescriptionObjects.h"
-#include "platform/wm/DiskFile.h"
 
 namespace trackfuse::wm {
 
@@ -20,7 +20,7 @@ public:
   // False when the file is not an ASF file this can edit or a read or write
   // failed (the file's Fault() tells which). A file that had to grow and
   // could not is left as it was.
-  static bool ReplaceDescriptions(DiskFile& file, const std::vector<Attribute>& attributes,
+  static bool ReplaceDescriptions(OutputFile& file, const std::vector<Attribute>& attributes,
                                   size_t cbBlock = kDefaultBlockBytes);
   // The same, on the file at a path.
   static bool ReplaceDescriptions(const std::string& sPathUtf8,

@@ -31,7 +31,7 @@ std::optional<uint64_t> PacketLastPayloadStart(const uint8_t* p, size_t cb) {
 
 } // namespace
 
-std::optional<AsfHeaderTally> AsfHeaderTally::Read(DiskFile& file) {
+std::optional<AsfHeaderTally> AsfHeaderTally::Read(OutputFile& file) {
   uint64_t cbFile = 0;
   if (!file.Size(cbFile)) return std::nullopt;
   const auto header = ReadAsfHeaderObject(file, cbFile);
@@ -69,7 +69,7 @@ uint64_t AsfHeaderTally::WholePacketsEnd(uint64_t cbHeld) const {
   return firstPacketAt_ + (cbHeld - firstPacketAt_) / cbPacket_ * cbPacket_;
 }
 
-std::optional<uint64_t> AsfHeaderTally::LastPayloadStart(DiskFile& file, uint64_t cbWhole) const {
+std::optional<uint64_t> AsfHeaderTally::LastPayloadStart(OutputFile& file, uint64_t cbWhole) const {
   // The longest payload parsing information before the times.
   uint8_t head[36];
   const size_t cbHead = std::min<size_t>(sizeof head, cbPacket_);
@@ -77,7 +77,7 @@ std::optional<uint64_t> AsfHeaderTally::LastPayloadStart(DiskFile& file, uint64_
   return PacketLastPayloadStart(head, cbHead);
 }
 
-bool AsfHeaderTally::Record(DiskFile& file, uint64_t cbHeld, uint64_t cnsLastObject) const {
+bool AsfHeaderTally::Record(OutputFile& file, uint64_t cbHeld, uint64_t cnsLastObject) const {
   const uint64_t cbWhole = WholePacketsEnd(cbHeld);
   const uint64_t nPackets = (cbWhole - firstPacketAt_) / cbPacket_;
   // The muxer's reckoning: the send duration ends with the last media

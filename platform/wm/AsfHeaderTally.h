@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/wm/DiskFile.h"
+#include "platform/common/OutputFile.h"
 
 namespace trackfuse::wm {
 
@@ -18,13 +18,13 @@ public:
   // Where the fields lie, from the header at the start of the file; nullopt
   // when it holds no header of fixed-size packets (a device node reads back
   // none).
-  static std::optional<AsfHeaderTally> Read(DiskFile& file);
+  static std::optional<AsfHeaderTally> Read(OutputFile& file);
 
   // The end of the last whole packet within the first cbHeld bytes.
   uint64_t WholePacketsEnd(uint64_t cbHeld) const;
   // Sets the fields to the whole packets within the first cbHeld bytes; the
   // last media object in them lasts cnsLastObject (100 ns units).
-  bool Record(DiskFile& file, uint64_t cbHeld, uint64_t cnsLastObject) const;
+  bool Record(OutputFile& file, uint64_t cbHeld, uint64_t cnsLastObject) const;
 
 private:
   // The stretches rewritten: File Properties from the file's size to the
@@ -33,7 +33,7 @@ private:
   static constexpr size_t kDataFieldsAt = 16, kDataFieldsSize = 32;
 
   // When the last packet's last payload starts, in ms.
-  std::optional<uint64_t> LastPayloadStart(DiskFile& file, uint64_t cbWhole) const;
+  std::optional<uint64_t> LastPayloadStart(OutputFile& file, uint64_t cbWhole) const;
 
   uint64_t filePropertiesAt_ = 0;
   uint64_t dataObjectAt_ = 0;

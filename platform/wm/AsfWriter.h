@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/acm/mmreg.h"
+#include "platform/common/OutputFile.h"
 #include "platform/wm/AttributeStore.h"
 #include "platform/wm/ComObject.h"
-#include "platform/wm/DiskFile.h"
 #include "platform/wm/SampleBufferPool.h"
 #include "platform/wm/StreamConfig.h"
 #include "platform/wm/WmPtr.h"
@@ -71,7 +71,7 @@ private:
   std::optional<WAVEFORMATEX> input_;
   AttributeStore attributes_;
   SampleBufferPool samples_;
-  std::unique_ptr<DiskFile> file_; // outlives the encoder that writes it
+  std::unique_ptr<OutputFile> file_; // outlives the encoder that writes it
   std::unique_ptr<WmaFileEncoder> encoder_;
   State state_ = State::Setup;
   // The run's, kept for its statistics after EndWriting.

@@ -35,7 +35,7 @@ WmaFileEncoder::Create(const WmaCodec& codec, const WmaFormat& format, const WAV
       std::move(encoder), std::move(converter), std::move(frame), std::move(packet)));
 }
 
-bool WmaFileEncoder::Start(DiskFile& file) {
+bool WmaFileEncoder::Start(OutputFile& file) {
   muxer_ = AsfFileMuxer::Create(file, *encoder_);
   return muxer_ && Prime();
 }

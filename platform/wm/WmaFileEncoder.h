@@ -7,8 +7,8 @@
 
 #include "platform/acm/mmreg.h"
 #include "platform/common/FfmpegHandles.h"
+#include "platform/common/OutputFile.h"
 #include "platform/wm/AsfFileMuxer.h"
-#include "platform/wm/DiskFile.h"
 #include "platform/wm/PcmInputConverter.h"
 #include "platform/wm/WmaCodecs.h"
 
@@ -22,7 +22,7 @@ public:
 
   // Writes the header into the empty file, which outlives this; false when
   // it cannot (the file's Fault() tells a failed write).
-  bool Start(DiskFile& file);
+  bool Start(OutputFile& file);
 
   // Whole sample frames of input PCM.
   bool Write(const uint8_t* pbPcm, uint32_t nFrames);

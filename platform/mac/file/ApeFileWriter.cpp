@@ -30,8 +30,9 @@ uint32_t ApeFileWriter::SeekEntriesFor(uint64_t cbMaxPcm, uint32_t blockAlign,
 std::unique_ptr<ApeFileWriter>
 ApeFileWriter::Create(const std::string& sPath, const ApeWriterSetup& setup, ApeWriteFault& fault) {
   fault = {};
-  std::unique_ptr<OutputFile> file = OutputFile::Create(sPath, fault.iErrno);
+  std::unique_ptr<OutputFile> file = OutputFile::CreateOrTruncate(sPath);
   if (!file) {
+    fault.iErrno = errno;
     fault.error = ERROR_INVALID_OUTPUT_FILE;
     return nullptr;
   }
@@ -39,7 +40,7 @@ ApeFileWriter::Create(const std::string& sPath, const ApeWriterSetup& setup, Ape
   // The empty seek table, then the headers of no frames in front of it.
   if (!writer->file_->WriteAt(kHeadBytes, writer->seekTable_) ||
       writer->Refresh() != ERROR_SUCCESS) {
-    writer->Fail(writer->file_->Errno());
+    writer->Fail(writer->file_->Fault());
     fault = writer->fault_;
     writer->file_->Discard();
     writer->file_.reset();
@@ -93,7 +94,7 @@ int ApeFileWriter::WriteFrame(std::span<const uint8_t> coded, uint32_t blocks) {
   const std::span<const uint8_t> bytes(words_);
   if (!file_->WriteAt(at + cbShared, bytes.subspan(cbShared)) ||
       !file_->WriteAt(at, bytes.first(cbShared)))
-    return Fail(file_->Errno());
+    return Fail(file_->Fault());
   md5_.Update(bytes.first(cbWhole));
   cbWholeWords_ += cbWhole;
   partialWord_.assign(partial.begin(), partial.begin() + cbPartial);
@@ -105,7 +106,7 @@ int ApeFileWriter::WriteFrame(std::span<const uint8_t> coded, uint32_t blocks) {
 
   // Its seek entry, then the headers that count it.
   if (!file_->WriteAt(kHeadBytes + entry, std::span(seekTable_).subspan(entry, 4)))
-    return Fail(file_->Errno());
+    return Fail(file_->Fault());
   return Refresh();
 }
 
@@ -150,7 +151,7 @@ int ApeFileWriter::Refresh() {
   head.insert(head.end(), header.begin(), header.end());
   // One write inside the first page: the descriptor never disagrees with
   // the header.
-  return file_->WriteAt(0, head) ? ERROR_SUCCESS : Fail(file_->Errno());
+  return file_->WriteAt(0, head) ? ERROR_SUCCESS : Fail(file_->Fault());
 }
 
 void ApeFileWriter::CompleteToFramesWritten() {
@@ -169,11 +170,11 @@ int ApeFileWriter::Finish(std::span<const uint8_t> terminating, uint32_t cbWavTe
       wavTail_.assign(terminating.begin(), terminating.begin() + cbWavTerminating);
       Refresh();
     } else {
-      Fail(file_->Errno());
+      Fail(file_->Fault());
     }
   }
   if (fault_.error) CompleteToFramesWritten();
-  if (!file_->Close()) Fail(file_->Errno());
+  if (!file_->Close()) Fail(file_->Fault());
   file_.reset();
   return fault_.error;
 }

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/OutputFile.h"
 #include "platform/mac/codec/FrameCodec.h"
 #include "platform/mac/file/Md5.h"
-#include "platform/mac/file/OutputFile.h"
 #include "platform/mac/file/StreamWordOrder.h"
 
 namespace trackfuse::ape {

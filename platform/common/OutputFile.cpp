@@ -1,4 +1,4 @@
-#include "platform/wm/DiskFile.h"
+#include "platform/common/OutputFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,50 +6,54 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace trackfuse::wm {
+namespace trackfuse {
 
-std::unique_ptr<DiskFile> DiskFile::CreateOrTruncate(const std::string& sPath) {
+std::unique_ptr<OutputFile> OutputFile::CreateOrTruncate(const std::string& sPath) {
   UniqueFd fd(::open(sPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   const bool bCreated = fd.IsOpen();
   // Whatever is there is opened as it is, never made anew. O_CREAT again for
   // a dangling link or a file removed meanwhile: such a file counts as not
-  // created, so it is never removed.
-  if (!bCreated && errno == EEXIST)
+  // created, so it is never removed. A file that may only be written is
+  // written without reading back.
+  if (!bCreated && errno == EEXIST) {
     fd.Reset(::open(sPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.IsOpen() && errno == EACCES)
+      fd.Reset(::open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  }
   if (!fd.IsOpen()) return nullptr;
-  return std::unique_ptr<DiskFile>(new DiskFile(std::move(fd), sPath, bCreated));
+  return std::unique_ptr<OutputFile>(new OutputFile(std::move(fd), sPath, bCreated));
 }
 
-std::unique_ptr<DiskFile> DiskFile::OpenExisting(const std::string& sPath) {
+std::unique_ptr<OutputFile> OutputFile::OpenExisting(const std::string& sPath) {
   UniqueFd fd(::open(sPath.c_str(), O_RDWR | O_CLOEXEC));
   if (!fd.IsOpen()) return nullptr;
-  auto file = std::unique_ptr<DiskFile>(new DiskFile(std::move(fd), sPath, false));
+  auto file = std::unique_ptr<OutputFile>(new OutputFile(std::move(fd), sPath, false));
   uint64_t cb = 0;
   if (file->Size(cb)) file->cbExtent_ = cb;
   return file;
 }
 
-DiskFile::DiskFile(UniqueFd fd, std::string sPath, bool bCreated)
+OutputFile::OutputFile(UniqueFd fd, std::string sPath, bool bCreated)
     : fd_(std::move(fd)), sPath_(std::move(sPath)), bCreated_(bCreated) {
   struct stat st {};
   bRegular_ = ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool DiskFile::Failed() {
+bool OutputFile::Failed() {
   if (fault_ == 0) fault_ = errno ? errno : EIO;
   return false;
 }
 
-void DiskFile::Extend(uint64_t cbEnd) { cbExtent_ = std::max(cbExtent_, cbEnd); }
+void OutputFile::Extend(uint64_t cbEnd) { cbExtent_ = std::max(cbExtent_, cbEnd); }
 
-bool DiskFile::Size(uint64_t& cb) {
+bool OutputFile::Size(uint64_t& cb) {
   struct stat st {};
   if (::fstat(fd_.Get(), &st) != 0) return Failed();
   cb = static_cast<uint64_t>(st.st_size);
   return true;
 }
 
-bool DiskFile::ReadAt(uint64_t at, uint8_t* p, size_t cb) {
+bool OutputFile::ReadAt(uint64_t at, uint8_t* p, size_t cb) {
   while (cb > 0) {
     const ssize_t n = ::pread(fd_.Get(), p, cb, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
@@ -60,7 +64,7 @@ bool DiskFile::ReadAt(uint64_t at, uint8_t* p, size_t cb) {
   return true;
 }
 
-bool DiskFile::WriteAt(uint64_t at, const uint8_t* p, size_t cb) {
+bool OutputFile::WriteAt(uint64_t at, const uint8_t* p, size_t cb) {
   while (cb > 0) {
     const ssize_t n = ::pwrite(fd_.Get(), p, cb, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
@@ -71,13 +75,14 @@ bool DiskFile::WriteAt(uint64_t at, const uint8_t* p, size_t cb) {
   return true;
 }
 
-bool DiskFile::Truncate(uint64_t cb) {
+bool OutputFile::Truncate(uint64_t cb) {
+  if (!bRegular_) return true;
   if (::ftruncate(fd_.Get(), static_cast<off_t>(cb)) != 0) return Failed();
   cbExtent_ = cb;
   return true;
 }
 
-bool DiskFile::Write(const uint8_t* p, size_t cb) {
+bool OutputFile::Write(const uint8_t* p, size_t cb) {
   while (cb > 0) {
     const ssize_t n = ::write(fd_.Get(), p, cb);
     if (n < 0 && errno == EINTR) continue;
@@ -88,7 +93,7 @@ bool DiskFile::Write(const uint8_t* p, size_t cb) {
   return true;
 }
 
-std::optional<uint64_t> DiskFile::Seek(int64_t offset, int whence) {
+std::optional<uint64_t> OutputFile::Seek(int64_t offset, int whence) {
   const off_t at = ::lseek(fd_.Get(), static_cast<off_t>(offset), whence);
   if (at < 0) {
     Failed();
@@ -98,9 +103,9 @@ std::optional<uint64_t> DiskFile::Seek(int64_t offset, int whence) {
   return position_;
 }
 
-bool DiskFile::Close() { return fd_.Close() || Failed(); }
+bool OutputFile::Close() { return fd_.Close() || Failed(); }
 
-void DiskFile::Discard() {
+void OutputFile::Discard() {
   const int iSaved = errno;
   struct stat mine {
   }, named{};
@@ -115,4 +120,4 @@ void DiskFile::Discard() {
   errno = iSaved;
 }
 
-} // namespace trackfuse::wm
+} // namespace trackfuse

@@ -1,31 +1,32 @@
 #pragma once
-// A file the writer works on: written in order (the muxer's output) or at
-// offsets (header edits), read back at offsets. It keeps the system's reason
-// (errno) for its first failed operation, the length its writes gave it, and
-// whether this opening created it, so that giving up never removes what the
-// run did not make.
+// The file a writer of the platform's services makes: written in order (a
+// muxer's output) or at offsets (header edits), read back at offsets. It
+// keeps the system's reason (errno) for its first failed operation, the
+// length its writes gave it, and whether this opening created it, so that
+// giving up never removes what the run did not make.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/common/UniqueFd.h"
 
-namespace trackfuse::wm {
+namespace trackfuse {
 
-class DiskFile {
+class OutputFile {
 public:
   // A run's destination: created when it does not exist, else emptied in
-  // place (its mode, owner and kind stay). Null with errno set when it
-  // cannot be opened.
-  static std::unique_ptr<DiskFile> CreateOrTruncate(const std::string& sPath);
+  // place (its mode, owner and kind stay). Opened for reading too where the
+  // file allows it. Null with errno set when it cannot be opened.
+  static std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& sPath);
   // An existing file to edit in place; null with errno set.
-  static std::unique_ptr<DiskFile> OpenExisting(const std::string& sPath);
+  static std::unique_ptr<OutputFile> OpenExisting(const std::string& sPath);
 
-  DiskFile(const DiskFile&) = delete;
-  DiskFile& operator=(const DiskFile&) = delete;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
   bool Created() const { return bCreated_; }
   bool IsRegular() const { return bRegular_; }
@@ -39,6 +40,10 @@ public:
   // False on a failure or when the file ends first.
   bool ReadAt(uint64_t at, uint8_t* p, size_t cb);
   bool WriteAt(uint64_t at, const uint8_t* p, size_t cb);
+  bool WriteAt(uint64_t at, std::span<const uint8_t> bytes) {
+    return WriteAt(at, bytes.data(), bytes.size());
+  }
+  // Ends a regular file at cb bytes; any other file (a device) keeps what it took.
   bool Truncate(uint64_t cb);
   // At the file's own position, which Seek moves.
   bool Write(const uint8_t* p, size_t cb);
@@ -51,7 +56,7 @@ public:
   void Discard();
 
 private:
-  DiskFile(UniqueFd fd, std::string sPath, bool bCreated);
+  OutputFile(UniqueFd fd, std::string sPath, bool bCreated);
   bool Failed();
   void Extend(uint64_t cbEnd);
 
@@ -64,4 +69,4 @@ private:
   uint64_t position_ = 0;
 };
 
-} // namespace trackfuse::wm
+} // namespace trackfuse
