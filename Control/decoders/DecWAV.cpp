@@ -15,9 +15,6 @@ static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
-// The data size of a header written before the length was known.
-constexpr uint32_t kUnknownDataSize = 0xFFFFFFFF;
-
 // A format chunk holds the record and at most cbSize (16-bit) extra bytes;
 // anything beyond that no reader of the record can reach.
 constexpr uint32_t kMaxFormatBytes = kWaveFormatExSize + std::numeric_limits<uint16_t>::max();
@@ -104,7 +101,7 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
   // than it declares; time and seeks follow what is there.
   cbData_ = std::min<uint64_t>(data.lSize, static_cast<uint64_t>(cbFile - data.lOffset));
   // A streaming writer's placeholder claims nothing.
-  bClaimsSize_ = data.lSize != 0 && data.lSize != kUnknownDataSize;
+  bClaimsSize_ = data.lSize != 0 && data.lSize != kRiffUnknownSize;
   cbClaimed_ = data.lSize;
   lFilePosition_ = data.lOffset;
   formatBytes_ = std::move(formatBytes);

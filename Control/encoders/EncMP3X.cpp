@@ -186,7 +186,7 @@ int32_t EncMP3X::DeInit() {
 Mp3FrameRun EncMP3X::CutToWholeFrames() {
   Mp3FrameRun run = WalkMp3Frames(file_);
   // Devices and pipes cannot be cut, and keep what they took.
-  if (IsOrdinaryFile(file_)) FileSpace::Truncate(file_, run.cbEnd);
+  if (FileIsRegular(file_)) FileTruncate(file_, run.cbEnd);
   return run;
 }
 

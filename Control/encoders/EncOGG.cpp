@@ -119,7 +119,7 @@ int32_t EncOGG::RefuseInit(int iErrno, int32_t lFault) {
 
 void EncOGG::SealFile() {
   bool bWritten = true;
-  OggStreamSeal::Seal(file_, bWritten);
+  OggStreamSeal::Seal(file_, ogg_, bWritten);
   if (!bWritten) FailWrite(LastFileError().iErrno);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/common/Endian.h"
+
 namespace trackfuse {
 
 namespace {
@@ -26,15 +28,6 @@ constexpr uint32_t kAllFields = 0x0F;
 // samples tells it to drop none.
 constexpr uint32_t kDecoderDelay = 529;
 
-void PutBigEndian(uint8_t* p, uint32_t v, size_t cb) {
-  for (size_t i = 0; i < cb; ++i)
-    p[i] = static_cast<uint8_t>(v >> (8 * (cb - 1 - i)));
-}
-
-uint32_t BigEndian32(const uint8_t* p) {
-  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
-}
-
 } // namespace
 
 bool LameTagFrame::Describe(const Mp3FrameRun& run) {
@@ -47,13 +40,13 @@ bool LameTagFrame::Describe(const Mp3FrameRun& run) {
   if (tag + kTagEnd > frame_.size()) return false;
   uint8_t* p = frame_.data() + tag;
   if ((std::memcmp(p, "Xing", 4) != 0 && std::memcmp(p, "Info", 4) != 0) ||
-      BigEndian32(p + kFlags) != kAllFields)
+      endian::GetBE32(p + kFlags) != kAllFields)
     return false;
 
   const auto nAudioFrames = static_cast<uint32_t>(run.frameOffsets.size() - 1);
   const auto cbStream = static_cast<uint32_t>(run.cbEnd);
-  PutBigEndian(p + kFrameCount, nAudioFrames, 4);
-  PutBigEndian(p + kStreamSize, cbStream, 4);
+  endian::PutBE32(p + kFrameCount, nAudioFrames);
+  endian::PutBE32(p + kStreamSize, cbStream);
   // Entry i: where the frame at i percent of the audio starts, in 256ths of
   // the stream.
   for (size_t i = 0; i < kSeekEntries; ++i) {
@@ -65,9 +58,9 @@ bool LameTagFrame::Describe(const Mp3FrameRun& run) {
   p[kDelayAndPadding + 1] =
       static_cast<uint8_t>((p[kDelayAndPadding + 1] & 0xF0) | kDecoderDelay >> 8);
   p[kDelayAndPadding + 2] = static_cast<uint8_t>(kDecoderDelay & 0xFF);
-  PutBigEndian(p + kMusicLength, cbStream, 4);
-  PutBigEndian(p + kMusicCrc, run.musicCrc, 2);
-  PutBigEndian(p + kTagCrc, LameCrc16(frame_.data(), tag + kTagCrc), 2);
+  endian::PutBE32(p + kMusicLength, cbStream);
+  endian::PutBE16(p + kMusicCrc, run.musicCrc);
+  endian::PutBE16(p + kTagCrc, LameCrc16(frame_.data(), tag + kTagCrc));
   return true;
 }
 

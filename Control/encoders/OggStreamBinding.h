@@ -29,6 +29,9 @@ public:
   int StreamClear(ogg_stream_state* os) const {
     return CallAs<decltype(::ogg_stream_clear)>("ogg_stream_clear", os);
   }
+  void PageChecksumSet(ogg_page* og) const {
+    CallAs<decltype(::ogg_page_checksum_set)>("ogg_page_checksum_set", og);
+  }
 };
 
 } // namespace trackfuse

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Control/encoders/OggStreamBinding.h"
 #include "Control/stream/mdlFunctions.h"
 
 namespace trackfuse {
@@ -15,10 +16,8 @@ public:
   // Cuts and marks the file's stream; the file's new size, 0 when not one
   // packet reached it whole. False in bWritten when rewriting the last page
   // failed (the file is then cut all the same).
-  static int64_t Seal(FileRecord& file, bool& bWritten);
-
-  // The Ogg page checksum of cb bytes (CRC-32, polynomial 0x04C11DB7, from 0).
-  static uint32_t PageCrc(const uint8_t* p, size_t cb);
+  // The pages' checksums are the library's.
+  static int64_t Seal(FileRecord& file, const OggStreamBinding& ogg, bool& bWritten);
 };
 
 } // namespace trackfuse

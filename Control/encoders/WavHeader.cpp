@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "Control/stream/mdlFunctions.h"
 #include "platform/common/Endian.h"
 
 namespace trackfuse {
 
 namespace {
 
-constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
 constexpr uint32_t kDs64Contents = WavHeader::kDs64ChunkSize - 8;
 
 // The form header, any chunks that go before the format chunk, the format
@@ -32,7 +32,7 @@ std::vector<uint8_t> HeaderWithSizes(const char* sForm, const std::vector<uint8_
 }
 
 uint32_t Clamped(uint64_t cb) {
-  return static_cast<uint32_t>(std::min<uint64_t>(cb, kUnknownSize));
+  return static_cast<uint32_t>(std::min<uint64_t>(cb, kRiffUnknownSize));
 }
 
 } // namespace
@@ -44,7 +44,7 @@ std::vector<uint8_t> WavHeader::Render(const std::vector<uint8_t>& formatRecord,
 }
 
 std::vector<uint8_t> WavHeader::RenderProvisional(const std::vector<uint8_t>& formatRecord) {
-  return HeaderWithSizes("RIFF", {}, formatRecord, kUnknownSize, kUnknownSize);
+  return HeaderWithSizes("RIFF", {}, formatRecord, kRiffUnknownSize, kRiffUnknownSize);
 }
 
 std::vector<uint8_t> WavHeader::RenderRf64(const std::vector<uint8_t>& formatRecord,
@@ -58,7 +58,7 @@ std::vector<uint8_t> WavHeader::RenderRf64(const std::vector<uint8_t>& formatRec
   PutLE64(&ds64[16], cbData);
   PutLE64(&ds64[24], nSamples);
   // The table of other chunks' sizes stays empty: only data needs one.
-  return HeaderWithSizes("RF64", ds64, formatRecord, kUnknownSize, kUnknownSize);
+  return HeaderWithSizes("RF64", ds64, formatRecord, kRiffUnknownSize, kRiffUnknownSize);
 }
 
 } // namespace trackfuse

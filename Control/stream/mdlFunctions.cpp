@@ -169,7 +169,6 @@ uint32_t HexToU32(const std::string& sHex) {
 // with the 64-bit sizes: the form's, the data chunk's, the sample count, and
 // a table of other chunks' sizes.
 constexpr int64_t kFormChildrenOffset = 12;
-constexpr uint32_t kSizeInDs64 = 0xFFFFFFFFu;
 constexpr size_t kDs64Offset = 20;
 constexpr uint32_t kDs64DataSizeAt = 8;
 constexpr uint32_t kDs64MinSize = 24;
@@ -188,7 +187,7 @@ struct Ds64Sizes {
     for (const auto& [sEntry, cbSize] : table)
       if (sEntry == sId) return cbSize;
     // Unlisted: the size field is all the file says.
-    return kSizeInDs64;
+    return kRiffUnknownSize;
   }
 };
 
@@ -426,7 +425,6 @@ int32_t FileTruncate(FileRecord& file, int64_t cbLength) {
     iResult = ::ftruncate(file.Handle, static_cast<off_t>(cbLength));
   } while (iResult != 0 && errno == EINTR);
   if (iResult != 0) return NoteFailure("write", file.Path, errno);
-  NoteSuccess();
   return 0;
 }
 
@@ -569,7 +567,7 @@ RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]) {
   int64_t lOffset = mmioSeek(mmio.get(), 0, SEEK_CUR);
   if (lOffset <= 0 || lOffset > UINT32_MAX) return {};
   const uint64_t cbSize =
-      rf64 && chunk.cksize == kSizeInDs64 ? rf64->SizeOf(sCode) : uint64_t{chunk.cksize};
+      rf64 && chunk.cksize == kRiffUnknownSize ? rf64->SizeOf(sCode) : uint64_t{chunk.cksize};
   return {static_cast<uint32_t>(lOffset), cbSize};
 }
 

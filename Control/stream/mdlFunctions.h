@@ -73,7 +73,8 @@ int64_t FileSeek(FileRecord& file, int64_t lDistance, int iMethod);
 int64_t FileTell(FileRecord& file);
 int64_t FileSize(FileRecord& file);
 // Cuts (or extends) the file to cbLength bytes after writing what is
-// pending; 0, or -1 on failure.
+// pending; 0, or -1 on failure. Like closing, it only ever records a
+// failure: a cut after a failed write keeps that write's reason.
 int32_t FileTruncate(FileRecord& file, int64_t cbLength);
 // An ordinary file, not a pipe or a device: one whose size says what it holds.
 bool FileIsRegular(FileRecord& file);
@@ -145,6 +146,9 @@ struct RiffChunk {
   uint32_t lOffset = 0;
   uint64_t lSize = 0;
 };
+// The 32-bit size a RIFF header gives for a length it does not know: one
+// written before the end, or an RF64 form's (its "ds64" holds the sizes).
+inline constexpr uint32_t kRiffUnknownSize = 0xFFFFFFFFu;
 RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]);
 
 // Real to integer, halves to even.

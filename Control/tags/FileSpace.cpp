@@ -18,17 +18,8 @@ bool FileSpace::Reserve(FileRecord& file, int64_t cbSize) {
   if (error == 0) return true;
   // Where the file system cannot allocate, the C library writes the blocks
   // itself and may stop part way: the file goes back to its old end.
-  Truncate(file, cbOld);
+  FileTruncate(file, cbOld);
   return false;
-}
-
-bool FileSpace::Truncate(FileRecord& file, int64_t cbSize) {
-  if (FileFlush(file) != 0) return false;
-  int r;
-  do {
-    r = ::ftruncate(file.Handle, static_cast<off_t>(cbSize));
-  } while (r != 0 && errno == EINTR);
-  return r == 0;
 }
 
 } // namespace trackfuse

@@ -14,8 +14,6 @@ public:
   // read as zeros); false, with the file at its old size, when the space is
   // not there.
   static bool Reserve(FileRecord& file, int64_t cbSize);
-  // Ends the file at cbSize bytes.
-  static bool Truncate(FileRecord& file, int64_t cbSize);
 };
 
 } // namespace trackfuse

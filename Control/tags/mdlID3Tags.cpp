@@ -1,7 +1,5 @@
 #include "Control/tags/mdlID3Tags.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <string_view>
@@ -137,7 +135,7 @@ std::vector<uint8_t> RenderID3v2(const std::vector<ID3v2Frame>& frames, int64_t 
 // as it is: a file that may not be written is not made writable.
 FileRecord OpenForUpdate(const std::string& sPath) {
   FileRecord file = FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
-  if (file.IsOpen() && !IsOrdinaryFile(file)) FileClose(file);
+  if (file.IsOpen() && !FileIsRegular(file)) FileClose(file);
   return file;
 }
 
@@ -159,7 +157,7 @@ bool InsertGrownTag(FileRecord& file, const std::vector<uint8_t>& tag, int64_t c
   if (!mover.Move(cbOld, cbTotal, cbAudio)) {
     const int64_t cbMoved = mover.Moved();
     FileRegionMover(file).Move(cbTotal + cbAudio - cbMoved, cbOld + cbAudio - cbMoved, cbMoved);
-    FileSpace::Truncate(file, cbFile);
+    FileTruncate(file, cbFile);
     return false;
   }
   return WriteAt(file, 0, tag.data(), tag.size());
@@ -167,13 +165,8 @@ bool InsertGrownTag(FileRecord& file, const std::vector<uint8_t>& tag, int64_t c
 
 } // namespace
 
-bool IsOrdinaryFile(FileRecord& file) {
-  struct stat st;
-  return ::fstat(file.Handle, &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool WriteID3v1(FileRecord& file, const TagRecord& tags) {
-  if (!IsOrdinaryFile(file)) return false;
+  if (!FileIsRegular(file)) return false;
   const int64_t cbFile = FileSize(file);
   if (cbFile < 0) return false;
   int64_t lPosition = cbFile;
@@ -188,14 +181,14 @@ bool WriteID3v1(FileRecord& file, const TagRecord& tags) {
   const auto tag = ID3v1For(tags).Render();
   if (!FileSpace::Reserve(file, lPosition + static_cast<int64_t>(tag.size()))) return false;
   if (!WriteAt(file, lPosition, tag.data(), tag.size())) {
-    if (lPosition == cbFile) FileSpace::Truncate(file, cbFile);
+    if (lPosition == cbFile) FileTruncate(file, cbFile);
     return false;
   }
   return true;
 }
 
 bool WriteID3v2(FileRecord& file, const TagRecord& tags) {
-  if (!IsOrdinaryFile(file)) return false;
+  if (!FileIsRegular(file)) return false;
   const int64_t cbFile = FileSize(file);
   if (cbFile < 0) return false;
   const int64_t cbOld = ID3v2TagSize(file, 0);

@@ -24,8 +24,6 @@ bool WriteID3v2(FileRecord& file, const TagRecord& tags);
 // written is refused, never made writable.
 bool WriteID3v1(const std::string& sPath, const TagRecord& tags);
 bool WriteID3v2(const std::string& sPath, const TagRecord& tags);
-// True when the open file is an ordinary one (not a device, pipe or folder).
-bool IsOrdinaryFile(FileRecord& file);
 
 // Total size (header, body, footer) of the ID3v2 tag at lOffset; 0 when none
 // starts there, or when the size it gives runs past the end of the file.
