@@ -2,6 +2,7 @@
 
 #include "platform/common/FileIdentity.h"
 #include "trackfuse/Destination.h"
+#include "trackfuse/JoinErrors.h"
 
 namespace trackfuse {
 
@@ -14,7 +15,7 @@ bool DestinationIsASource(const std::string& sDestination,
 void CheckDestinationIsNoSource(const std::string& sDestination,
                                 const std::vector<std::string>& sources) {
   if (DestinationIsASource(sDestination, sources))
-    throw ComponentError(kErrDestinationIsSource, kTextDestinationIsSource);
+    throw ComponentError(kErrDestinationIsSource.lNumber, kErrDestinationIsSource.sText);
 }
 
 } // namespace trackfuse

@@ -40,22 +40,6 @@ constexpr const char* kTextJoinRunning = "Not allowed while a join is running";
 constexpr const char* kDefaultAcmTag = "PCM";
 constexpr const char* kDefaultAcmFormat = "44.100 kHz, 16 Bit, Stereo";
 
-// Errors the join raises.
-constexpr int32_t kJoinErrSource = 1;
-constexpr int32_t kJoinErrTarget = 4;
-constexpr int32_t kJoinErrConversion = 5;
-constexpr int32_t kJoinErrEncoderInit = 6;
-constexpr int32_t kJoinErrOutputGone = 12;
-constexpr const char* kTextFileMissing = "File doen't exist";
-constexpr const char* kTextNothingToJoin = "Nothing to join.";
-constexpr const char* kTextCantOpenSource = "Can't open source file";
-constexpr const char* kTextUnsupportedTarget = "Doesn't support file format";
-constexpr const char* kTextCantInitConversion = "Can't init conversion";
-constexpr const char* kTextCantInitEncoder = "Can't init formats conversion";
-constexpr const char* kTextCantEncode = "Can't encode audio";
-constexpr const char* kTextCantReadSource = "Can't read source file";
-constexpr const char* kTextCantFinish = "Can't finish output file";
-
 // An entry that stops this much short of its header's length or more ended early.
 constexpr int32_t kEarlyEndToleranceMs = 20;
 
@@ -73,6 +57,28 @@ bool TargetNeeds16Bit(eJoinTo eTarget, const cSoundInf& source) {
   if (eTarget == JOIN_TO_APE) return source.BitsPerSample() > 16;
   return eTarget == JOIN_TO_MP3 || eTarget == JOIN_TO_OGG || eTarget == JOIN_TO_WMA;
 }
+
+// What a host's handler threw during a join, carried past the join's own
+// handlers to the host once the join is unwound.
+struct HostCallFailed {
+  std::exception_ptr thrown;
+};
+
+// What Info_* describe after a failed OpenFile: no file.
+class NoFileInfo final : public cSoundInf {
+public:
+  const StrmTags& Tags() const override { return tags_; }
+  bool Force16Bit() const override { return false; }
+  int32_t Samplerate() const override { return 0; }
+  int16_t Channels() const override { return 0; }
+  int16_t BitsPerSample() const override { return 0; }
+  int32_t Bitrate() const override { return 0; }
+  int32_t Position() const override { return 0; }
+  int32_t Duration() const override { return 0; }
+
+private:
+  StrmTags tags_;
+};
 
 // A failure of the output: every later block would fail too, so the join
 // ends at once (the encoder still closes the file).
@@ -105,7 +111,44 @@ const bool g_registered = RegisterComponentClass(kAudioJoinIdentifier, CreateCom
 
 } // namespace
 
-cAudioJoin::cAudioJoin() : timerTarget_(std::make_shared<cAudioJoin*>(this)) {
+// Whatever ends the join (its end, a fault, a host's handler that throws),
+// the encoder is finished with what it was given, the converter released
+// and the component idle again.
+class cAudioJoin::JoinScope {
+public:
+  explicit JoinScope(cAudioJoin& join) : Join_(join) { Join_.Joining_ = true; }
+  ~JoinScope() {
+    FinishEncoder();
+    Join_.Converter_.reset();
+    Join_.Block_ = {};
+    Join_.Encoder_ = nullptr;
+    Join_.Joining_ = false;
+  }
+  JoinScope(const JoinScope&) = delete;
+  JoinScope& operator=(const JoinScope&) = delete;
+
+  // The encoder's Init succeeded: it holds the output until finished.
+  void EncoderStarted() { EncoderRunning_ = true; }
+
+  // The encoder's DeInit, once; 0 when it was not running.
+  int32_t FinishEncoder() noexcept {
+    if (!EncoderRunning_) return 0;
+    EncoderRunning_ = false;
+    try {
+      return Join_.Encoder_->DeInit();
+    } catch (...) {
+      // An encoder reports by its codes; a library that throws all the
+      // same must not take the unwinding with it.
+      return cEncoderRun::kErrWriteFailed;
+    }
+  }
+
+private:
+  cAudioJoin& Join_;
+  bool EncoderRunning_ = false;
+};
+
+cAudioJoin::cAudioJoin() : TimerTarget_(std::make_shared<cAudioJoin*>(this)) {
   (void)g_registered;
   ComponentObjectCreated();
 }
@@ -116,10 +159,10 @@ cAudioJoin::~cAudioJoin() {
 }
 
 void cAudioJoin::Release() {
-  if (bJoining_) {
+  if (Joining_) {
     // Destroyed from a yield inside the join: stop it and go when it returns.
-    bReleasePending_ = true;
-    events_ = nullptr;
+    ReleasePending_ = true;
+    Events_ = nullptr;
     CancelRequested_ = true;
     return;
   }
@@ -128,16 +171,16 @@ void cAudioJoin::Release() {
 
 void cAudioJoin::SetHost(IHostSite* pSite, IAudioJoinEvents* pEvents) {
   // An armed timer starts the join on whatever site is set when it fires.
-  if (bTimerArmed_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
+  if (TimerArmed_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
   RefuseWhileJoining();
-  site_ = pSite;
-  events_ = pEvents;
+  Site_ = pSite;
+  Events_ = pEvents;
 }
 
 // ---- list of sources ----
 
 void cAudioJoin::RefuseWhileJoining() const {
-  if (bJoining_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
+  if (Joining_) throw ComponentError(kErrInvalidCall, kTextJoinRunning);
 }
 
 const cAudioJoin::FileEntry& cAudioJoin::Entry(int32_t lItem) const {
@@ -174,8 +217,10 @@ void cAudioJoin::AudioFilesClear() {
 // ---- information on the file opened last ----
 
 const cSoundInf& cAudioJoin::CurrentInfo() const {
-  if (!CurrentSource_) throw ComponentError(kErrNoObject, kTextNoObject);
-  return CurrentSource_->Info();
+  static const NoFileInfo kNoFile;
+  if (CurrentSource_) return CurrentSource_->Info();
+  if (OpenFailed_) return kNoFile;
+  throw ComponentError(kErrNoObject, kTextNoObject);
 }
 
 int32_t cAudioJoin::Info_Bitrate() const { return CurrentInfo().Bitrate(); }
@@ -186,7 +231,7 @@ int16_t cAudioJoin::Info_Channels() const { return CurrentInfo().Channels(); }
 
 int32_t cAudioJoin::Info_FormatTag() const {
   CurrentInfo();
-  const WAVEFORMATEX* wfx = CurrentSource_->WFXPointer();
+  const WAVEFORMATEX* wfx = CurrentSource_ ? CurrentSource_->WFXPointer() : nullptr;
   return wfx ? wfx->wFormatTag : 0;
 }
 
@@ -200,8 +245,8 @@ std::vector<std::pair<std::string, std::string>> cAudioJoin::Info_Tags() const {
 // ---- target settings ----
 
 EncWAV& cAudioJoin::WavEncoder() const {
-  if (!encWAV_) throw ComponentError(kErrNoObject, kTextNoObject);
-  return *encWAV_;
+  if (!EncWAV_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *EncWAV_;
 }
 
 void cAudioJoin::SetWAV(WAV_Properties& WAVProperties) {
@@ -220,13 +265,13 @@ void cAudioJoin::SetWAVVals(int32_t lSampleRate, int16_t nChannels, int16_t nBit
 }
 
 EncMP3X& cAudioJoin::Mp3Encoder() const {
-  if (!encMP3_) throw ComponentError(kErrNoObject, kTextNoObject);
-  return *encMP3_;
+  if (!EncMP3_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *EncMP3_;
 }
 
 EncOGG& cAudioJoin::OggEncoder() const {
-  if (!encOGG_) throw ComponentError(kErrNoObject, kTextNoObject);
-  return *encOGG_;
+  if (!EncOGG_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *EncOGG_;
 }
 
 void cAudioJoin::SetMP3(MP3_Properties& MP3Properties) {
@@ -282,8 +327,8 @@ void cAudioJoin::SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQua
 }
 
 EncAPE& cAudioJoin::ApeEncoder() const {
-  if (!encAPE_) throw ComponentError(kErrNoObject, kTextNoObject);
-  return *encAPE_;
+  if (!EncAPE_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *EncAPE_;
 }
 
 void cAudioJoin::SetAPE(int32_t lCompressionLevel) {
@@ -295,8 +340,8 @@ void cAudioJoin::SetAPE(int32_t lCompressionLevel) {
 }
 
 EncWMA& cAudioJoin::WmaEncoder() const {
-  if (!encWMA_) throw ComponentError(kErrNoObject, kTextNoObject);
-  return *encWMA_;
+  if (!EncWMA_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *EncWMA_;
 }
 
 VBOOL cAudioJoin::SetWMA(WMA_Properties& WMAProperties) {
@@ -359,11 +404,11 @@ int32_t cAudioJoin::GetFormatsByTag(const std::string& sTagsName) {
 }
 
 void cAudioJoin::TagCodecs(const std::string& sTagName) {
-  if (events_) events_->TagCodecs(sTagName);
+  if (Events_) Events_->TagCodecs(sTagName);
 }
 
 void cAudioJoin::TagFormats(const std::string& sTagFormat) {
-  if (events_) events_->TagFormats(sTagFormat);
+  if (Events_) Events_->TagFormats(sTagFormat);
 }
 
 void cAudioJoin::CatalogueError(int32_t lErrNum, const std::string& sText) {
@@ -375,13 +420,13 @@ void cAudioJoin::CatalogueError(int32_t lErrNum, const std::string& sText) {
 int32_t cAudioJoin::Init() {
   RefuseWhileJoining();
   try {
-    encWAV_ = std::make_unique<EncWAV>();
+    EncWAV_ = std::make_unique<EncWAV>();
     WriteWAVHeader_ = true;
-    encWAV_->WriteWAVHeader(true);
-    encOGG_ = std::make_unique<EncOGG>();
-    encMP3_ = std::make_unique<EncMP3X>();
-    encWMA_ = std::make_unique<EncWMA>();
-    encAPE_ = std::make_unique<EncAPE>();
+    EncWAV_->WriteWAVHeader(true);
+    EncOGG_ = std::make_unique<EncOGG>();
+    EncMP3_ = std::make_unique<EncMP3X>();
+    EncWMA_ = std::make_unique<EncWMA>();
+    EncAPE_ = std::make_unique<EncAPE>();
     Decoders_.RegisterDecoder(std::make_unique<DecAPE>());
     Decoders_.RegisterDecoder(std::make_unique<DecWMAMP3>());
     Decoders_.RegisterDecoder(std::make_unique<DecOGG>());
@@ -400,13 +445,14 @@ int32_t cAudioJoin::Init() {
 
 int32_t cAudioJoin::DeInit() {
   RefuseWhileJoining();
-  encWAV_.reset();
-  encOGG_.reset();
-  encMP3_.reset();
-  encWMA_.reset();
-  encAPE_.reset();
+  EncWAV_.reset();
+  EncOGG_.reset();
+  EncMP3_.reset();
+  EncWMA_.reset();
+  EncAPE_.reset();
   if (CurrentSource_) CurrentSource_->CloseSource();
   CurrentSource_ = nullptr;
+  OpenFailed_ = false;
   return 0;
 }
 
@@ -416,20 +462,30 @@ int32_t cAudioJoin::OpenFile(const std::string& strFile) {
 }
 
 int32_t cAudioJoin::OpenSourceFile(const std::string& strFile) {
+  // Whatever fails below, nothing describes the file opened before.
+  if (CurrentSource_) CurrentSource_->CloseSource();
+  CurrentSource_ = nullptr;
+  OpenFailed_ = true;
   if (!FileExists(strFile)) {
-    RaiseError(kJoinErrSource, kTextFileMissing, SourceDetail(strFile));
+    RaiseError(kErrFileMissing, SourceDetail(strFile));
     return 1;
   }
-  if (CurrentSource_) CurrentSource_->CloseSource();
-  CurrentSource_ = Decoders_.FindDecoder(strFile);
-  if (!CurrentSource_) return 1;
-  return CurrentSource_->OpenSource(strFile);
+  cSoundSTRM* source = Decoders_.FindDecoder(strFile);
+  if (!source) return 1;
+  // A decoder whose open fails keeps no file open.
+  if (const int32_t lResult = source->OpenSource(strFile); lResult != 0) return lResult;
+  CurrentSource_ = source;
+  OpenFailed_ = false;
+  return 0;
 }
 
 void cAudioJoin::CloseFile() {
   RefuseWhileJoining();
-  if (!CurrentSource_) throw ComponentError(kErrNoObject, kTextNoObject);
-  CurrentSource_->CloseSource();
+  if (CurrentSource_) {
+    CurrentSource_->CloseSource();
+  } else if (!OpenFailed_) {
+    throw ComponentError(kErrNoObject, kTextNoObject);
+  }
 }
 
 std::string cAudioJoin::SecondsAsTimeString(int32_t lSeconds) const {
@@ -454,13 +510,29 @@ void cAudioJoin::Samples(int16_t*, int32_t, int16_t) {}
 
 // ---- events ----
 
+template <class Call> void cAudioJoin::CallHost(Call&& call) {
+  if (!Joining_) {
+    call();
+    return;
+  }
+  try {
+    call();
+  } catch (...) {
+    throw HostCallFailed{std::current_exception()};
+  }
+}
+
 void cAudioJoin::RaiseProgress(int32_t lTrack, int32_t lPercent) {
-  if (events_) events_->Progress(lTrack, lPercent);
+  if (Events_) CallHost([&] { Events_->Progress(lTrack, lPercent); });
 }
 
 void cAudioJoin::RaiseError(int32_t lErrNum, const std::string& sText, const ErrorDetail& detail) {
-  lastErrorDetail_ = detail;
-  if (events_) events_->Error(lErrNum, sText);
+  LastErrorDetail_ = detail;
+  if (Events_) CallHost([&] { Events_->Error(lErrNum, sText); });
+}
+
+void cAudioJoin::RaiseError(const JoinError& error, const ErrorDetail& detail) {
+  RaiseError(error.lNumber, error.sText, detail);
 }
 
 ErrorDetail cAudioJoin::OutputDetail() { return {"", FileErrorText(LastFileError())}; }
@@ -470,7 +542,7 @@ ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
 }
 
 ErrorDetail cAudioJoin::EncoderDetail() const {
-  const EncoderFault fault = encoder_->Fault();
+  const EncoderFault fault = Encoder_->Fault();
   const FileError& fileError = LastFileError();
   // The file layer names the operation that failed, where it was the one.
   if (fault.iErrno == 0 || (fileError.iErrno == fault.iErrno && fileError.sPath == Destination_))
@@ -481,33 +553,29 @@ ErrorDetail cAudioJoin::EncoderDetail() const {
 
 void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
   // Every later block would meet the same fault: the join ends here, once.
-  const EncoderFault fault = encoder_->Fault();
-  throw OutputFailure(fault.lCode != 0 ? fault.lCode : lResult, kTextCantEncode, EncoderDetail());
+  const EncoderFault fault = Encoder_->Fault();
+  throw OutputFailure(fault.lCode != 0 ? fault.lCode : lResult, kErrCantEncode.sText,
+                      EncoderDetail());
 }
 
-bool cAudioJoin::TargetTakes(const EncoderInput& input) {
-  if (const std::string sRefusal = encoder_->Refusal(input); !sRefusal.empty()) {
-    RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, {"", sRefusal});
-    return false;
-  }
-  const int64_t msMost = encoder_->MostMilliseconds(input);
-  if (msMost < 0) return true;
+std::optional<cAudioJoin::JoinEnd> cAudioJoin::TargetRefusal(const EncoderInput& input) {
+  if (const std::string sRefusal = Encoder_->Refusal(input); !sRefusal.empty())
+    return Failed(kErrCantInitEncoder, {"", sRefusal});
+  const int64_t msMost = Encoder_->MostMilliseconds(input);
+  if (msMost < 0) return std::nullopt;
   const int64_t msJoin = ListMilliseconds();
   // The first entry is open again for the join, as it was before.
   if (OpenSourceFile(FileList_.front().sPath) != 0 ||
-      !converter_->InitConversion(CurrentSource_, this,
-                                  TargetNeeds16Bit(JoinTo_, CurrentSource_->Info()))) {
-    RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(FileList_.front().sPath));
-    return false;
-  }
-  if (msJoin <= msMost) return true;
+      !Converter_->InitConversion(CurrentSource_, this,
+                                  TargetNeeds16Bit(JoinTo_, CurrentSource_->Info())))
+    return Failed(kErrCantOpenSource, SourceDetail(FileList_.front().sPath));
+  if (msJoin <= msMost) return std::nullopt;
   const auto Clock = [this](int64_t ms) {
     return SecondsAsTimeString(static_cast<int32_t>(std::min<int64_t>(ms / 1000, INT32_MAX)));
   };
-  RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder,
-             {"", "the output holds at most " + Clock(msMost) + " of this format (" +
-                      encoder_->LengthLimit() + "); the inputs last " + Clock(msJoin)});
-  return false;
+  return Failed(kErrCantInitEncoder,
+                {"", "the output holds at most " + Clock(msMost) + " of this format (" +
+                         Encoder_->LengthLimit() + "); the inputs last " + Clock(msJoin)});
 }
 
 int64_t cAudioJoin::ListMilliseconds() {
@@ -534,12 +602,12 @@ void cAudioJoin::NoteEarlyEnd(int32_t lTrack, const FileEntry& entry, bool bStar
     msWanted = std::min<int64_t>(msWanted, (bStartInFile ? entry.lFromSecs : 0) * 1000LL +
                                                entry.lLenSecs * 1000LL);
   if (info.Position() + kEarlyEndToleranceMs >= msWanted) return;
-  earlyEnds_[lTrack] = {info.Position(), msClaimed};
+  EarlyEnds_[lTrack] = {info.Position(), msClaimed};
 }
 
 bool cAudioJoin::EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const {
-  const auto found = earlyEnds_.find(lItem);
-  if (found == earlyEnds_.end()) return false;
+  const auto found = EarlyEnds_.find(lItem);
+  if (found == EarlyEnds_.end()) return false;
   plEndedMs = found->second.first;
   plClaimedMs = found->second.second;
   return true;
@@ -549,151 +617,163 @@ bool cAudioJoin::EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plC
 
 void cAudioJoin::JoinAudioFiles() {
   RefuseWhileJoining();
-  if (bTimerArmed_) return; // the join asked for is about to start
-  if (!site_) throw ComponentError(kErrNoObject, "No host site: call SetHost first");
-  bTimerArmed_ = true;
-  std::weak_ptr<cAudioJoin*> target = timerTarget_;
-  site_->OneShotTimer(1, [target] {
+  if (TimerArmed_) return; // the join asked for is about to start
+  if (!Site_) throw ComponentError(kErrNoObject, "No host site: call SetHost first");
+  TimerArmed_ = true;
+  std::weak_ptr<cAudioJoin*> target = TimerTarget_;
+  Site_->OneShotTimer(1, [target] {
     if (auto self = target.lock()) (*self)->OnTimer();
   });
 }
 
 void cAudioJoin::OnTimer() {
-  bTimerArmed_ = false;
-  bJoining_ = true;
-  RunJoin();
-  bJoining_ = false;
-  if (bReleasePending_) delete this;
+  TimerArmed_ = false;
+  JoinEnd end;
+  // A component released from a yield, or from a handler that threw, goes
+  // once its join is unwound.
+  const auto ReleaseIfPending = [this] {
+    if (!ReleasePending_) return false;
+    delete this;
+    return true;
+  };
+  try {
+    JoinScope scope(*this);
+    end = RunJoin(scope);
+  } catch (const HostCallFailed& failed) {
+    const std::exception_ptr thrown = failed.thrown;
+    ReleaseIfPending();
+    std::rethrow_exception(thrown);
+  } catch (...) {
+    ReleaseIfPending();
+    throw;
+  }
+  if (ReleaseIfPending()) return;
+  // Last: the join is over, and the host may start the next one or release
+  // the component from inside the event.
+  RaiseJoinEnd(end);
+}
+
+cAudioJoin::JoinEnd cAudioJoin::Failed(int32_t lErrNum, const std::string& sText,
+                                       ErrorDetail detail) {
+  return {JoinEnd::eKind::Error, lErrNum, sText, std::move(detail)};
+}
+
+cAudioJoin::JoinEnd cAudioJoin::Failed(const JoinError& error, ErrorDetail detail) {
+  return Failed(error.lNumber, error.sText, std::move(detail));
+}
+
+void cAudioJoin::RaiseJoinEnd(const JoinEnd& end) {
+  switch (end.kind) {
+  case JoinEnd::eKind::Done:
+    if (Events_) Events_->Done();
+    break;
+  case JoinEnd::eKind::Aborted:
+    if (Events_) Events_->Aborted();
+    break;
+  case JoinEnd::eKind::Error:
+    RaiseError(end.lErrNum, end.sText, end.detail);
+    break;
+  }
 }
 
 IEncoder* cAudioJoin::EncoderFor(eJoinTo eTarget) const {
   switch (eTarget) {
   case JOIN_TO_WAV:
   case JOIN_TO_ACM:
-    return encWAV_.get();
+    return EncWAV_.get();
   case JOIN_TO_MP3:
-    return encMP3_.get();
+    return EncMP3_.get();
   case JOIN_TO_OGG:
-    return encOGG_.get();
+    return EncOGG_.get();
   case JOIN_TO_WMA:
-    return encWMA_.get();
+    return EncWMA_.get();
   case JOIN_TO_APE:
-    return encAPE_.get();
+    return EncAPE_.get();
   default:
     return nullptr;
   }
 }
 
-void cAudioJoin::RunJoin() {
-  bool bEncoderStarted = false;
+cAudioJoin::JoinEnd cAudioJoin::RunJoin(JoinScope& scope) {
   try {
-    if (AudioFilesCount() < 2) {
-      RaiseError(kJoinErrSource, kTextNothingToJoin);
-      return;
-    }
-    if (OpenSourceFile(FileList_.front().sPath) != 0) {
-      RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(FileList_.front().sPath));
-      return;
-    }
-    CancelRequested_ = false;
-    WasCancelled_ = false;
-    earlyEnds_.clear();
-    converter_ = std::make_unique<cPCM>();
-
-    if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_APE) {
-      RaiseError(kJoinErrTarget, kTextUnsupportedTarget);
-      return;
-    }
-    encoder_ = EncoderFor(JoinTo_);
-    if (!encoder_) {
-      // Before Init no encoder exists; after it, targets this build lacks.
-      if (!encWAV_) throw ComponentError(kErrNoObject, kTextNoObject);
-      RaiseError(kJoinErrTarget, kTextUnsupportedTarget);
-      return;
-    }
-    encoder_->Artist(Tag_Artist_);
-    encoder_->Album(Tag_Album_);
-    encoder_->Title(Tag_Title_);
-    encoder_->SongYear(Tag_SongYear_);
-    encoder_->TrackNr(Tag_TrackNumber_);
-    encoder_->Genre(Tag_Genre_);
-    encoder_->Comment(Tag_Comment_);
-
-    if (!converter_->InitConversion(CurrentSource_, this,
-                                    TargetNeeds16Bit(JoinTo_, CurrentSource_->Info()))) {
-      RaiseError(kJoinErrConversion, kTextCantInitConversion, {FileList_.front().sPath, ""});
-      return;
-    }
-    if (DestinationIsASource()) {
-      RaiseError(kErrDestinationIsSource, kTextDestinationIsSource);
-      return;
-    }
-    // A target's limits are checked before anything is written.
-    const EncoderInput input{converter_->OutputSamplerate(), converter_->OutputChannels(),
-                             converter_->OutputBitsPerSample()};
-    if (!TargetTakes(input)) return;
-    if (encoder_->Init(Destination_, input.lSampleRate, input.nChannels, input.nBitsPerSample,
-                       BlockSize_) != 0) {
-      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, EncoderDetail());
-      return;
-    }
-    bEncoderStarted = true;
-    const OutputIdentity output(Destination_);
-    if (BlockSize_ <= 0) {
-      bEncoderStarted = false;
-      encoder_->DeInit();
-      RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder);
-      return;
-    }
-    // Every later entry reaches the encoder in the first entry's format.
-    converter_->FixOutputFormat(converter_->OutputFormat());
-    block_.assign(static_cast<size_t>(BlockSize_), 0);
-
-    for (int32_t lTrack = 1; lTrack <= AudioFilesCount(); ++lTrack) {
-      if (CancelRequested_) break;
-      JoinOneFile(lTrack);
-    }
-
-    converter_->CloseConverter();
-    bEncoderStarted = false;
-    // Asked while the encoder holds the file: once it is closed, a new file
-    // at the path may get the same identity.
-    bool bOutputGone = !output.StillAtItsPath();
-    const int32_t lFinish = encoder_->DeInit();
-    bOutputGone = bOutputGone || !output.StillAtItsPath();
-    const ErrorDetail finishDetail = EncoderDetail(); // before the rewind below reads
-    converter_.reset();
-    block_ = {};
-    if (CurrentSource_) CurrentSource_->SeekTo(0, SEEK_PERCENT);
-    if (bOutputGone) {
-      // Removed or replaced while the join ran: what was written is gone,
-      // whatever finishing it met.
-      RaiseError(kJoinErrOutputGone, kTextCantFinish,
-                 {"", "the file written is no longer at " + Destination_});
-      return;
-    }
-    if (lFinish != 0) {
-      RaiseError(lFinish, kTextCantFinish, finishDetail);
-      return;
-    }
-    if (WasCancelled_) {
-      if (events_) events_->Aborted();
-    } else if (events_) {
-      events_->Done();
-    }
+    return JoinList(scope);
   } catch (const OutputFailure& e) {
-    if (bEncoderStarted) encoder_->DeInit();
-    RaiseError(e.Number(), e.what(), e.Detail());
+    return Failed(e.Number(), e.what(), e.Detail());
   } catch (const ComponentError& e) {
-    if (bEncoderStarted) encoder_->DeInit();
-    RaiseError(e.Number(), e.what());
+    return Failed(e.Number(), e.what());
   } catch (const std::bad_alloc&) {
-    if (bEncoderStarted) encoder_->DeInit();
-    RaiseError(kErrOutOfMemory, "Out of memory");
+    return Failed(kErrJoinOutOfMemory);
   }
-  converter_.reset();
-  block_ = {};
-  encoder_ = nullptr;
+}
+
+cAudioJoin::JoinEnd cAudioJoin::JoinList(JoinScope& scope) {
+  if (AudioFilesCount() < 2) return Failed(kErrNothingToJoin);
+  if (OpenSourceFile(FileList_.front().sPath) != 0)
+    return Failed(kErrCantOpenSource, SourceDetail(FileList_.front().sPath));
+  CancelRequested_ = false;
+  WasCancelled_ = false;
+  EarlyEnds_.clear();
+  Converter_ = std::make_unique<cPCM>();
+
+  if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_APE) return Failed(kErrUnsupportedTarget);
+  Encoder_ = EncoderFor(JoinTo_);
+  if (!Encoder_) {
+    // Before Init no encoder exists; after it, targets this build lacks.
+    if (!EncWAV_) throw ComponentError(kErrNoObject, kTextNoObject);
+    return Failed(kErrUnsupportedTarget);
+  }
+  Encoder_->Artist(Tag_Artist_);
+  Encoder_->Album(Tag_Album_);
+  Encoder_->Title(Tag_Title_);
+  Encoder_->SongYear(Tag_SongYear_);
+  Encoder_->TrackNr(Tag_TrackNumber_);
+  Encoder_->Genre(Tag_Genre_);
+  Encoder_->Comment(Tag_Comment_);
+
+  if (!Converter_->InitConversion(CurrentSource_, this,
+                                  TargetNeeds16Bit(JoinTo_, CurrentSource_->Info())))
+    return Failed(kErrCantInitConversion, {FileList_.front().sPath, ""});
+  if (DestinationIsASource()) return Failed(kErrDestinationIsSource);
+  // A target's limits are checked before anything is written.
+  const EncoderInput input{Converter_->OutputSamplerate(), Converter_->OutputChannels(),
+                           Converter_->OutputBitsPerSample()};
+  if (std::optional<JoinEnd> refused = TargetRefusal(input)) return *refused;
+  if (Encoder_->Init(Destination_, input.lSampleRate, input.nChannels, input.nBitsPerSample,
+                     BlockSize_) != 0)
+    return Failed(kErrCantInitEncoder, EncoderDetail());
+  scope.EncoderStarted();
+  const OutputIdentity output(Destination_);
+  if (BlockSize_ <= 0) {
+    scope.FinishEncoder();
+    return Failed(kErrCantInitEncoder);
+  }
+  // Every later entry reaches the encoder in the first entry's format.
+  Converter_->FixOutputFormat(Converter_->OutputFormat());
+  Block_.assign(static_cast<size_t>(BlockSize_), 0);
+
+  for (int32_t lTrack = 1; lTrack <= AudioFilesCount(); ++lTrack) {
+    // Entries left out are a cancelled join, whenever the Cancel came.
+    if (CancelRequested_) {
+      WasCancelled_ = true;
+      break;
+    }
+    JoinOneFile(lTrack);
+  }
+
+  Converter_->CloseConverter();
+  // Asked while the encoder holds the file: once it is closed, a new file
+  // at the path may get the same identity.
+  bool bOutputGone = !output.StillAtItsPath();
+  const int32_t lFinish = scope.FinishEncoder();
+  bOutputGone = bOutputGone || !output.StillAtItsPath();
+  const ErrorDetail finishDetail = EncoderDetail(); // before the rewind below reads
+  if (CurrentSource_) CurrentSource_->SeekTo(0, SEEK_PERCENT);
+  // Removed or replaced while the join ran: what was written is gone,
+  // whatever finishing it met.
+  if (bOutputGone)
+    return Failed(kErrCantFinish, {"", "the file written is no longer at " + Destination_});
+  if (lFinish != 0) return Failed(lFinish, kErrCantFinish.sText, finishDetail);
+  return {WasCancelled_ ? JoinEnd::eKind::Aborted : JoinEnd::eKind::Done, 0, {}, {}};
 }
 
 bool cAudioJoin::DestinationIsASource() const {
@@ -707,7 +787,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
   const FileEntry entry = FileList_[static_cast<size_t>(lTrack - 1)];
   try {
     if (OpenSourceFile(entry.sPath) != 0) {
-      RaiseError(kJoinErrSource, kTextCantOpenSource, SourceDetail(entry.sPath));
+      RaiseError(kErrCantOpenSource, SourceDetail(entry.sPath));
       return 1;
     }
   } catch (const ComponentError& e) {
@@ -715,18 +795,18 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     RaiseError(e.Number(), e.what(), {entry.sPath, ""});
     return 1;
   }
-  if (!converter_->InitConversion(CurrentSource_, this,
+  if (!Converter_->InitConversion(CurrentSource_, this,
                                   TargetNeeds16Bit(JoinTo_, CurrentSource_->Info()))) {
-    RaiseError(kJoinErrConversion, kTextCantInitConversion, {entry.sPath, ""});
-    return 5;
+    RaiseError(kErrCantInitConversion, {entry.sPath, ""});
+    return kErrCantInitConversion.lNumber;
   }
   const cSoundInf& info = CurrentSource_->Info();
   const bool bStartInFile = entry.lFromSecs > 0 && entry.lFromSecs < info.Duration() / 1000.0;
   if (bStartInFile) CurrentSource_->SeekTo(entry.lFromSecs, SEEK_SECONDS);
   // A start past the end is ignored and the whole file joined in either mode.
   std::optional<cExactWindow> exact;
-  if (bExactWindows_ && entry.lLenSecs > 0 && (entry.lFromSecs <= 0 || bStartInFile))
-    exact.emplace(entry.lLenSecs, converter_->OutputFormat());
+  if (ExactWindows_ && entry.lLenSecs > 0 && (entry.lFromSecs <= 0 || bStartInFile))
+    exact.emplace(entry.lLenSecs, Converter_->OutputFormat());
   // Otherwise the window ends on the first block after the read position,
   // which runs ahead of the frames delivered, passes its end.
   auto readPastWindow = [&] {
@@ -736,27 +816,27 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
 
   int32_t lResult = 0;
   for (;;) {
-    site_->YieldToHost();
+    CallHost([this] { Site_->YieldToHost(); });
     int32_t cbReturned = 0;
     // Built where the encoder would copy it to, when it offers the place.
-    void* pBlock = encoder_->BlockArea(BlockSize_);
-    if (!pBlock) pBlock = block_.data();
-    converter_->GetSamples(pBlock, BlockSize_, cbReturned);
+    void* pBlock = Encoder_->BlockArea(BlockSize_);
+    if (!pBlock) pBlock = Block_.data();
+    Converter_->GetSamples(pBlock, BlockSize_, cbReturned);
     if (exact) cbReturned = exact->Take(cbReturned);
-    if (converter_->EndOfStream()) {
-      if (cbReturned > 0) lResult = encoder_->Encode(pBlock, cbReturned);
+    if (Converter_->EndOfStream()) {
+      if (cbReturned > 0) lResult = Encoder_->Encode(pBlock, cbReturned);
       if (lResult != 0) ReportEncodeFailure(lResult);
       NoteEarlyEnd(lTrack, entry, bStartInFile);
       // What was read before the failure is kept; the rest of the entry is lost.
-      if (const int32_t lRead = converter_->ReadFailure(); lRead != 0) {
-        RaiseError(lRead, kTextCantReadSource, {entry.sPath, ""});
+      if (const int32_t lRead = Converter_->ReadFailure(); lRead != 0) {
+        RaiseError(kErrCantReadSource, {entry.sPath, ""});
         if (lResult == 0) lResult = lRead;
       }
       break;
     }
     // A block may come back empty (a window that has just been filled);
     // encoders that refuse empty blocks must not see it.
-    lResult = cbReturned > 0 ? encoder_->Encode(pBlock, cbReturned) : 0;
+    lResult = cbReturned > 0 ? Encoder_->Encode(pBlock, cbReturned) : 0;
     if (lResult != 0) ReportEncodeFailure(lResult);
     if (exact ? exact->Complete() : readPastWindow()) {
       RaiseProgress(lTrack, 100);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Control/stream/IEncoder.h"
 #include "Control/stream/cCallback.h"
 #include "trackfuse/AudioJoin.h"
+#include "trackfuse/JoinErrors.h"
 
 namespace trackfuse {
 
@@ -104,9 +106,9 @@ public:
   void SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) override;
   void SetMP3Exact(const MP3_Properties& MP3Properties) override;
 
-  VBOOL ExactWindows() const override { return ToVBool(bExactWindows_); }
-  void ExactWindows(VBOOL b) override { bExactWindows_ = IsTrue(b); }
-  ErrorDetail LastErrorDetail() const override { return lastErrorDetail_; }
+  VBOOL ExactWindows() const override { return ToVBool(ExactWindows_); }
+  void ExactWindows(VBOOL b) override { ExactWindows_ = IsTrue(b); }
+  ErrorDetail LastErrorDetail() const override { return LastErrorDetail_; }
   bool EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const override;
 
   // The converter's sample hook; the component leaves the samples as they are.
@@ -119,9 +121,23 @@ private:
     int32_t lLenSecs;
   };
 
+  // Unwinds the state of the join that runs, whatever ends it.
+  class JoinScope;
+  // How a join ended: raised once the join is over.
+  struct JoinEnd {
+    enum class eKind { Done, Aborted, Error } kind = eKind::Done;
+    int32_t lErrNum = 0;
+    std::string sText;
+    ErrorDetail detail;
+  };
+  static JoinEnd Failed(int32_t lErrNum, const std::string& sText, ErrorDetail detail = {});
+  static JoinEnd Failed(const JoinError& error, ErrorDetail detail = {});
+
   int32_t OpenSourceFile(const std::string& strFile);
   void OnTimer();
-  void RunJoin();
+  JoinEnd RunJoin(JoinScope& scope);
+  JoinEnd JoinList(JoinScope& scope);
+  void RaiseJoinEnd(const JoinEnd& end);
   int32_t JoinOneFile(int32_t lTrack);
   bool DestinationIsASource() const;
   IEncoder* EncoderFor(eJoinTo eTarget) const;
@@ -139,8 +155,12 @@ private:
   void TagFormats(const std::string& sTagFormat) override;
   void CatalogueError(int32_t lErrNum, const std::string& sText) override;
 
+  // Calls the host's handler; during a join, whatever it throws leaves the
+  // join by a type of its own, so that no handler of the join takes it.
+  template <class Call> void CallHost(Call&& call);
   void RaiseProgress(int32_t lTrack, int32_t lPercent);
   void RaiseError(int32_t lErrNum, const std::string& sText, const ErrorDetail& detail = {});
+  void RaiseError(const JoinError& error, const ErrorDetail& detail = {});
   // The file layer's reason behind a failure of the output or of a source.
   static ErrorDetail OutputDetail();
   static ErrorDetail SourceDetail(const std::string& sPath);
@@ -148,8 +168,8 @@ private:
   ErrorDetail EncoderDetail() const;
   // An encoder failure ends the join, reported once.
   [[noreturn]] void ReportEncodeFailure(int32_t lResult);
-  // Whether the target takes the join's PCM and its length; raises why not.
-  bool TargetTakes(const EncoderInput& input);
+  // Why the target cannot take the join's PCM or its length, if it cannot.
+  std::optional<JoinEnd> TargetRefusal(const EncoderInput& input);
   // The length of the list's entries as their headers and windows give it.
   int64_t ListMilliseconds();
   // Keeps that the entry open now stopped short of its header's length.
@@ -161,34 +181,36 @@ private:
   eJoinTo JoinTo_ = static_cast<eJoinTo>(0);
   bool WriteWAVHeader_ = false;
   std::string Destination_;
-  bool bExactWindows_ = false;
-  ErrorDetail lastErrorDetail_;
+  bool ExactWindows_ = false;
+  ErrorDetail LastErrorDetail_;
 
-  std::unique_ptr<EncWAV> encWAV_;
-  std::unique_ptr<EncOGG> encOGG_;
-  std::unique_ptr<EncMP3X> encMP3_;
-  std::unique_ptr<EncWMA> encWMA_;
-  std::unique_ptr<EncAPE> encAPE_;
+  std::unique_ptr<EncWAV> EncWAV_;
+  std::unique_ptr<EncOGG> EncOGG_;
+  std::unique_ptr<EncMP3X> EncMP3_;
+  std::unique_ptr<EncWMA> EncWMA_;
+  std::unique_ptr<EncAPE> EncAPE_;
   cDecoderRegistry Decoders_;
   cSoundSTRM* CurrentSource_ = nullptr;
+  // The last OpenFile failed: no file is current, and Info_* read as empty.
+  bool OpenFailed_ = false;
   bool CancelRequested_ = false;
   bool WasCancelled_ = false;
 
-  IHostSite* site_ = nullptr;
-  IAudioJoinEvents* events_ = nullptr;
+  IHostSite* Site_ = nullptr;
+  IAudioJoinEvents* Events_ = nullptr;
   // The one-shot timer may fire after the component is gone.
-  std::shared_ptr<cAudioJoin*> timerTarget_;
-  bool bTimerArmed_ = false;
-  bool bJoining_ = false;
-  bool bReleasePending_ = false;
+  std::shared_ptr<cAudioJoin*> TimerTarget_;
+  bool TimerArmed_ = false;
+  bool Joining_ = false;
+  bool ReleasePending_ = false;
 
-  // State of the join that is running.
-  std::unique_ptr<cPCM> converter_;
-  IEncoder* encoder_ = nullptr;
+  // State of the join that is running, owned by its JoinScope.
+  std::unique_ptr<cPCM> Converter_;
+  IEncoder* Encoder_ = nullptr;
   int32_t BlockSize_ = 0;
-  std::vector<uint8_t> block_;
+  std::vector<uint8_t> Block_;
   // Entries of the last join that ended early: where, and what the header said.
-  std::map<int32_t, std::pair<int32_t, int32_t>> earlyEnds_;
+  std::map<int32_t, std::pair<int32_t, int32_t>> EarlyEnds_;
 };
 
 } // namespace trackfuse

@@ -37,7 +37,7 @@ TEST(CdJoin, AReadErrorIsReportedAndTheNextTrackJoins) {
   const std::string sOut = run.File("joined.wav");
   run.JoinInto(sOut, files);
   EXPECT_EQ(run.recorder.Outcomes(),
-            (std::vector<std::string>{"Error 4: Can't read source file", "Done"}));
+            (std::vector<std::string>{"Error 13: Can't read source file", "Done"}));
   EXPECT_EQ(run.recorder.ErrorDetails().at(0).sSource, files[1]);
   // Track 2 up to the block that failed, then the whole of track 3.
   const test::Bytes joined = test::WavDataChunk(sOut);
