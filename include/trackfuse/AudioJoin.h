@@ -4,7 +4,13 @@
 //
 // Properties are pairs of overloads: Name() reads, Name(value) writes.
 // Errors "to the caller" are thrown as ComponentError; failures inside a join
-// arrive only as the Error event.
+// arrive only as the Error event (their numbers and texts: JoinErrors.h).
+//
+// A join is over when its final event (Done, Aborted or the Error that ends
+// it) is raised: a host may start the next join, change the list or call
+// DeInit from inside it. An exception a host's handler throws during a join
+// ends the join (the output finished with what was written, the component
+// idle) and goes on to the host; no final event follows.
 
 #include <cstdint>
 #include <string>
@@ -55,13 +61,17 @@ public:
   virtual void JoinTo(eJoinTo e) = 0;
   virtual void WriteWAVHeader(VBOOL b) = 0;
 
-  // Describe the file opened last by OpenFile (or by a join).
+  // Describe the file opened last by OpenFile (or by a join). After an
+  // OpenFile that failed, no file is current: 0 (and no tags) until the next
+  // one opens; before any, and after DeInit, they throw error 91.
   virtual int32_t Info_Bitrate() const = 0;
   virtual int32_t Info_BitsPerSample() const = 0;
   virtual int32_t Info_Duration() const = 0; // milliseconds
   virtual int32_t Info_Samplerate() const = 0;
   virtual int16_t Info_Channels() const = 0;
 
+  // Stops the join at its next block; a join stopped before its last entry
+  // ends with Aborted, whichever event or yield the call came in.
   virtual void Cancel() = 0;
   // A join whose destination is one of its sources, by any name (links
   // too), ends with Error 6 before it writes anything.
@@ -76,6 +86,9 @@ public:
   virtual std::string WMACodecXVal(int32_t lIndex) = 0;
   virtual int32_t WMACodecsFormatsX(int32_t lCodecIndex) = 0;
   virtual std::string WMACodecFormatXVal(int32_t lCodecIndex, int32_t lFormatIndex) = 0;
+  // True when lCodec and lFormat name a format of WMACodecs() and
+  // WMACodecFormats(); false, with the selection unchanged, when either is
+  // out of range.
   virtual VBOOL SetWMA(WMA_Properties& WMAProperties) = 0;
   virtual void SetWAV(WAV_Properties& WAVProperties) = 0;
   virtual void SetACM(const std::string& sTag, const std::string& sFormat) = 0;

@@ -76,6 +76,35 @@ TEST(ControlSurface, OpenFileChoosesTheDecoderByExtension) {
   EXPECT_NO_THROW(join.CloseFile());
 }
 
+// After a failed OpenFile nothing describes the file opened before it.
+TEST(ControlSurface, AFailedOpenLeavesNoFileToDescribe) {
+  JoinHarness h;
+  IAudioJoin& join = h.Join();
+  h.Tone("a.wav", 44100, 2, 16, 3.0);
+  RunOrFail("oggenc -Q -t Song -a Band " + Quote(h.File("a.wav")) + " -o " +
+            Quote(h.File("a.ogg")));
+  WriteFileBytes(h.File("bad.ogg"), {1, 2, 3});
+  WriteFileBytes(h.File("bad.xyz"), {1, 2, 3});
+  for (const char* name : {"bad.ogg", "missing.ogg", "bad.xyz"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(join.OpenFile(h.File("a.ogg")), 0);
+    ASSERT_EQ(join.Info_Duration(), 3000);
+    ASSERT_FALSE(join.Info_Tags().empty());
+    EXPECT_NE(join.OpenFile(h.File(name)), 0);
+    EXPECT_EQ(join.Info_Duration(), 0);
+    EXPECT_EQ(join.Info_Samplerate(), 0);
+    EXPECT_EQ(join.Info_Channels(), 0);
+    EXPECT_EQ(join.Info_Bitrate(), 0);
+    EXPECT_EQ(join.Info_BitsPerSample(), 0);
+    EXPECT_EQ(join.Info_FormatTag(), 0);
+    EXPECT_TRUE(join.Info_Tags().empty());
+    EXPECT_NO_THROW(join.CloseFile());
+  }
+  // A good file afterwards is described again.
+  ASSERT_EQ(join.OpenFile(h.File("a.wav")), 0);
+  EXPECT_EQ(join.Info_Duration(), 3000);
+}
+
 TEST(ControlSurface, SettingsNeedInitAndSetWAVWritesItsDefaultsBack) {
   auto join = CreateAudioJoin();
   WAV_Properties props{};

@@ -65,10 +65,9 @@ protected:
     Bytes b = FfmpegDecode(Work("b.wav"));
     ASSERT_GE(joined.size(), a.size() + 5 * kBytesPerSecond);
     EXPECT_TRUE(std::equal(a.begin(), a.end(), joined.begin())) << "a.wav is not joined whole";
-    // The window is at least the 5 s asked for; the join may round it up to
-    // its own block size.
+    // Exactly the 5 s asked for.
     size_t cbWindow = joined.size() - a.size();
-    EXPECT_LT(cbWindow, 6 * kBytesPerSecond);
+    EXPECT_EQ(cbWindow, 5 * kBytesPerSecond);
     size_t cbFrom = 10 * kBytesPerSecond;
     ASSERT_LE(cbFrom + cbWindow, b.size());
     EXPECT_TRUE(std::equal(joined.begin() + static_cast<long>(a.size()), joined.end(),
