@@ -28,6 +28,8 @@ PACKAGES+=(binutils groff-base)
 # bogus range and crash at exit.
 PACKAGES+=(clang-19 libclang-rt-19-dev llvm-19)
 SANITIZE_CXX=clang++-19
+# The host suites run under valgrind's leak check too.
+PACKAGES+=(valgrind)
 # The bench times the join beside shntool too.
 PACKAGES+=(shntool)
 # Fixture makers and oracles of the MP3, Ogg Vorbis and sound-file formats.

@@ -14,20 +14,11 @@ const char* const kRevision = "v1";
 } // namespace
 
 int32_t cdIOCTL::InitMe() {
-  if (GetOSVersion().dwPlatformId != VER_PLATFORM_WIN32_NT) return CDA_FAILED;
-  Drives_.Open(GENERIC_READ);
-  for (int32_t i = 0; i < Drives_.Count(); ++i) {
-    DriveDevice& drive = *Drives_.At(i);
+  return OpenDrives(GENERIC_READ, [](DriveDevice& drive) {
     drive.Vendor = kVendor;
     drive.Product = kProduct;
     drive.Revision = kRevision;
-  }
-  return Drives_.Count() > 0 ? CDA_OK : CDA_FAILED;
-}
-
-int32_t cdIOCTL::DeInitMe() {
-  Drives_.Close();
-  return CDA_OK;
+  });
 }
 
 int32_t cdIOCTL::GetTOC(std::unique_ptr<cTOC>& toc) {

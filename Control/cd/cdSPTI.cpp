@@ -12,21 +12,12 @@ constexpr uint8_t kSenseBytes = 14;
 } // namespace
 
 int32_t cdSPTI::InitMe() {
-  if (GetOSVersion().dwPlatformId != VER_PLATFORM_WIN32_NT) return CDA_FAILED;
-  Drives_.Open(GENERIC_READ | GENERIC_WRITE);
-  for (int32_t i = 0; i < Drives_.Count(); ++i) {
-    DriveDevice& drive = *Drives_.At(i);
+  return OpenDrives(GENERIC_READ | GENERIC_WRITE, [](DriveDevice& drive) {
     InquiryNames names = ScsiInquire(SendTo(drive));
     drive.Vendor = std::move(names.Vendor);
     drive.Product = std::move(names.Product);
     drive.Revision = std::move(names.Revision);
-  }
-  return Drives_.Count() > 0 ? CDA_OK : CDA_FAILED;
-}
-
-int32_t cdSPTI::DeInitMe() {
-  Drives_.Close();
-  return CDA_OK;
+  });
 }
 
 int32_t cdSPTI::GetTOC(std::unique_ptr<cTOC>& toc) {

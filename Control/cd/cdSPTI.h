@@ -3,22 +3,16 @@
 // drive through its open device handle. Opening for pass-through needs read
 // and write access; drives that refuse it are not listed.
 
-#include "Control/cd/DriveTable.h"
-#include "Control/cd/cCDAccess.h"
+#include "Control/cd/cDriveTableAccess.h"
 #include "Control/cd/mdlScsi.h"
 
 namespace trackfuse {
 
-class cdSPTI final : public cCDAccess {
+class cdSPTI final : public cDriveTableAccess {
 public:
   static constexpr uint32_t kTimeOutSeconds = 5;
 
   int32_t InitMe() override;
-  int32_t DeInitMe() override;
-  int32_t SelectDevice(int32_t lIndex) override { return Drives_.Select(lIndex); }
-  std::string DeviceChar(int32_t lIndex) const override { return Drives_.Letter(lIndex); }
-  std::string DeviceName(int32_t lIndex) const override { return Drives_.Name(lIndex); }
-  int32_t DeviceCount() const override { return Drives_.Count(); }
   int32_t GetTOC(std::unique_ptr<cTOC>& toc) override;
   int32_t ReadSectorsRAW(int32_t lLBA, int32_t lSectors, void* pBuffer) override;
   int32_t OpenCD() override;
@@ -29,8 +23,6 @@ private:
   static ScsiSend SendTo(const DriveDevice& device);
   static ScsiOutcome ExecCommand(const DriveDevice& device, const ScsiCommand& command, void* pData,
                                  uint32_t cbData);
-
-  DriveTable Drives_;
 };
 
 } // namespace trackfuse
