@@ -23,8 +23,10 @@ std::vector<DiscTrack> TracksOf(const cTOC& toc) {
 
 int32_t LeadOutOf(const cTOC& toc) { return toc.track(toc.TrackCount())->StartLBA(); }
 
+// A drive may report any 32-bit address: the sums wrap instead of overflowing.
 uint32_t PackedMsfOf(int32_t lLBA) {
-  const cdrom::Msf msf = cdrom::MsfOfFrames(lLBA + cdrom::kFramesBeforeLba0);
+  const cdrom::Msf msf = cdrom::MsfOfFrames(
+      static_cast<int32_t>(static_cast<uint32_t>(lLBA) + cdrom::kFramesBeforeLba0));
   return (uint32_t{msf.nMinute} << 16) | (uint32_t{msf.nSecond} << 8) | msf.nFrame;
 }
 
@@ -43,7 +45,8 @@ uint32_t AudioCdVolumeSerialOf(const cTOC& toc) {
   for (const DiscTrack& track : tracks)
     lSerial += PackedMsfOf(track.lStartLBA);
   if (tracks.size() < 3)
-    lSerial += static_cast<uint32_t>(LeadOutOf(toc) - tracks.front().lStartLBA);
+    lSerial +=
+        static_cast<uint32_t>(LeadOutOf(toc)) - static_cast<uint32_t>(tracks.front().lStartLBA);
   return lSerial;
 }
 

@@ -17,8 +17,9 @@ constexpr size_t kAtRiffSize = 4, kAtForm = 8, kAtFmt = 12, kAtFmtSize = 16, kAt
                  kAtLengthMSF = 40;
 
 // Stored frame, second, minute, then a zero byte.
-cdrom::Msf GetMSF(const uint8_t* p) { return {p[2], p[1], p[0]}; }
-void PutMSF(uint8_t* p, const cdrom::Msf& msf) {
+constexpr size_t kMsfBytes = 4;
+cdrom::Msf GetMSF(std::span<const uint8_t, kMsfBytes> p) { return {p[2], p[1], p[0]}; }
+void PutMSF(std::span<uint8_t, kMsfBytes> p, const cdrom::Msf& msf) {
   p[0] = msf.nFrame;
   p[1] = msf.nSecond;
   p[2] = msf.nMinute;
@@ -51,8 +52,8 @@ std::optional<CdTrackFile> CdTrackFile::Parse(std::span<const uint8_t> bytes) {
   file.DiscSerial = GetLE32(p + kAtSerial);
   file.StartLBA = GetLE32(p + kAtStartLBA);
   file.LengthSectors = GetLE32(p + kAtLength);
-  file.StartMSF = GetMSF(p + kAtStartMSF);
-  file.LengthMSF = GetMSF(p + kAtLengthMSF);
+  file.StartMSF = GetMSF(bytes.subspan<kAtStartMSF, kMsfBytes>());
+  file.LengthMSF = GetMSF(bytes.subspan<kAtLengthMSF, kMsfBytes>());
   return file;
 }
 
@@ -69,8 +70,8 @@ std::array<uint8_t, CdTrackFile::kBytes> CdTrackFile::Render() const {
   PutLE32(p + kAtSerial, DiscSerial);
   PutLE32(p + kAtStartLBA, StartLBA);
   PutLE32(p + kAtLength, LengthSectors);
-  PutMSF(p + kAtStartMSF, StartMSF);
-  PutMSF(p + kAtLengthMSF, LengthMSF);
+  PutMSF(std::span(bytes).subspan<kAtStartMSF, kMsfBytes>(), StartMSF);
+  PutMSF(std::span(bytes).subspan<kAtLengthMSF, kMsfBytes>(), LengthMSF);
   return bytes;
 }
 
