@@ -1,7 +1,7 @@
 #pragma once
 // The serials a track file may name its disc by: ours (DiscSerial of the
-// device layer), and the volume serial the original platform's CD file
-// system gives an audio disc, which the track files made there carry.
+// device layer), and the volume serial Windows' CD file system gives an
+// audio disc, which the track files made there carry.
 
 #include <cstdint>
 
