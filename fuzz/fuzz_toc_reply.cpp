@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Control/cd/DiscSerials.h"
 #include "Control/cd/TocReply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sink = sink + pTrack->StartLBA() + pTrack->TrackNumber() + pTrack->IsAudio() +
              toc->TrackLengthSectors(i);
     }
+    // The serials a track file is matched by, over whatever addresses came.
+    sink = sink + SerialNamesDisc(DiscSerialOf(*toc), *toc) + AudioCdVolumeSerialOf(*toc);
   }
   return 0;
 }

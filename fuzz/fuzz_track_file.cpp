@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto bytes = file->Render();
   for (size_t i = 0; i < 36; ++i)
     if (bytes[i] != data[i]) std::abort();
-  volatile int32_t sink = file->StartFromMSF() + file->LengthFromMSF();
+  volatile int32_t sink = TrackStartOf(*file) + TrackLengthOf(*file);
   (void)sink;
   return 0;
 }

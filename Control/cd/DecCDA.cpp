@@ -1,9 +1,16 @@
 #include "Control/cd/DecCDA.h"
 
+#include "Control/cd/DiscSerials.h"
+#include "Control/cd/mdlCD.h"
 #include "Control/stream/mdlFunctions.h"
-#include "trackfuse/Drives.h"
 
 namespace trackfuse {
+
+namespace {
+
+MSFAddress AddressOf(const cdrom::Msf& msf) { return {msf.nMinute, msf.nSecond, msf.nFrame}; }
+
+} // namespace
 
 DecCDA::DecCDA() : DecCDA(cdManager::DefaultMethods(false)) {}
 
@@ -30,17 +37,28 @@ int32_t DecCDA::OpenSource(const std::string& Source) {
 }
 
 bool DecCDA::SelectTrackOf(const CdTrackFile& file) {
-  const int32_t lStart = file.StartFromMSF();
-  const int32_t lSectors = file.LengthFromMSF();
+  const int32_t lStart = TrackStartOf(file);
+  const int32_t lSectors = TrackLengthOf(file);
+  // The disc the serial names comes first; where no drive holds it, the
+  // first drive with a track of that start and length.
+  std::vector<std::pair<int32_t, int32_t>> unnamed;
   for (int32_t i = 0; i < Manager_.DeviceCount(); ++i) {
     if (!Manager_.SelectDevice(i)) continue;
     const std::unique_ptr<cTOC> toc = Manager_.GetTOC();
-    if (!toc || DiscSerialOf(*toc) != file.DiscSerial) continue;
+    if (!toc) continue;
+    const bool bNamed = SerialNamesDisc(file.DiscSerial, *toc);
     for (int32_t j = 1; j < toc->TrackCount(); ++j) {
       if (toc->track(j)->StartLBA() != lStart || toc->TrackLengthSectors(j) != lSectors) continue;
-      if (Manager_.SelectTrack(static_cast<uint8_t>(j)) == STRM_OK) return true;
+      if (!bNamed)
+        unnamed.emplace_back(i, j);
+      else if (Manager_.SelectTrack(static_cast<uint8_t>(j)) == STRM_OK)
+        return true;
     }
   }
+  for (const auto& [lDevice, nTrack] : unnamed)
+    if (Manager_.SelectDevice(lDevice) &&
+        Manager_.SelectTrack(static_cast<uint8_t>(nTrack)) == STRM_OK)
+      return true;
   return false;
 }
 
@@ -55,17 +73,10 @@ std::optional<CdTrackFile> ReadCdTrackFile(const std::string& sPath) {
   return CdTrackFile::Parse(bytes);
 }
 
-uint32_t DiscSerialOf(const cTOC& toc) {
-  if (toc.TrackCount() < 1) return 0;
-  std::vector<DiscTrack> tracks;
-  for (int32_t j = 1; j < toc.TrackCount(); ++j) {
-    const cTOCTrack& entry = *toc.track(j);
-    // Entries before a disc's first track stay empty.
-    if (entry.TrackNumber() != j) continue;
-    tracks.push_back(
-        {entry.TrackNumber(), entry.StartLBA(), toc.TrackLengthSectors(j), entry.IsAudio()});
-  }
-  return DiscSerial(tracks, toc.track(toc.TrackCount())->StartLBA());
+int32_t TrackStartOf(const CdTrackFile& file) { return MSFToLBA(AddressOf(file.StartMSF)); }
+
+int32_t TrackLengthOf(const CdTrackFile& file) {
+  return MSFToLBA(AddressOf(file.LengthMSF)) + kMsfFramesBeforeLba0;
 }
 
 } // namespace trackfuse

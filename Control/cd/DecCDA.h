@@ -1,15 +1,17 @@
 #pragma once
 // Audio CD tracks as sources: a track file names a disc by its serial and a
 // track by start and length; the drive holding that disc streams the track
-// as 44.1 kHz 16-bit stereo PCM.
+// as 44.1 kHz 16-bit stereo PCM. A file whose serial names no disc in a
+// drive (one made elsewhere) plays from the first drive holding a track of
+// its start and length.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Control/cd/CdTrackFile.h"
 #include "Control/cd/cdManager.h"
+#include "platform/blocks/CdTrackFile.h"
 
 namespace trackfuse {
 
@@ -75,7 +77,9 @@ private:
 // The track file at sPath, or nothing when it cannot be read or is not one.
 std::optional<CdTrackFile> ReadCdTrackFile(const std::string& sPath);
 
-// The serial of the disc a table of contents describes, as track files carry it.
-uint32_t DiscSerialOf(const cTOC& toc);
+// Where the file's track starts and how many sectors it has, by its MSF
+// fields, as the drives' tables of contents are compared with.
+int32_t TrackStartOf(const CdTrackFile& file);
+int32_t TrackLengthOf(const CdTrackFile& file);
 
 } // namespace trackfuse

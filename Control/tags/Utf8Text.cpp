@@ -30,11 +30,7 @@ bool Utf8Text::FitsLatin1() const {
 }
 
 std::string Utf8Text::Latin1(char chReplacement) const {
-  std::string s;
-  s.reserve(codePoints_.size());
-  for (char32_t c : codePoints_)
-    s += c <= 0xFF ? static_cast<char>(c) : chReplacement;
-  return s;
+  return Latin1FromCodePoints(codePoints_, chReplacement);
 }
 
 std::vector<uint8_t> Utf8Text::Utf16WithBom() const {

@@ -7,9 +7,9 @@
 
 #include "Control/tags/FileRegionMover.h"
 #include "Control/tags/FileSpace.h"
-#include "Control/tags/ID3v1Tag.h"
 #include "Control/tags/ID3v2Frame.h"
 #include "Control/tags/ID3v2Header.h"
+#include "platform/blocks/ID3v1Tag.h"
 
 namespace trackfuse {
 

@@ -7,8 +7,11 @@
 // service.
 //
 // A track file names its disc by the serial at offset 24, DiscSerial of the
-// disc's table of contents: the drive that holds the file's track is the one
-// whose disc has that serial and a track at the file's start and length.
+// disc's table of contents (track files made on Windows carry the volume
+// serial its CD file system gives an audio disc instead; both are taken):
+// the drive that holds the file's track is the one whose disc has that
+// serial and a track at the file's start and length, else the first drive
+// with a track at that start and length.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,5 @@
 // The disc serial and the 44-byte track files that name a disc's tracks.
-#include "platform/cdrom/Msf.h"
-#include "platform/common/Endian.h"
+#include "platform/blocks/CdTrackFile.h"
 #include "trackfuse/Drives.h"
 
 namespace trackfuse {
@@ -22,15 +21,6 @@ private:
   uint32_t hash_ = 2166136261u;
 };
 
-void PutFrames(uint8_t* p, int32_t lFrames) {
-  // Frame, second, minute, 0.
-  const cdrom::Msf msf = cdrom::MsfOfFrames(lFrames);
-  p[0] = msf.nFrame;
-  p[1] = msf.nSecond;
-  p[2] = msf.nMinute;
-  p[3] = 0;
-}
-
 } // namespace
 
 uint32_t DiscSerial(const std::vector<DiscTrack>& tracks, int32_t lLeadOutLBA) {
@@ -45,22 +35,10 @@ uint32_t DiscSerial(const std::vector<DiscTrack>& tracks, int32_t lLeadOutLBA) {
 }
 
 std::vector<uint8_t> TrackFileBytes(const DiscTrack& track, uint32_t lSerial) {
-  using namespace endian;
-  std::vector<uint8_t> bytes(44);
-  uint8_t* p = bytes.data();
-  PutFourCC(p, "RIFF");
-  PutLE32(p + 4, 36);
-  PutFourCC(p + 8, "CDDA");
-  PutFourCC(p + 12, "fmt ");
-  PutLE32(p + 16, 24);
-  PutLE16(p + 20, 1);
-  PutLE16(p + 22, static_cast<uint16_t>(track.nNumber));
-  PutLE32(p + 24, lSerial);
-  PutLE32(p + 28, static_cast<uint32_t>(track.lStartLBA));
-  PutLE32(p + 32, static_cast<uint32_t>(track.lSectors));
-  PutFrames(p + 36, track.lStartLBA + cdrom::kFramesBeforeLba0);
-  PutFrames(p + 40, track.lSectors);
-  return bytes;
+  const auto bytes = CdTrackFile::ForTrack(static_cast<uint16_t>(track.nNumber), track.lStartLBA,
+                                           track.lSectors, lSerial)
+                         .Render();
+  return {bytes.begin(), bytes.end()};
 }
 
 } // namespace trackfuse

@@ -90,6 +90,14 @@ std::u16string Utf16FromCodePoints(std::u32string_view codePoints) {
   return s;
 }
 
+std::string Latin1FromCodePoints(std::u32string_view codePoints, char chReplacement) {
+  std::string s;
+  s.reserve(codePoints.size());
+  for (char32_t c : codePoints)
+    s += c <= 0xFF ? static_cast<char>(c) : chReplacement;
+  return s;
+}
+
 std::u16string Utf16FromUtf8(std::string_view sUtf8) {
   return Utf16FromCodePoints(CodePointsFromUtf8(sUtf8));
 }

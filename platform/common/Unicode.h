@@ -11,6 +11,8 @@ namespace trackfuse {
 std::u32string CodePointsFromUtf8(std::string_view sUtf8);
 std::string Utf8FromCodePoint(char32_t c);
 std::u16string Utf16FromCodePoints(std::u32string_view codePoints);
+// One byte per character; a character Latin-1 lacks becomes chReplacement.
+std::string Latin1FromCodePoints(std::u32string_view codePoints, char chReplacement);
 
 std::u16string Utf16FromUtf8(std::string_view sUtf8);
 // Unpaired surrogates become U+FFFD.

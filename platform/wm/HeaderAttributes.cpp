@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "platform/common/Unicode.h"
-#include "platform/wm/Id3v1Tag.h"
+#include "platform/wm/Id3v1Metadata.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -96,7 +96,7 @@ void ReadHeaderAttributes(const MediaInput& input, int firstAudioStream, Attribu
   AddTags(format.metadata, store);
   if (firstAudioStream >= 0) AddTags(input.Stream(firstAudioStream).metadata, store);
   if (IsMp3(format))
-    if (const auto id3v1 = Id3v1Tag::ReadFrom(input.PathUtf8()))
+    if (const auto id3v1 = Id3v1Metadata::ReadFrom(input.PathUtf8()))
       for (const auto& [key, value] : id3v1->Fields())
         AddTag(key, value, store);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Control/tags/ID3v1Tag.h"
 #include "Control/tags/ID3v2Frame.h"
 #include "Control/tags/ID3v2Header.h"
 #include "Control/tags/Utf8Text.h"
@@ -13,11 +12,6 @@ namespace trackfuse {
 namespace {
 
 using test::Bytes;
-
-std::string Field(const std::array<uint8_t, 128>& tag, size_t from, size_t cb) {
-  std::string s(tag.begin() + static_cast<long>(from), tag.begin() + static_cast<long>(from + cb));
-  return s.substr(0, s.find('\0'));
-}
 
 TEST(Utf8Text, CountsCharactersAndRendersLatin1OrUtf16) {
   const Utf8Text text("Ŝtelo 日本 Café");
@@ -32,28 +26,6 @@ TEST(Utf8Text, CountsCharactersAndRendersLatin1OrUtf16) {
   EXPECT_EQ(Utf8Text("a\xC3(b\xFF").Latin1(), "a?(b?");
   EXPECT_EQ(Utf8Text("\xE6\x97").Length(), 2u); // a cut sequence
   EXPECT_EQ(Utf8Text("x/日").Latin1PercentEncoded(), "x/%E6%97%A5");
-}
-
-TEST(ID3v1Tag, PlacesEachFieldCutToItsWidthInCharacters) {
-  ID3v1Tag tag;
-  tag.Title = std::string(29, 'a') + "日本"; // 31 characters, 35 bytes
-  tag.Artist = "Café";
-  tag.Album = "Album";
-  tag.Year = "20241";
-  tag.Comment = std::string(30, 'c');
-  tag.Track = 7;
-  tag.Genre = 17;
-  const auto bytes = tag.Render();
-  EXPECT_TRUE(ID3v1Tag::StartsAt(bytes.data()));
-  EXPECT_EQ(Field(bytes, 3, 30), std::string(29, 'a') + "?");
-  EXPECT_EQ(Field(bytes, 33, 30), "Caf\xE9");
-  EXPECT_EQ(Field(bytes, 63, 30), "Album");
-  EXPECT_EQ(Field(bytes, 93, 4), "2024");
-  EXPECT_EQ(Field(bytes, 97, 28), std::string(28, 'c'));
-  EXPECT_EQ(bytes[125], 0);
-  EXPECT_EQ(bytes[126], 7);
-  EXPECT_EQ(bytes[127], 17);
-  EXPECT_EQ(ID3v1Tag().Render()[127], 255);
 }
 
 TEST(ID3v2Header, RendersASyncsafeSizeAndParsesItBack) {

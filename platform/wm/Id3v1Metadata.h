@@ -10,10 +10,10 @@
 
 namespace trackfuse::wm {
 
-class Id3v1Tag {
+class Id3v1Metadata {
 public:
   // Empty when the file has no such tag or cannot be read.
-  static std::optional<Id3v1Tag> ReadFrom(const std::string& sPathUtf8);
+  static std::optional<Id3v1Metadata> ReadFrom(const std::string& sPathUtf8);
 
   // Metadata keys as libavformat names them ("title", "artist", "album",
   // "date", "comment", "track") with their UTF-8 texts; empty fields left out.
