@@ -485,14 +485,14 @@ void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
   throw OutputFailure(fault.lCode != 0 ? fault.lCode : lResult, kTextCantEncode, EncoderDetail());
 }
 
-bool cAudioJoin::TargetTakes(const EncoderInput& input) {
+bool cAudioJoin::TargetTakes(const EncoderInput& input, int64_t& msJoin) {
   if (const std::string sRefusal = encoder_->Refusal(input); !sRefusal.empty()) {
     RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, {"", sRefusal});
     return false;
   }
   const int64_t msMost = encoder_->MostMilliseconds(input);
   if (msMost < 0) return true;
-  const int64_t msJoin = ListMilliseconds();
+  msJoin = ListMilliseconds();
   // The first entry is open again for the join, as it was before.
   if (OpenSourceFile(FileList_.front().sPath) != 0 ||
       !converter_->InitConversion(CurrentSource_, this,
@@ -631,7 +631,9 @@ void cAudioJoin::RunJoin() {
     // A target's limits are checked before anything is written.
     const EncoderInput input{converter_->OutputSamplerate(), converter_->OutputChannels(),
                              converter_->OutputBitsPerSample()};
-    if (!TargetTakes(input)) return;
+    int64_t msJoin = -1;
+    if (!TargetTakes(input, msJoin)) return;
+    encoder_->ExpectMilliseconds(msJoin);
     if (encoder_->Init(Destination_, input.lSampleRate, input.nChannels, input.nBitsPerSample,
                        BlockSize_) != 0) {
       RaiseError(kJoinErrEncoderInit, kTextCantInitEncoder, EncoderDetail());

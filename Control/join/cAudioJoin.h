@@ -149,7 +149,8 @@ private:
   // An encoder failure ends the join, reported once.
   [[noreturn]] void ReportEncodeFailure(int32_t lResult);
   // Whether the target takes the join's PCM and its length; raises why not.
-  bool TargetTakes(const EncoderInput& input);
+  // msJoin: that length, where the target has a limit to check it against.
+  bool TargetTakes(const EncoderInput& input, int64_t& msJoin);
   // The length of the list's entries as their headers and windows give it.
   int64_t ListMilliseconds();
   // Keeps that the entry open now stopped short of its header's length.
