@@ -160,7 +160,7 @@ TEST_F(MonkeysAudioTarget, TheTagCarriesTheSevenTexts) {
                                                         {"Title", "A Title"},
                                                         {"Year", "2026"},
                                                         {"Genre", "Rock"},
-                                                        {"TrackNumber", "7"},
+                                                        {"Track", "7"},
                                                         {"Comment", "A comment"}}));
   // The component reads its own tag back.
   ASSERT_EQ(h.Join().OpenFile(out), 0);
