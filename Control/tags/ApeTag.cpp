@@ -52,7 +52,6 @@ void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), bytes, bytes + 4);
 }
 
-
 } // namespace
 
 std::vector<ApeTagItem> ReadApeTag(const std::string& sPath) {
