@@ -68,17 +68,38 @@ int Rewrap(ApeFileReader& reader, ApeFileWriter& writer) {
   return writer.Finish({}, 0);
 }
 
+// jmac's file of a music-like WAV, open in the reader, with at least
+// nMinFrames frames; reader is null (and the test failed) otherwise.
+struct JmacSource {
+  JmacMedia media;
+  std::unique_ptr<ApeFileReader> reader;
+};
+
+JmacSource OpenJmacSource(const TempDir& dir, const PcmShape& shape, uint32_t nMinFrames) {
+  JmacSource source{MakeJmacMedia(dir, "in", shape, 2), nullptr};
+  if (source.media.ape.empty()) return source;
+  int error = -1;
+  source.reader = ApeFileReader::Open(source.media.ape, error);
+  if (!source.reader) {
+    ADD_FAILURE() << source.media.ape << ": " << error;
+  } else if (source.reader->FrameCount() < nMinFrames) {
+    ADD_FAILURE() << source.media.ape << " has " << source.reader->FrameCount() << " frames";
+    source.reader.reset();
+  }
+  return source;
+}
+
 class ApeFileWriterRewrap : public ::testing::TestWithParam<PcmShape> {};
 
 TEST_P(ApeFileWriterRewrap, JmacAndFfmpegDecodeTheRewrappedFileAsTheOriginal) {
   const PcmShape& shape = GetParam();
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", shape, 2);
-  ASSERT_FALSE(media.ape.empty());
+  // Two frames at least: frame edges are what this is about.
+  const JmacSource source = OpenJmacSource(dir, shape, 2);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader) << error;
-  ASSERT_GE(reader->FrameCount(), 2u) << "frame edges are what this is about";
 
   // Room for many more frames than there are, as for a stream of unknown length.
   const std::string out = dir.File("out.ape");
@@ -123,12 +144,10 @@ TEST(ApeFileWriter, AFlippedByteFailsJmacsCheck) {
 
 TEST(ApeFileWriter, TheFileIsWholeAfterEveryFrameEvenWithPartOfTheNextBehind) {
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 5.0}, 2);
-  ASSERT_FALSE(media.ape.empty());
-  int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader);
-  ASSERT_GE(reader->FrameCount(), 3u);
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 5.0}, 3);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   const Bytes pcm = WavDataChunk(media.wav);
   const std::string out = dir.File("out.ape");
   auto writer = CreateWriter(out, SetupLike(reader->Info(), 100));
@@ -162,12 +181,10 @@ TEST(ApeFileWriter, TheFileIsWholeAfterEveryFrameEvenWithPartOfTheNextBehind) {
 
 TEST(ApeFileWriter, AWriteThatFailsLeavesTheFramesBeforeIt) {
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 4.0}, 2);
-  ASSERT_FALSE(media.ape.empty());
-  int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader);
-  ASSERT_GE(reader->FrameCount(), 3u);
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 4.0}, 3);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   const ApeWriterSetup setup = SetupLike(reader->Info(), 10);
   // Room for the headers, the first frame and half of the second.
   const uint64_t cbLimit = 76 + 40 + reader->Frames()[0].bytes + reader->Frames()[1].bytes / 2;
@@ -262,12 +279,10 @@ TEST(ApeFileWriter, TheSeekTableRefusesMoreFramesThanItHasRoomFor) {
 // file is whole after every frame before and after.
 TEST(ApeFileWriter, AStreamLongerThanExpectedGrowsTheTableOnceAndStaysWhole) {
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 50.0}, 2);
-  ASSERT_FALSE(media.ape.empty());
-  int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader);
-  ASSERT_GE(reader->FrameCount(), 7u);
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 50.0}, 7);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   const Bytes pcm = WavDataChunk(media.wav);
   const uint64_t cbFrame = uint64_t(reader->Info().blocksPerFrame) * 4;
   ASSERT_GT(reader->Frames()[6].position - reader->Frames()[0].position, uint64_t(1) << 20)
@@ -296,6 +311,7 @@ TEST(ApeFileWriter, AStreamLongerThanExpectedGrowsTheTableOnceAndStaysWhole) {
     EXPECT_TRUE(back.bSizesMatchFile);
     EXPECT_TRUE(back.pcm == pcm);
     EXPECT_EQ(FfmpegDecode(out), pcm);
+    int error = -1;
     auto reread = ApeFileReader::Open(out, error);
     ASSERT_TRUE(reread) << error;
     EXPECT_EQ(reread->Info().seekTableBytes, 600u * 4);
@@ -304,12 +320,10 @@ TEST(ApeFileWriter, AStreamLongerThanExpectedGrowsTheTableOnceAndStaysWhole) {
 
 TEST(ApeFileWriter, ATableThatCannotGrowLeavesTheFramesBeforeIt) {
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 8.0}, 2);
-  ASSERT_FALSE(media.ape.empty());
-  int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader);
-  ASSERT_GE(reader->FrameCount(), 2u);
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 8.0}, 2);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   ApeWriterSetup setup = SetupLike(reader->Info(), 100);
   setup.expectedEntries = 1;
   // Room for the first frame and half of what the larger table needs.
