@@ -36,6 +36,8 @@ PACKAGES+=(shntool)
 PACKAGES+=(lame vorbis-tools flac mp3val id3v2 mediainfo)
 # The Monkey's Audio oracle (jmac, Java).
 PACKAGES+=(libjmac-java default-jre-headless)
+# An independent reader of the APE tags we write (mutagen, for Debian's python3).
+PACKAGES+=(python3-mutagen)
 # The example window (Qt 6 Widgets), and the X server its start-up test and
 # screenshot run it under.
 PACKAGES+=(qt6-base-dev xvfb xauth)

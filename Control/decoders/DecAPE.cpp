@@ -1,5 +1,7 @@
 #include "Control/decoders/DecAPE.h"
 
+#include <strings.h>
+
 #include <algorithm>
 
 #include "Control/stream/mdlFunctions.h"
@@ -89,8 +91,12 @@ int32_t DecAPE::Info(ape::APE_DECOMPRESS_FIELDS field) const {
 
 void DecAPE::ReadTags(const std::string& sPath) {
   Tags_.ClearTags();
-  for (ApeTagItem& item : ReadApeTag(sPath))
+  for (ApeTagItem& item : ReadApeTag(sPath)) {
+    // Keys compare without case in APEv2; the track number keeps the name
+    // it had when files carried it under the older key.
+    if (::strcasecmp(item.sKey.c_str(), kApeTrackKey) == 0) item.sKey = kApeOldTrackKey;
     Tags_.AddTag(std::move(item.sKey), std::move(item.sValue));
+  }
 }
 
 } // namespace trackfuse

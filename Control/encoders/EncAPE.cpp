@@ -1,6 +1,8 @@
 #include "Control/encoders/EncAPE.h"
 
 #include <cerrno>
+#include <climits>
+#include <utility>
 #include <vector>
 
 #include "Control/stream/EncoderLimits.h"
@@ -16,6 +18,17 @@ constexpr const char* kTarget = "ape";
 // The system's reason the library left in errno for a failed call.
 int SystemReason(int iResult) {
   return iResult == ape::ERROR_IO_WRITE || iResult == ape::ERROR_INVALID_OUTPUT_FILE ? errno : 0;
+}
+
+// The PCM the library is told to expect for msExpected: an eighth and ten
+// seconds more, since a header's length is a claim; unknown past what the
+// call can say.
+int ExpectedAudioBytes(int64_t msExpected, const WAVEFORMATEX& format) {
+  constexpr int64_t kSlackMs = 10000;
+  if (msExpected < 0 || msExpected > INT32_MAX) return ape::MAX_AUDIO_BYTES_UNKNOWN;
+  const int64_t msRoom = msExpected + msExpected / 8 + kSlackMs;
+  const int64_t cb = msRoom * format.nSamplesPerSec / 1000 * format.nBlockAlign;
+  return cb <= INT_MAX ? static_cast<int>(cb) : ape::MAX_AUDIO_BYTES_UNKNOWN;
 }
 
 } // namespace
@@ -52,10 +65,12 @@ int32_t EncAPE::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   destination_ = dstFilename;
   BytesProcessed_ = 0;
   const WAVEFORMATEX format = MakePCMFormat(srcSampleRate, srcChannels, srcBitsPerSample);
+  const int cbExpected = ExpectedAudioBytes(std::exchange(msExpected_, -1), format);
   int iError = 0;
   Compressor_ = mac_.CompressCreate(&iError);
   int iStart = iError != 0 || !Compressor_ ? ape::ERROR_UNDEFINED : 0;
-  if (iStart == 0) iStart = mac_.CompressStart(Compressor_, dstFilename, format, CompressionLevel_);
+  if (iStart == 0)
+    iStart = mac_.CompressStart(Compressor_, dstFilename, format, cbExpected, CompressionLevel_);
   if (iStart != 0) {
     // No DeInit follows a failed Init: the run ends here, its fault kept.
     FailCall(iStart, SystemReason(iStart), kErrInit);
@@ -98,7 +113,7 @@ bool EncAPE::WriteAPETag(const std::string& sPath) const {
                               {"Title", Title()},
                               {"Year", SongYear()},
                               {"Genre", Genre()},
-                              {"TrackNumber", TrackNr()},
+                              {kApeTrackKey, TrackNr()},
                               {"Comment", Comment()}});
 }
 

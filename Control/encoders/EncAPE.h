@@ -40,6 +40,9 @@ public:
   std::string Refusal(const EncoderInput& input) const override;
   int64_t MostMilliseconds(const EncoderInput& input) const override;
   std::string LengthLimit() const override { return "4 GiB of samples"; }
+  // The next Init sizes the file's seek table for this length and some
+  // more; without it, for the most the file can hold.
+  void ExpectMilliseconds(int64_t ms) override { msExpected_ = ms; }
   // Calls that need the library raise ComponentError(53) when it is missing.
   // A failure names its reason in Fault(): 4 when the file cannot be made,
   // 9 when its headers cannot be written.
@@ -65,6 +68,7 @@ private:
 
   MacBinding mac_;
   int32_t CompressionLevel_ = 0;
+  int64_t msExpected_ = -1; // for the next Init only
   ape::APE_COMPRESS_HANDLE Compressor_ = nullptr;
   // The dstFilename of the last Init: the tag goes there.
   std::filesystem::path destination_;

@@ -558,12 +558,13 @@ void cAudioJoin::ReportEncodeFailure(int32_t lResult) {
                       EncoderDetail());
 }
 
-std::optional<cAudioJoin::JoinEnd> cAudioJoin::TargetRefusal(const EncoderInput& input) {
+std::optional<cAudioJoin::JoinEnd> cAudioJoin::TargetRefusal(const EncoderInput& input,
+                                                             int64_t& msJoin) {
   if (const std::string sRefusal = Encoder_->Refusal(input); !sRefusal.empty())
     return Failed(kErrCantInitEncoder, {"", sRefusal});
   const int64_t msMost = Encoder_->MostMilliseconds(input);
   if (msMost < 0) return std::nullopt;
-  const int64_t msJoin = ListMilliseconds();
+  msJoin = ListMilliseconds();
   // The first entry is open again for the join, as it was before.
   if (OpenSourceFile(FileList_.front().sPath) != 0 ||
       !Converter_->InitConversion(CurrentSource_, this,
@@ -737,7 +738,9 @@ cAudioJoin::JoinEnd cAudioJoin::JoinList(JoinScope& scope) {
   // A target's limits are checked before anything is written.
   const EncoderInput input{Converter_->OutputSamplerate(), Converter_->OutputChannels(),
                            Converter_->OutputBitsPerSample()};
-  if (std::optional<JoinEnd> refused = TargetRefusal(input)) return *refused;
+  int64_t msJoin = -1;
+  if (std::optional<JoinEnd> refused = TargetRefusal(input, msJoin)) return *refused;
+  Encoder_->ExpectMilliseconds(msJoin);
   if (Encoder_->Init(Destination_, input.lSampleRate, input.nChannels, input.nBitsPerSample,
                      BlockSize_) != 0)
     return Failed(kErrCantInitEncoder, EncoderDetail());

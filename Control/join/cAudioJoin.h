@@ -168,8 +168,10 @@ private:
   ErrorDetail EncoderDetail() const;
   // An encoder failure ends the join, reported once.
   [[noreturn]] void ReportEncodeFailure(int32_t lResult);
-  // Why the target cannot take the join's PCM or its length, if it cannot.
-  std::optional<JoinEnd> TargetRefusal(const EncoderInput& input);
+  // Why the target cannot take the join's PCM or its length, if it cannot;
+  // msJoin gets the join's length where the target has a limit to check it
+  // against, else stays as it was.
+  std::optional<JoinEnd> TargetRefusal(const EncoderInput& input, int64_t& msJoin);
   // The length of the list's entries as their headers and windows give it.
   int64_t ListMilliseconds();
   // Keeps that the entry open now stopped short of its header's length.

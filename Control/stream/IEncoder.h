@@ -72,6 +72,10 @@ public:
   virtual int64_t MostMilliseconds(const EncoderInput& /*input*/) const { return -1; }
   // What that length comes from, for the refusal: "a RIFF file's 4 GiB".
   virtual std::string LengthLimit() const { return {}; }
+  // The join's length as its inputs' headers give it, told before Init: a
+  // hint a target may size its file by, never a limit (a source may run
+  // longer than its header says).
+  virtual void ExpectMilliseconds(int64_t /*ms*/) {}
   // The fault that failed the last run; lCode 0 when none did.
   virtual EncoderFault Fault() const { return {}; }
 };

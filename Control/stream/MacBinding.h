@@ -43,10 +43,10 @@ public:
     return Bound().CallAs<decltype(::c_APECompress_Create)>("c_APECompress_Create", pErrorCode);
   }
   int CompressStart(ape::APE_COMPRESS_HANDLE h, const std::string& sPath,
-                    const WAVEFORMATEX& format, int nCompressionLevel) {
+                    const WAVEFORMATEX& format, int nMaxAudioBytes, int nCompressionLevel) {
     return Bound().CallAs<decltype(::c_APECompress_Start)>(
-        "c_APECompress_Start", h, sPath.c_str(), &format, ape::MAX_AUDIO_BYTES_UNKNOWN,
-        nCompressionLevel, nullptr, ape::CREATE_WAV_HEADER_ON_DECOMPRESSION);
+        "c_APECompress_Start", h, sPath.c_str(), &format, nMaxAudioBytes, nCompressionLevel,
+        nullptr, ape::CREATE_WAV_HEADER_ON_DECOMPRESSION);
   }
   int CompressAddData(ape::APE_COMPRESS_HANDLE h, const void* pData, int nBytes) {
     // The library reads the bytes only; its prototype is not const.

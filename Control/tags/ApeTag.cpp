@@ -52,11 +52,6 @@ void AppendLE32(std::vector<uint8_t>& out, uint32_t v) {
   out.insert(out.end(), bytes, bytes + 4);
 }
 
-void AppendText(std::vector<uint8_t>& out, const std::string& s) {
-  out.insert(out.end(), s.begin(), s.end());
-  out.push_back(0);
-}
-
 } // namespace
 
 std::vector<ApeTagItem> ReadApeTag(const std::string& sPath) {
@@ -78,10 +73,13 @@ std::vector<ApeTagItem> ReadApeTag(const std::string& sPath) {
 bool AppendApeTag(const std::string& sPath, const std::vector<ApeTagItem>& items) {
   std::vector<uint8_t> tag;
   for (const ApeTagItem& item : items) {
-    AppendLE32(tag, static_cast<uint32_t>(item.sValue.size() + 1));
+    // The key ends in a zero byte; the value has its size: a zero after it
+    // would start a second value.
+    AppendLE32(tag, static_cast<uint32_t>(item.sValue.size()));
     AppendLE32(tag, 0);
-    AppendText(tag, item.sKey);
-    AppendText(tag, item.sValue);
+    tag.insert(tag.end(), item.sKey.begin(), item.sKey.end());
+    tag.push_back(0);
+    tag.insert(tag.end(), item.sValue.begin(), item.sValue.end());
   }
   const uint32_t cbTag = static_cast<uint32_t>(tag.size() + kFooterSize);
   tag.insert(tag.end(), kPreamble, kPreamble + kPreambleSize);

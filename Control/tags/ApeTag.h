@@ -1,12 +1,18 @@
 #pragma once
 // The APE tag that ends a Monkey's Audio file: items (value size, flags, key
 // and its zero byte, value) followed by a 32-byte footer, no header. Keys
-// and values are bytes, kept as they are.
+// and values are bytes, kept as they are; a value is written without a zero
+// after it.
 
 #include <string>
 #include <vector>
 
 namespace trackfuse {
+
+// The track number's key, APEv2's. Files written before carry it as
+// kApeOldTrackKey, the name readers of this system give it either way.
+inline constexpr const char* kApeTrackKey = "Track";
+inline constexpr const char* kApeOldTrackKey = "TrackNumber";
 
 struct ApeTagItem {
   std::string sKey;

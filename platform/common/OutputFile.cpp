@@ -37,6 +37,8 @@ OutputFile::OutputFile(UniqueFd fd, std::string sPath, bool bCreated)
     : fd_(std::move(fd)), sPath_(std::move(sPath)), bCreated_(bCreated) {
   struct stat st {};
   bRegular_ = ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode);
+  const int flags = ::fcntl(fd_.Get(), F_GETFL);
+  bReadable_ = flags >= 0 && (flags & O_ACCMODE) != O_WRONLY;
 }
 
 bool OutputFile::Failed() {

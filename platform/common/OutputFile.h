@@ -30,6 +30,8 @@ public:
 
   bool Created() const { return bCreated_; }
   bool IsRegular() const { return bRegular_; }
+  // Whether ReadAt can read back what was written (not a write-only opening).
+  bool IsReadable() const { return bReadable_; }
   // errno of the first operation that failed; 0 while none has.
   int Fault() const { return fault_; }
   // The file's length as this object's writes and cuts left it.
@@ -64,6 +66,7 @@ private:
   std::string sPath_;
   bool bCreated_ = false;
   bool bRegular_ = false;
+  bool bReadable_ = false;
   int fault_ = 0;
   uint64_t cbExtent_ = 0;
   uint64_t position_ = 0;

@@ -52,8 +52,11 @@ int ApeCompressor::Start(const char* sPath, const WAVEFORMATEX* pFormat, int nMa
   setup.sampleRate = pFormat->nSamplesPerSec;
   setup.blocksPerFrame = blocksPerFrame_;
   blockAlign_ = pFormat->nBlockAlign;
-  const uint64_t cbMaxPcm = nMaxAudioBytes > 0 ? uint64_t(nMaxAudioBytes) : MOST_AUDIO_BYTES;
-  setup.seekTableEntries = ApeFileWriter::SeekEntriesFor(cbMaxPcm, blockAlign_, blocksPerFrame_);
+  setup.seekTableEntries =
+      ApeFileWriter::SeekEntriesFor(MOST_AUDIO_BYTES, blockAlign_, blocksPerFrame_);
+  if (nMaxAudioBytes > 0)
+    setup.expectedEntries =
+        ApeFileWriter::SeekEntriesFor(uint64_t(nMaxAudioBytes), blockAlign_, blocksPerFrame_);
 
   if (!FrameEncoder::Supports(setup.params)) return ERROR_BAD_PARAMETER;
   encoder_ = std::make_unique<FrameEncoder>(setup.params);

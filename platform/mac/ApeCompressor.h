@@ -26,7 +26,9 @@ public:
   ApeCompressor& operator=(const ApeCompressor&) = delete;
 
   // Checks the format and the level, then creates (or truncates) the file.
-  // nMaxAudioBytes <= 0: the length is not known (up to MOST_AUDIO_BYTES).
+  // nMaxAudioBytes: the PCM expected, which the seek table is sized for; a
+  // stream that runs longer is still taken, up to MOST_AUDIO_BYTES, at the
+  // cost of moving its frames once. <= 0: the length is not known.
   int Start(const char* sPath, const WAVEFORMATEX* pFormat, int nMaxAudioBytes, int nLevel,
             const void* pHeaderData, int nHeaderBytes);
   int AddData(const uint8_t* pData, int nBytes);

@@ -34,8 +34,9 @@ inline constexpr int COMPRESSION_LEVEL_HIGH = 3000;
 inline constexpr int COMPRESSION_LEVEL_EXTRA_HIGH = 4000;
 inline constexpr int COMPRESSION_LEVEL_INSANE = 5000;
 
-// c_APECompress_Start's nMaxAudioBytes when the length is not known; the
-// file then holds up to MOST_AUDIO_BYTES of PCM (what a WAV's data holds).
+// c_APECompress_Start's nMaxAudioBytes when the length is not known. Any
+// file holds up to MOST_AUDIO_BYTES of PCM (what a WAV's data holds); a
+// length given only sizes the seek table, which grows when it is exceeded.
 inline constexpr int MAX_AUDIO_BYTES_UNKNOWN = -1;
 inline constexpr int64_t MOST_AUDIO_BYTES = int64_t(1) << 32;
 // c_APECompress_Start's nHeaderBytes: no header given, the file describes

@@ -50,6 +50,49 @@ uint32_t ApeWordAt(const std::string& sPath, std::streamoff offset) {
   return b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24;
 }
 
+// The APE tag as mutagen (python3-mutagen, Debian's python) reads it: per
+// item its key and its values, "Key=a|b" with a value count. Debian's
+// python, where the package installs the module.
+std::vector<std::string> MutagenApeItems(const std::string& sPath) {
+  static const char kScript[] = "import sys, mutagen.apev2\n"
+                                "for k, v in mutagen.apev2.APEv2(sys.argv[1]).items():\n"
+                                "    values = list(v)\n"
+                                "    line = '%s=%s (%d)\\n' % (k, '|'.join(values), len(values))\n"
+                                "    sys.stdout.buffer.write(line.encode('utf-8'))\n";
+  return Lines(RunOrFail("/usr/bin/python3 -c " + Quote(kScript) + " " + Quote(sPath)));
+}
+
+// The file with its APE tag replaced by one in the layout this system wrote
+// before: every value followed by a zero byte, the track under TrackNumber.
+void WriteOldStyleTag(const std::string& sPath,
+                      const std::vector<std::pair<std::string, std::string>>& items) {
+  const auto le32 = [](Bytes& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  Bytes file = ReadFileBytes(sPath);
+  ASSERT_GE(file.size(), 32u);
+  const uint8_t* footer = file.data() + file.size() - 32;
+  ASSERT_EQ(std::string(footer, footer + 8), "APETAGEX");
+  file.resize(file.size() - (footer[12] | footer[13] << 8 | footer[14] << 16));
+  Bytes tag;
+  for (const auto& [key, value] : items) {
+    le32(tag, static_cast<uint32_t>(value.size() + 1));
+    le32(tag, 0);
+    tag.insert(tag.end(), key.begin(), key.end());
+    tag.push_back(0);
+    tag.insert(tag.end(), value.begin(), value.end());
+    tag.push_back(0);
+  }
+  const uint32_t cbTag = static_cast<uint32_t>(tag.size() + 32);
+  for (char c : std::string("APETAGEX"))
+    tag.push_back(static_cast<uint8_t>(c));
+  for (uint32_t v : {1000u, cbTag, static_cast<uint32_t>(items.size()), 0u, 0u, 0u})
+    le32(tag, v);
+  file.insert(file.end(), tag.begin(), tag.end());
+  WriteFileBytes(sPath, file);
+}
+
 mode_t ModeOf(const std::string& sPath) {
   struct stat st {};
   EXPECT_EQ(::stat(sPath.c_str(), &st), 0) << sPath;
@@ -160,15 +203,51 @@ TEST_F(MonkeysAudioTarget, TheTagCarriesTheSevenTexts) {
                                                         {"Title", "A Title"},
                                                         {"Year", "2026"},
                                                         {"Genre", "Rock"},
-                                                        {"TrackNumber", "7"},
+                                                        {"Track", "7"},
                                                         {"Comment", "A comment"}}));
-  // The component reads its own tag back.
-  ASSERT_EQ(h.Join().OpenFile(out), 0);
-  const auto tags = h.Join().Info_Tags();
-  EXPECT_NE(
-      std::find(tags.begin(), tags.end(), std::pair<std::string, std::string>{"Artist", "Ärtist"}),
-      tags.end());
-  h.Join().CloseFile();
+  // One value an item, under the keys common readers show.
+  EXPECT_EQ(MutagenApeItems(out),
+            (std::vector<std::string>{"Artist=Ärtist (1)", "Album=The Album (1)",
+                                      "Title=A Title (1)", "Year=2026 (1)", "Genre=Rock (1)",
+                                      "Track=7 (1)", "Comment=A comment (1)"}));
+
+  // The component reads its own tag back, and one this system wrote before,
+  // under the same names.
+  const std::vector<std::pair<std::string, std::string>> expected{
+      {"Artist", "Ärtist"}, {"Album", "The Album"}, {"Title", "A Title"},    {"Year", "2026"},
+      {"Genre", "Rock"},    {"TrackNumber", "7"},   {"Comment", "A comment"}};
+  const std::string old = h.File("old.ape");
+  WriteFileBytes(old, ReadFileBytes(out));
+  WriteOldStyleTag(old, expected);
+  EXPECT_EQ(MutagenApeItems(old)[5], "TrackNumber=7| (2)") << "the layout read as it was";
+  for (const std::string& path : {out, old}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(h.Join().OpenFile(path), 0);
+    EXPECT_EQ(h.Join().Info_Tags(), expected);
+    h.Join().CloseFile();
+  }
+}
+
+TEST_F(MonkeysAudioTarget, AShortJoinIsAsSmallAsJmacsFileOfTheSameAudio) {
+  const std::string a = MusicLike(h, "a.wav", 44100, 2, 16, 3.0);
+  const std::string b = MusicLike(h, "b.wav", 44100, 2, 16, 2.0);
+  h.JoinInto(out, {a, b});
+  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  const Bytes joined = Concat({WavDataChunk(a), WavDataChunk(b)});
+  const std::string wav = h.File("joined.wav");
+  RunOrFail("sox " + Quote(a) + " " + Quote(b) + " " + Quote(wav));
+  ASSERT_TRUE(WavDataChunk(wav) == joined);
+  const std::string theirs = h.File("jmac.ape");
+  ASSERT_TRUE(JmacCompress(wav, theirs, 2000));
+
+  EXPECT_TRUE(JmacVerify(out));
+  const std::string back = h.File("back.wav");
+  ASSERT_TRUE(JmacDecompress(out, back));
+  EXPECT_TRUE(WavDataChunk(back) == joined);
+  EXPECT_TRUE(FfmpegDecode(out) == joined);
+  // Our file carries a tag of seven empty texts (132 bytes) that jmac's lacks.
+  const int64_t cbOurs = FileSizeOf(out) - 132, cbTheirs = FileSizeOf(theirs);
+  EXPECT_LE(cbOurs, cbTheirs + cbTheirs / 200) << "jmac: " << cbTheirs;
 }
 
 TEST_F(MonkeysAudioTarget, ACancelledJoinLeavesAFileThatDecodes) {

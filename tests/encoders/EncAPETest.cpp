@@ -56,6 +56,28 @@ TEST_F(EncAPEScripted, StartsTheLibraryWithThePcmAndTheLevelAsGiven) {
   EXPECT_EQ(script_.finishes, 1);
 }
 
+TEST_F(EncAPEScripted, TellsTheLibraryTheExpectedLengthWithRoomToSpareForOneRun) {
+  const struct {
+    const char* what;
+    int64_t ms;
+    int nMaxAudioBytes;
+  } cases[] = {
+      // An eighth and ten seconds more, in 16-bit stereo at 44.1 kHz.
+      {"five seconds", 5000, 15625 * 441 / 10 * 4},
+      {"nothing", 0, 441000 * 4},
+      {"unknown", -1, -1},
+      {"more than the call can say", 4LL * 3600 * 1000, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    enc_.ExpectMilliseconds(c.ms);
+    ASSERT_EQ(Init(out_), 0);
+    EXPECT_EQ(script_.startedMaxAudioBytes, c.nMaxAudioBytes);
+    ASSERT_EQ(Init(out_), 0);
+    EXPECT_EQ(script_.startedMaxAudioBytes, -1) << "a run without a length of its own";
+  }
+}
+
 TEST_F(EncAPEScripted, RefusesBadArgumentsWithoutTheLibrary) {
   int32_t cb = 0;
   EXPECT_EQ(enc_.Init("", 44100, 2, 16, cb), EncAPE::kErrInit);
@@ -86,15 +108,16 @@ TEST_F(EncAPEScripted, AppendsSevenItemsAndTheFooterAtTheEndOfTheFinishedFile) {
   EXPECT_EQ(script_.compressDestroys, 1);
   const Bytes file = ReadFileBytes(out_);
   const size_t cbData = script_.startBytes.size();
-  ASSERT_EQ(file.size(), cbData + 145);
+  ASSERT_EQ(file.size(), cbData + 132);
   EXPECT_EQ(Slice(file, 0, cbData), Bytes(script_.startBytes.begin(), script_.startBytes.end()));
-  // Each empty item: size 1, flags 0, key and its zero, one zero byte.
-  EXPECT_EQ(Slice(file, cbData, 17),
-            (Bytes{1, 0, 0, 0, 0, 0, 0, 0, 'A', 'r', 't', 'i', 's', 't', 0, 0, /* next */ 1}));
+  // Each empty item: size 0, flags 0, key and its zero, no value bytes.
+  EXPECT_EQ(
+      Slice(file, cbData, 20),
+      (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 'A', 'r', 't', 'i', 's', 't', 0, /* next */ 0, 0, 0, 0, 0}));
   const uint8_t* footer = file.data() + file.size() - 32;
   EXPECT_EQ(std::string(footer, footer + 8), "APETAGEX");
   EXPECT_EQ(endian::GetLE32(footer + 8), 1000u);
-  EXPECT_EQ(endian::GetLE32(footer + 12), 145u);
+  EXPECT_EQ(endian::GetLE32(footer + 12), 132u);
   EXPECT_EQ(endian::GetLE32(footer + 16), 7u);
   EXPECT_EQ(endian::GetLE32(footer + 20), 0u);
   EXPECT_EQ(Slice(file, file.size() - 8, 8), Bytes(8, 0));
@@ -117,7 +140,7 @@ TEST_F(EncAPEScripted, AppendsSevenItemsAndTheFooterAtTheEndOfTheFinishedFile) {
                                                                      {"Title", "Title"},
                                                                      {"Year", "2026"},
                                                                      {"Genre", "Rock"},
-                                                                     {"TrackNumber", "7"},
+                                                                     {"Track", "7"},
                                                                      {"Comment", "Comment"}}));
 }
 

@@ -46,13 +46,14 @@ WAVEFORMATEX FormatOf(const PcmShape& shape) {
 // Compresses pcm through the exports in pieces of cbPiece bytes, as the
 // component calls them; the result of Finish, or the first failure.
 int CompressWithExports(const std::string& sApe, const PcmShape& shape, int nLevel,
-                        const Bytes& pcm, size_t cbPiece) {
+                        const Bytes& pcm, size_t cbPiece,
+                        int nMaxAudioBytes = MAX_AUDIO_BYTES_UNKNOWN) {
   int error = -1;
   APE_COMPRESS_HANDLE h = c_APECompress_Create(&error);
   EXPECT_TRUE(h);
   EXPECT_EQ(error, ERROR_SUCCESS);
   const WAVEFORMATEX wfx = FormatOf(shape);
-  int rc = c_APECompress_Start(h, sApe.c_str(), &wfx, MAX_AUDIO_BYTES_UNKNOWN, nLevel, nullptr,
+  int rc = c_APECompress_Start(h, sApe.c_str(), &wfx, nMaxAudioBytes, nLevel, nullptr,
                                CREATE_WAV_HEADER_ON_DECOMPRESSION);
   Bytes copy = pcm;
   for (size_t at = 0; rc == ERROR_SUCCESS && at < copy.size(); at += cbPiece)
@@ -144,6 +145,39 @@ TEST(ApeCompress, ManySmallFramesRoundTripThroughJmacFfmpegAndOurDecoder) {
   EXPECT_TRUE(JmacVerify(ours));
   EXPECT_TRUE(FfmpegDecode(ours) == pcm);
   EXPECT_TRUE(DecodeWithExports(ours, 3000).pcm == pcm);
+}
+
+// The length given sizes the seek table; a stream longer than that is still
+// written whole, its table grown to the most a file can hold.
+TEST(ApeCompress, TheSeekTableIsSizedForTheLengthGivenAndGrowsPastIt) {
+  TempDir dir;
+  const PcmShape shape{44100, 2, 16, 16.0};
+  const std::string wav = dir.File("in.wav");
+  MakeMusicWav(wav, shape);
+  const Bytes pcm = WavDataChunk(wav);
+  const uint32_t nMostFrames = 3641; // 4 GiB of 16-bit stereo
+  const struct {
+    const char* what;
+    int nMaxAudioBytes;
+    uint32_t nTableEntries;
+  } cases[] = {
+      {"the length", static_cast<int>(pcm.size()), 3},
+      {"far too short", 1000, nMostFrames},
+      {"not known", MAX_AUDIO_BYTES_UNKNOWN, nMostFrames},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir.File("out.ape");
+    ASSERT_EQ(CompressWithExports(out, shape, 2000, pcm, 65536, c.nMaxAudioBytes), ERROR_SUCCESS);
+    const ApeReadBack back = ReadBackApe(out, dir.File("back"));
+    EXPECT_EQ(back.nFrames, 3u);
+    EXPECT_TRUE(back.bSizesMatchFile);
+    EXPECT_TRUE(back.pcm == pcm);
+    int error = -1;
+    auto reader = ApeFileReader::Open(out, error);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->Info().seekTableBytes, c.nTableEntries * 4u);
+  }
 }
 
 TEST(ApeCompress, DataInAnyPiecesOrFilledInPlaceMakesTheSameFile) {

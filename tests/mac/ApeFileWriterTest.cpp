@@ -68,17 +68,38 @@ int Rewrap(ApeFileReader& reader, ApeFileWriter& writer) {
   return writer.Finish({}, 0);
 }
 
+// jmac's file of a music-like WAV, open in the reader, with at least
+// nMinFrames frames; reader is null (and the test failed) otherwise.
+struct JmacSource {
+  JmacMedia media;
+  std::unique_ptr<ApeFileReader> reader;
+};
+
+JmacSource OpenJmacSource(const TempDir& dir, const PcmShape& shape, uint32_t nMinFrames) {
+  JmacSource source{MakeJmacMedia(dir, "in", shape, 2), nullptr};
+  if (source.media.ape.empty()) return source;
+  int error = -1;
+  source.reader = ApeFileReader::Open(source.media.ape, error);
+  if (!source.reader) {
+    ADD_FAILURE() << source.media.ape << ": " << error;
+  } else if (source.reader->FrameCount() < nMinFrames) {
+    ADD_FAILURE() << source.media.ape << " has " << source.reader->FrameCount() << " frames";
+    source.reader.reset();
+  }
+  return source;
+}
+
 class ApeFileWriterRewrap : public ::testing::TestWithParam<PcmShape> {};
 
 TEST_P(ApeFileWriterRewrap, JmacAndFfmpegDecodeTheRewrappedFileAsTheOriginal) {
   const PcmShape& shape = GetParam();
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", shape, 2);
-  ASSERT_FALSE(media.ape.empty());
+  // Two frames at least: frame edges are what this is about.
+  const JmacSource source = OpenJmacSource(dir, shape, 2);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader) << error;
-  ASSERT_GE(reader->FrameCount(), 2u) << "frame edges are what this is about";
 
   // Room for many more frames than there are, as for a stream of unknown length.
   const std::string out = dir.File("out.ape");
@@ -123,12 +144,10 @@ TEST(ApeFileWriter, AFlippedByteFailsJmacsCheck) {
 
 TEST(ApeFileWriter, TheFileIsWholeAfterEveryFrameEvenWithPartOfTheNextBehind) {
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 5.0}, 2);
-  ASSERT_FALSE(media.ape.empty());
-  int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader);
-  ASSERT_GE(reader->FrameCount(), 3u);
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 5.0}, 3);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   const Bytes pcm = WavDataChunk(media.wav);
   const std::string out = dir.File("out.ape");
   auto writer = CreateWriter(out, SetupLike(reader->Info(), 100));
@@ -162,12 +181,10 @@ TEST(ApeFileWriter, TheFileIsWholeAfterEveryFrameEvenWithPartOfTheNextBehind) {
 
 TEST(ApeFileWriter, AWriteThatFailsLeavesTheFramesBeforeIt) {
   TempDir dir;
-  const JmacMedia media = MakeJmacMedia(dir, "in", {44100, 2, 16, 4.0}, 2);
-  ASSERT_FALSE(media.ape.empty());
-  int error = -1;
-  auto reader = ApeFileReader::Open(media.ape, error);
-  ASSERT_TRUE(reader);
-  ASSERT_GE(reader->FrameCount(), 3u);
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 4.0}, 3);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
   const ApeWriterSetup setup = SetupLike(reader->Info(), 10);
   // Room for the headers, the first frame and half of the second.
   const uint64_t cbLimit = 76 + 40 + reader->Frames()[0].bytes + reader->Frames()[1].bytes / 2;
@@ -255,6 +272,77 @@ TEST(ApeFileWriter, TheSeekTableRefusesMoreFramesThanItHasRoomFor) {
   EXPECT_EQ(writer->Fault().iErrno, EFBIG) << "the file can grow no further";
   // 4 GiB of 16-bit mono in frames of 294912 blocks.
   EXPECT_EQ(ApeFileWriter::SeekEntriesFor(uint64_t(1) << 32, 2, 294912), 7282u);
+}
+
+// The table sized for fewer frames than come: the frames written so far
+// move behind the grown table once, in one piece or in several, and the
+// file is whole after every frame before and after.
+TEST(ApeFileWriter, AStreamLongerThanExpectedGrowsTheTableOnceAndStaysWhole) {
+  TempDir dir;
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 50.0}, 7);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
+  const Bytes pcm = WavDataChunk(media.wav);
+  const uint64_t cbFrame = uint64_t(reader->Info().blocksPerFrame) * 4;
+  ASSERT_GT(reader->Frames()[6].position - reader->Frames()[0].position, uint64_t(1) << 20)
+      << "six frames move in more than one piece";
+  for (const uint32_t nExpected : {1u, 6u}) {
+    SCOPED_TRACE(nExpected);
+    ApeWriterSetup setup = SetupLike(reader->Info(), 600);
+    setup.expectedEntries = nExpected;
+    const std::string out = dir.File("out" + std::to_string(nExpected) + ".ape");
+    auto writer = CreateWriter(out, setup);
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->SeekTableEntries(), nExpected);
+    for (uint32_t i = 0; i < reader->FrameCount(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_EQ(CopyFrame(*reader, i, *writer), ERROR_SUCCESS);
+      EXPECT_EQ(writer->SeekTableEntries(), i < nExpected ? nExpected : 600u);
+      if (i + 1 == nExpected || i == nExpected) {
+        const ApeReadBack back = ReadBackApe(out, dir.File("back"));
+        EXPECT_EQ(back.nFrames, i + 1);
+        EXPECT_TRUE(back.bSizesMatchFile);
+        EXPECT_TRUE(back.pcm == Slice(pcm, 0, (i + 1) * cbFrame));
+      }
+    }
+    ASSERT_EQ(writer->Finish({}, 0), ERROR_SUCCESS);
+    const ApeReadBack back = ReadBackApe(out, dir.File("back"));
+    EXPECT_TRUE(back.bSizesMatchFile);
+    EXPECT_TRUE(back.pcm == pcm);
+    EXPECT_EQ(FfmpegDecode(out), pcm);
+    int error = -1;
+    auto reread = ApeFileReader::Open(out, error);
+    ASSERT_TRUE(reread) << error;
+    EXPECT_EQ(reread->Info().seekTableBytes, 600u * 4);
+  }
+}
+
+TEST(ApeFileWriter, ATableThatCannotGrowLeavesTheFramesBeforeIt) {
+  TempDir dir;
+  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 8.0}, 2);
+  ASSERT_TRUE(source.reader);
+  const JmacMedia& media = source.media;
+  const std::unique_ptr<ApeFileReader>& reader = source.reader;
+  ApeWriterSetup setup = SetupLike(reader->Info(), 100);
+  setup.expectedEntries = 1;
+  // Room for the first frame and half of what the larger table needs.
+  const uint64_t cbLimit = 76 + 4 + reader->Frames()[0].bytes + 99 * 2;
+  const std::string out = dir.File("out.ape");
+  {
+    ScopedFileSizeLimit limit(cbLimit);
+    auto writer = CreateWriter(out, setup);
+    ASSERT_TRUE(writer);
+    ASSERT_EQ(CopyFrame(*reader, 0, *writer), ERROR_SUCCESS);
+    EXPECT_EQ(CopyFrame(*reader, 1, *writer), ERROR_IO_WRITE);
+    EXPECT_EQ(writer->Fault().iErrno, EFBIG);
+    EXPECT_EQ(writer->Finish({}, 0), ERROR_IO_WRITE);
+  }
+  const ApeReadBack back = ReadBackApe(out, dir.File("back"));
+  EXPECT_EQ(back.nFrames, 1u);
+  EXPECT_TRUE(back.bSizesMatchFile);
+  EXPECT_TRUE(back.pcm ==
+              Slice(WavDataChunk(media.wav), 0, uint64_t(reader->Info().blocksPerFrame) * 4));
 }
 
 TEST(Md5, MatchesMd5sumFedInAnyPieces) {

@@ -17,6 +17,16 @@ namespace {
 constexpr int kWrittenVersion = 3990;
 // The descriptor and the header: they lie in the file's first page.
 constexpr uint32_t kHeadBytes = format::kDescriptorBytes + format::kHeaderBytes;
+// What a move of the frames reads and writes at a time.
+constexpr uint64_t kMovePieceBytes = uint64_t(1) << 20;
+
+// Growing the table moves the frames by reading them back, which only a
+// regular file opened for reading allows: any other starts with room for all.
+uint32_t FirstTableEntries(const ApeWriterSetup& setup, const OutputFile& file) {
+  if (setup.expectedEntries == 0 || !file.IsRegular() || !file.IsReadable())
+    return setup.seekTableEntries;
+  return std::min(setup.expectedEntries, setup.seekTableEntries);
+}
 } // namespace
 
 uint32_t ApeFileWriter::SeekEntriesFor(uint64_t cbMaxPcm, uint32_t blockAlign,
@@ -50,7 +60,8 @@ ApeFileWriter::Create(const std::string& sPath, const ApeWriterSetup& setup, Ape
 }
 
 ApeFileWriter::ApeFileWriter(std::unique_ptr<OutputFile> file, const ApeWriterSetup& setup)
-    : file_(std::move(file)), setup_(setup), seekTable_(size_t(setup.seekTableEntries) * 4, 0) {}
+    : file_(std::move(file)), setup_(setup),
+      seekTable_(size_t(FirstTableEntries(setup, *file_)) * 4, 0) {}
 
 // Without a failure the file is whole already: every frame refreshed it.
 ApeFileWriter::~ApeFileWriter() {
@@ -73,6 +84,8 @@ int ApeFileWriter::WriteFrame(std::span<const uint8_t> coded, uint32_t blocks) {
     return ERROR_BAD_PARAMETER;
   // The seek table has no room for more: the file can grow no further.
   if (framePositions_.size() >= setup_.seekTableEntries) return Fail(EFBIG);
+  if (framePositions_.size() >= SeekTableEntries())
+    if (int rc = GrowSeekTable()) return rc;
   const uint64_t position = FirstFramePosition() + cbWholeWords_ + partialWord_.size();
 
   // Frames follow each other byte by byte in the stream: this one completes
@@ -108,6 +121,55 @@ int ApeFileWriter::WriteFrame(std::span<const uint8_t> coded, uint32_t blocks) {
   if (!file_->WriteAt(kHeadBytes + entry, std::span(seekTable_).subspan(entry, 4)))
     return Fail(file_->Fault());
   return Refresh();
+}
+
+int ApeFileWriter::GrowSeekTable() {
+  const uint64_t cbBy = uint64_t(setup_.seekTableEntries) * 4 - seekTable_.size();
+  if (!MoveTowardsEnd(FirstFramePosition(), FrameDataEnd(), cbBy))
+    return Fail(file_->Fault() ? file_->Fault() : EIO);
+  seekTable_.assign(size_t(setup_.seekTableEntries) * 4, 0);
+  for (size_t i = 0; i < framePositions_.size(); ++i) {
+    framePositions_[i] += cbBy;
+    PutLE32(seekTable_.data() + i * 4, static_cast<uint32_t>(framePositions_[i]));
+  }
+  // The larger table lies over the start of the frames' old place; the
+  // headers then say where they are now.
+  if (!file_->WriteAt(kHeadBytes, seekTable_) || Refresh() != ERROR_SUCCESS) {
+    ForgetFrames();
+    return Fail(file_->Fault());
+  }
+  return ERROR_SUCCESS;
+}
+
+bool ApeFileWriter::MoveTowardsEnd(uint64_t from, uint64_t end, uint64_t cbBy) {
+  // From the back, a piece at a time, so that a piece lands only on bytes
+  // moved already or past the end. The first piece is the part that lands
+  // past the end: the one write that needs new room, and it overwrites
+  // nothing, so when it fails the file is as it was.
+  std::vector<uint8_t> piece;
+  bool bOverwriting = false;
+  for (uint64_t at = end; at > from;) {
+    const uint64_t cb = std::min(at - from, bOverwriting ? kMovePieceBytes : cbBy);
+    at -= cb;
+    piece.resize(static_cast<size_t>(cb));
+    if (!file_->ReadAt(at, piece.data(), piece.size()) || !file_->WriteAt(at + cbBy, piece)) {
+      if (bOverwriting) ForgetFrames();
+      return false;
+    }
+    bOverwriting = true;
+  }
+  return true;
+}
+
+void ApeFileWriter::ForgetFrames() {
+  framePositions_.clear();
+  std::fill(seekTable_.begin(), seekTable_.end(), 0);
+  finalFrameBlocks_ = 0;
+  cbWholeWords_ = 0;
+  md5_ = Md5();
+  partialWord_.clear();
+  // Best effort: the write that failed before this one may fail again.
+  (void)file_->WriteAt(kHeadBytes, seekTable_);
 }
 
 std::vector<uint8_t> ApeFileWriter::HeaderBytes() const {

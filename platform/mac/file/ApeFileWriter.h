@@ -1,10 +1,12 @@
 #pragma once
-// Writes an APE file of version 3990 frame by frame, its length unknown at
-// the start: the descriptor, the header and a seek table large enough for
-// the most audio the stream may carry stand in front of the frames. They
-// are refreshed in place after every frame, so the file is whole at any
-// moment: a reader finds every frame written so far and nothing else. No WAV
-// header is stored; the header's flag tells decoders to make one.
+// Writes an APE file of version 3990 frame by frame, its length known at
+// the start at best roughly: the descriptor, the header and a seek table
+// stand in front of the frames. The table has room for the frames expected,
+// or for the most the stream may carry; a stream that outgrows it has it
+// grown once to the most, its frames moved behind it. The headers are
+// refreshed in place after every frame, so the file is whole at any moment:
+// a reader finds every frame written so far and nothing else. No WAV header
+// is stored; the header's flag tells decoders to make one.
 
 #include <array>
 #include <memory>
@@ -24,6 +26,9 @@ struct ApeWriterSetup {
   uint32_t sampleRate = 0;
   uint32_t blocksPerFrame = 0;
   uint32_t seekTableEntries = 0; // the most frames the file can hold
+  // The frames expected, which the table starts with room for; 0 (or a file
+  // that cannot be read back to move its frames): room for the most.
+  uint32_t expectedEntries = 0;
 };
 
 // Why the file could not be written: a result code and the system's reason
@@ -53,7 +58,8 @@ public:
   // Appends one frame's coded bytes (stream order) of blocks blocks and
   // counts it in the headers; only the last frame may hold fewer than
   // blocksPerFrame. ERROR_SUCCESS, or ERROR_IO_WRITE (from then on) when the
-  // file cannot take it.
+  // file cannot take it. The first frame past the expected ones grows the
+  // table first.
   int WriteFrame(std::span<const uint8_t> coded, uint32_t blocks);
   // Completes the file with terminating data (its first cbWavTerminating
   // bytes are the WAV file's tail) and closes it. After a failed write it
@@ -61,6 +67,8 @@ public:
   int Finish(std::span<const uint8_t> terminating, uint32_t cbWavTerminating);
 
   uint32_t FramesWritten() const { return static_cast<uint32_t>(framePositions_.size()); }
+  // The frames the seek table has room for now.
+  uint32_t SeekTableEntries() const { return static_cast<uint32_t>(seekTable_.size() / 4); }
   // The length of the file as its headers describe it.
   uint64_t FileBytes() const { return FrameDataEnd() + cbTerminating_; }
   // The failure that stopped the writes; error 0 without one.
@@ -72,6 +80,14 @@ private:
   uint64_t FrameDataBytes() const { return cbWholeWords_ + (partialWord_.empty() ? 0 : 4); }
   uint64_t FrameDataEnd() const { return FirstFramePosition() + FrameDataBytes(); }
   int Fail(int iErrno);
+  // Gives the table room for setup_.seekTableEntries, moving the frames
+  // written so far behind it.
+  int GrowSeekTable();
+  // Moves bytes [from, end) of the file by cbBy towards its end.
+  bool MoveTowardsEnd(uint64_t from, uint64_t end, uint64_t cbBy);
+  // After a move that failed part-way: the file holds no frames, rather than
+  // frames where its headers do not say.
+  void ForgetFrames();
   // Rewrites the descriptor and the header to describe what the file holds.
   int Refresh();
   // After a failure: the file cut back to what its headers count.
