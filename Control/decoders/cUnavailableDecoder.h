@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Control/stream/cSilentSoundInf.h"
 #include "Control/stream/cSoundSTRM.h"
 
 namespace trackfuse {
 
-class cUnavailableDecoder : public cSoundSTRM, public cSoundInf {
+class cUnavailableDecoder : public cSoundSTRM, public cSilentSoundInf {
 public:
   static constexpr int32_t kErrUnavailable = 1;
 
@@ -29,18 +30,8 @@ public:
   }
   int32_t SeekTo(int32_t, int32_t) override { return kErrUnavailable; }
 
-  const StrmTags& Tags() const override { return tags_; }
-  bool Force16Bit() const override { return false; }
-  int32_t Samplerate() const override { return 0; }
-  int16_t Channels() const override { return 0; }
-  int16_t BitsPerSample() const override { return 0; }
-  int32_t Bitrate() const override { return 0; }
-  int32_t Position() const override { return 0; }
-  int32_t Duration() const override { return 0; }
-
 private:
   std::vector<std::string> extensions_;
-  StrmTags tags_;
 };
 
 } // namespace trackfuse

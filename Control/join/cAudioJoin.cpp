@@ -24,6 +24,7 @@
 #include "Control/join/mdlACM.h"
 #include "Control/stream/cEncoderRun.h"
 #include "Control/stream/cPCM.h"
+#include "Control/stream/cSilentSoundInf.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/host/ComponentRuntime.h"
 #include "trackfuse/Component.h"
@@ -62,22 +63,6 @@ bool TargetNeeds16Bit(eJoinTo eTarget, const cSoundInf& source) {
 // handlers to the host once the join is unwound.
 struct HostCallFailed {
   std::exception_ptr thrown;
-};
-
-// What Info_* describe after a failed OpenFile: no file.
-class NoFileInfo final : public cSoundInf {
-public:
-  const StrmTags& Tags() const override { return tags_; }
-  bool Force16Bit() const override { return false; }
-  int32_t Samplerate() const override { return 0; }
-  int16_t Channels() const override { return 0; }
-  int16_t BitsPerSample() const override { return 0; }
-  int32_t Bitrate() const override { return 0; }
-  int32_t Position() const override { return 0; }
-  int32_t Duration() const override { return 0; }
-
-private:
-  StrmTags tags_;
 };
 
 // A failure of the output: every later block would fail too, so the join
@@ -217,7 +202,8 @@ void cAudioJoin::AudioFilesClear() {
 // ---- information on the file opened last ----
 
 const cSoundInf& cAudioJoin::CurrentInfo() const {
-  static const NoFileInfo kNoFile;
+  // After a failed OpenFile: no file.
+  static const cSilentSoundInf kNoFile;
   if (CurrentSource_) return CurrentSource_->Info();
   if (OpenFailed_) return kNoFile;
   throw ComponentError(kErrNoObject, kTextNoObject);
