@@ -10,8 +10,9 @@ namespace trackfuse {
 namespace {
 
 // The comment fields read as tags, in this order, named as written here.
-constexpr const char* kTagFields[] = {"artist", "album",       "title",
-                                      "genre",  "tracknumber", "description"};
+// Files name the comment and the year in two ways each; both are kept.
+constexpr const char* kTagFields[] = {"artist",      "album",   "title", "genre", "tracknumber",
+                                      "description", "comment", "year",  "date"};
 
 // A hole in a stream is reported once per gap; damage makes a few in a row.
 // Beyond this many in one read the stream is taken to be damaged to its end.

@@ -57,11 +57,11 @@ protected:
   DecOGG dec_;
 };
 
-TEST_F(DecOGGFile, TagsAreTheSixFieldsInTheirOrderWithTheirUtf8Kept) {
+TEST_F(DecOGGFile, TagsAreTheCommonFieldsInTheirOrderWithTheirUtf8Kept) {
   const std::string sPath =
       Ogg("tagged", 22050, 1, 0.2,
-          "-c 'DESCRIPTION=Beschreibung' -c 'date=1999' -N 7 -G Jazz -t 'Tïtle' -l Album "
-          "-a 'Ärtist Ω'");
+          "-c 'DESCRIPTION=Beschreibung' -c 'date=1999' -c 'COMMENT=Kommentar' -N 7 -G Jazz "
+          "-t 'Tïtle' -l Album -a 'Ärtist Ω'");
   ASSERT_EQ(dec_.OpenSource(sPath), STRM_OK);
   EXPECT_EQ(TagsOf(dec_),
             (std::vector<std::pair<std::string, std::string>>{{"artist", "Ärtist Ω"},
@@ -69,7 +69,9 @@ TEST_F(DecOGGFile, TagsAreTheSixFieldsInTheirOrderWithTheirUtf8Kept) {
                                                               {"title", "Tïtle"},
                                                               {"genre", "Jazz"},
                                                               {"tracknumber", "7"},
-                                                              {"description", "Beschreibung"}}));
+                                                              {"description", "Beschreibung"},
+                                                              {"comment", "Kommentar"},
+                                                              {"date", "1999"}}));
   EXPECT_EQ(dec_.Tags().TagItem(1)->TagName(), "artist");
 
   // The next file's tags replace them; empty values and no comments give none.
