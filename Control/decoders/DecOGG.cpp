@@ -121,7 +121,9 @@ int32_t DecOGG::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
   const bool bSplit = cBytes < BytesPerFrame();
   uint8_t* pTarget = bSplit ? carry_.Unit(static_cast<size_t>(BytesPerFrame())) : p;
   const long cbDecoded = Decode(pTarget, bSplit ? BytesPerFrame() : cBytes);
-  if (cbDecoded == kRunChanged) return AnnounceRun();
+  // Runs apart may share a layout: the reader need not hear of it.
+  if (cbDecoded == kRunChanged)
+    return RunUnannounced() ? AnnounceRun() : Read(pBuffer, cBytes, cBytesRead);
   if (cbDecoded == 0) {
     AtEnd_ = true;
     return STRM_END;

@@ -9,6 +9,11 @@ namespace trackfuse {
 VorbisChain::VorbisChain(const std::vector<VorbisLink>& links) {
   for (const VorbisLink& link : links) {
     const int64_t lFrames = std::max<int64_t>(link.lFrames, 0);
+    // A link without audio changes nothing for the reader.
+    if (lFrames == 0 && !runs_.empty()) {
+      runOfLink_.push_back(runs_.size() - 1);
+      continue;
+    }
     if (runs_.empty() || runs_.back().lRate != link.lRate ||
         runs_.back().lChannels != link.lChannels) {
       const int64_t msStart = TotalMs();
