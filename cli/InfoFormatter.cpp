@@ -1,32 +1,32 @@
 #include "InfoFormatter.h"
 
-#include <algorithm>
-
+#include "CommonTags.h"
 #include "JsonText.h"
 
 namespace trackfuse::cli {
 
 namespace {
 
-using TagList = std::vector<std::pair<std::string, std::string>>;
-
-TagList MergeRepeatedNames(const TagList& tags) {
-  TagList merged;
-  for (const auto& [sName, sValue] : tags) {
-    auto it = std::find_if(merged.begin(), merged.end(),
-                           [&](const auto& tag) { return tag.first == sName; });
-    if (it == merged.end())
-      merged.emplace_back(sName, sValue);
-    else
-      it->second += ";" + sValue;
-  }
-  return merged;
-}
-
 void AppendField(std::string& sOut, const char* szName, int32_t lValue) {
   sOut += ",\"";
   sOut += szName;
   sOut += "\":" + std::to_string(lValue);
+}
+
+// ,"name":{"tag":"value",...}
+void AppendTagObject(std::string& sOut, const char* szName, const TagList& tags) {
+  sOut += ",\"";
+  sOut += szName;
+  sOut += "\":{";
+  bool bFirst = true;
+  for (const auto& [sName, sValue] : tags) {
+    if (!bFirst) sOut += ',';
+    bFirst = false;
+    JsonText::AppendString(sOut, sName);
+    sOut += ':';
+    JsonText::AppendString(sOut, sValue);
+  }
+  sOut += '}';
 }
 
 void AppendLine(std::string& sOut, const std::string& sLabel, const std::string& sValue) {
@@ -44,16 +44,9 @@ std::string InfoFormatter::Json(const FileInfo& info) {
   AppendField(sOut, "bits", info.nBitsPerSample);
   AppendField(sOut, "bitrate", info.lBitrate);
   AppendField(sOut, "duration_ms", info.msDuration);
-  sOut += ",\"tags\":{";
-  bool bFirst = true;
-  for (const auto& [sName, sValue] : MergeRepeatedNames(info.tags)) {
-    if (!bFirst) sOut += ',';
-    bFirst = false;
-    JsonText::AppendString(sOut, sName);
-    sOut += ':';
-    JsonText::AppendString(sOut, sValue);
-  }
-  sOut += "}}\n";
+  AppendTagObject(sOut, "tags", CommonTags::From(info.tags));
+  AppendTagObject(sOut, "raw", MergeRepeatedNames(info.tags));
+  sOut += "}\n";
   return sOut;
 }
 
@@ -64,7 +57,9 @@ std::string InfoFormatter::Text(const FileInfo& info) {
   AppendLine(sOut, "bits", std::to_string(info.nBitsPerSample));
   AppendLine(sOut, "bitrate", std::to_string(info.lBitrate) + " bit/s");
   AppendLine(sOut, "duration", info.sDuration + " (" + std::to_string(info.msDuration) + " ms)");
-  for (const auto& [sName, sValue] : info.tags)
+  for (const auto& [sName, sValue] : CommonTags::From(info.tags))
+    AppendLine(sOut, sName, sValue);
+  for (const auto& [sName, sValue] : CommonTags::Unmapped(info.tags))
     AppendLine(sOut, sName, sValue);
   return sOut;
 }

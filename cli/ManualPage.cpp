@@ -94,7 +94,15 @@ constexpr const char* kDescription[] = {
     "join decodes its inputs in order and writes one file. The first input fixes the sample "
     "rate and channel count; later inputs are converted to it. --start and --length apply to "
     "the input that follows them only.",
-    "info shows each file's sample rate, channels, bits, bitrate, duration and tags.",
+    "A chained Ogg Vorbis input is joined link by link; a link of another rate or channel "
+    "count is converted as a later input is.",
+    "info shows each file's sample rate, channels, bits, bitrate, duration and tags. Tags have "
+    "the same seven names in every format: title, artist, album, year, track, genre and "
+    "comment (an Ogg's date is year, its tracknumber track, its description comment; an APE "
+    "tag's Title is title, and so on); tags without one follow as the file names them. "
+    "--json prints one object per file and line with the keys path, samplerate, channels, "
+    "bits, bitrate, duration_ms, tags (the common names) and raw (every tag as the file "
+    "names it); values of one name are joined with \";\".",
     "codecs acm lists the format tags of the installed conversion drivers, each with its "
     "formats indented under it. join --to acm writes a WAV file in the last format whose tag "
     "name contains --acm-tag and whose own name contains --acm-format (both case-sensitive), "

@@ -1,6 +1,8 @@
 #pragma once
 // Ogg Vorbis files through libvorbisfile, delivered as 16-bit PCM, with the
-// common fields of their comment header as tags.
+// common fields of their comment header as tags. A chained file whose links
+// change rate or channels is delivered run by run: Read announces each new
+// layout with STRM_NEW_FORMAT before the first bytes in it.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +11,7 @@
 #include "Control/decoders/CRuntimeBinding.h"
 #include "Control/decoders/SplitFrameCarry.h"
 #include "Control/decoders/VorbisBinding.h"
+#include "Control/decoders/VorbisChain.h"
 #include "Control/decoders/VorbisStream.h"
 #include "Control/decoders/VorbisfileBinding.h"
 #include "Control/stream/BoundLibrary.h"
@@ -42,18 +45,30 @@ public:
   // cSoundInf
   const StrmTags& Tags() const override { return tags_; }
   bool Force16Bit() const override { return true; }
-  int32_t Samplerate() const override { return static_cast<int32_t>(StreamInfo_.lRate); }
-  int16_t Channels() const override { return static_cast<int16_t>(StreamInfo_.lChannels); }
+  // Of the run at the read position.
+  int32_t Samplerate() const override { return static_cast<int32_t>(CurrentRun().lRate); }
+  int16_t Channels() const override { return static_cast<int16_t>(CurrentRun().lChannels); }
   int16_t BitsPerSample() const override { return 16; }
   int32_t Bitrate() const override;
   int32_t Position() const override;
   int32_t Duration() const override { return DurationMs_; }
 
 private:
-  // Decoded bytes, 0 at the end of the audio.
+  // Decoded bytes, 0 at the end of the audio, kRunChanged when the bytes
+  // decoded belong to another run (they are held for the next reads).
+  static constexpr long kRunChanged = -1;
   long Decode(void* pBuffer, int32_t cbLength);
+  // Bytes of a new run decoded before it was announced, whole frames.
+  long TakeHeld(void* pBuffer, int32_t cbLength);
+  bool ReadChain();
   void ReadTags();
-  int32_t BytesPerFrame() const { return 2 * StreamInfo_.lChannels; }
+  const VorbisChain::Run& CurrentRun() const;
+  int32_t BytesPerFrame() const { return 2 * CurrentRun().lChannels; }
+  // What Read delivers next differs from what WFXPointer describes.
+  bool RunUnannounced() const;
+  // Describes the current run from now on: STRM_NEW_FORMAT, or
+  // DECOGG_FAILED for a layout that is not served.
+  int32_t AnnounceRun();
 
   // Binds the C run time, libogg, libvorbis and libvorbisfile, in this
   // order, up to the first that is missing.
@@ -66,14 +81,18 @@ private:
   VorbisfileBinding vorbisfile_;
 
   VorbisStream stream_{crt_, vorbisfile_};
-  VorbisStreamInfo StreamInfo_;
+  VorbisStreamInfo StreamInfo_; // of the first link
+  VorbisChain chain_;
+  size_t iRun_ = 0; // the run at the read position
+  // What Read delivers, as last announced.
   WAVEFORMATEX StreamFormat_{};
-  int64_t lTotalFrames_ = 0;
   int32_t DurationMs_ = 0;
-  // Frames from the start of the audio to the read position.
+  // Frames from the start of the current run to the read position.
   int64_t lFramesRead_ = 0;
   bool AtEnd_ = false;
   SplitFrameCarry carry_;
+  std::vector<uint8_t> held_;
+  size_t heldAt_ = 0;
   StrmTags tags_;
 };
 

@@ -15,6 +15,10 @@ int VorbisfileBinding::Open(FILE* pFile, OggVorbis_File* pState) const {
   return library_.Call<int>("ov_open", pFile, pState, static_cast<const char*>(nullptr), 0L);
 }
 
+int VorbisfileBinding::Links(OggVorbis_File* pState) const {
+  return static_cast<int>(library_.Call<long>("ov_streams", pState));
+}
+
 std::optional<VorbisStreamInfo> VorbisfileBinding::Info(OggVorbis_File* pState, int iLink) const {
   const vorbis_info* pInfo = library_.Call<vorbis_info*>("ov_info", pState, iLink);
   if (!pInfo) return std::nullopt;

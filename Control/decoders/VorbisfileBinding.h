@@ -31,6 +31,8 @@ public:
   // Negative when pFile is not an Ogg Vorbis stream; the library then holds
   // nothing and pFile is still the caller's. Otherwise Clear closes pFile.
   int Open(FILE* pFile, OggVorbis_File* pState) const;
+  // Logical streams (links) of the file, chained one after the other.
+  int Links(OggVorbis_File* pState) const;
   std::optional<VorbisStreamInfo> Info(OggVorbis_File* pState, int iLink) const;
   // Sample frames; negative when the library cannot tell.
   int64_t PcmTotal(OggVorbis_File* pState, int iLink) const;

@@ -62,11 +62,12 @@ VorbisEncoding EncOGG::Encoding() const {
 }
 
 VorbisComments EncOGG::Comments() const {
-  // Every field, also when empty; the comment goes in twice, as players
-  // read one name or the other.
-  return {{"artist", Artist()},       {"album", Album()},         {"title", Title()},
-          {"year", SongYear()},       {"tracknumber", TrackNr()}, {"genre", Genre()},
-          {"description", Comment()}, {"comment", Comment()}};
+  // Every field, also when empty. The year and the comment go in twice, as
+  // readers look for one name or the other: "year" is what older files of
+  // ours hold, DATE what most readers take.
+  return {{"artist", Artist()}, {"album", Album()},         {"title", Title()},
+          {"year", SongYear()}, {"DATE", SongYear()},       {"tracknumber", TrackNr()},
+          {"genre", Genre()},   {"description", Comment()}, {"comment", Comment()}};
 }
 
 int EncOGG::NextSerial() {

@@ -9,7 +9,7 @@
 namespace trackfuse {
 
 bool cPCM::EndOfStream() const {
-  return bSourceEnded_ && !bMoreAfterEnd_ && readPosition_ == available_;
+  return bSourceEnded_ && !bMoreAfterEnd_ && !bNewSourceFormat_ && readPosition_ == available_;
 }
 int32_t cPCM::OutputSamplerate() const {
   return static_cast<int32_t>(OutputFormat_.nSamplesPerSec);
@@ -31,18 +31,11 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
   bNarrowTo8_ = false;
   if (!stream || !stream->WFXPointer()) return false;
   stream_ = stream;
+  hook_ = DSPCallback;
   std::memcpy(&SourceFormat_, stream->WFXPointer(), sizeof SourceFormat_);
 
   if (fixedOutput_) {
-    OutputFormat_ = *fixedOutput_;
-    if (!OpenStream()) {
-      // Coded sources decode to 16 bits only; an 8-bit join narrows them here.
-      if (OutputFormat_.wBitsPerSample != 8) return false;
-      OutputFormat_ = MakePCMFormat(static_cast<int32_t>(OutputFormat_.nSamplesPerSec),
-                                    static_cast<int16_t>(OutputFormat_.nChannels), 16);
-      if (!OpenStream()) return false;
-      bNarrowTo8_ = true;
-    }
+    if (!OpenTo(*fixedOutput_)) return false;
   } else {
     const bool bWants16 =
         SourceFormat_.wBitsPerSample > 8 || stream->Info().Force16Bit() || Force16Bit;
@@ -59,7 +52,22 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
       if (!OpenStream()) return false;
     }
   }
+  return PrepareBlocks(fixedOutput_ ? *fixedOutput_ : OutputFormat_);
+}
 
+bool cPCM::OpenTo(const WAVEFORMATEX& target) {
+  OutputFormat_ = target;
+  if (OpenStream()) return true;
+  // Coded sources decode to 16 bits only; an 8-bit join narrows them here.
+  if (OutputFormat_.wBitsPerSample != 8) return false;
+  OutputFormat_ = MakePCMFormat(static_cast<int32_t>(OutputFormat_.nSamplesPerSec),
+                                static_cast<int16_t>(OutputFormat_.nChannels), 16);
+  if (!OpenStream()) return false;
+  bNarrowTo8_ = true;
+  return true;
+}
+
+bool cPCM::PrepareBlocks(WAVEFORMATEX handedOut) {
   cbOutputBlock_ =
       static_cast<uint32_t>(RoundHalfEven(OutputFormat_.nAvgBytesPerSec * 500.0 / 1000.0));
   // Whole frames only, so the hook and the caller never see half a sample.
@@ -74,16 +82,29 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
 
   // A copy needs no output buffer: the source block is handed out where it
   // was read. Its conversion never outgrows it (same frames, same size).
-  bInPlace_ = !bNarrowTo8_ && ConvertsAsCopy(*stream->WFXPointer(), OutputFormat_);
-  if (bNarrowTo8_) OutputFormat_ = *fixedOutput_;
+  bInPlace_ = !bNarrowTo8_ && ConvertsAsCopy(*stream_->WFXPointer(), OutputFormat_);
+  OutputFormat_ = handedOut;
   outputBuffer_.assign(bInPlace_ ? 0 : (cbOutputBlock_ + 1) / 2, 0);
   sourceBuffer_.assign(cbSourceBlock_, 0);
-  hook_ = DSPCallback;
-  bSourceEnded_ = bMoreAfterEnd_ = false;
+  bSourceEnded_ = bMoreAfterEnd_ = bNewSourceFormat_ = false;
   bFirstBlock_ = true;
   remainder_ = remainderAt_ = readPosition_ = available_ = 0;
   lReadFailure_ = 0;
   return true;
+}
+
+bool cPCM::FollowSourceFormat() {
+  // The output stays as it is: only the source side starts afresh.
+  const WAVEFORMATEX handedOut = OutputFormat_;
+  conversion_.reset();
+  bNarrowTo8_ = false;
+  std::memcpy(&SourceFormat_, stream_->WFXPointer(), sizeof SourceFormat_);
+  if (OpenTo(handedOut) && PrepareBlocks(handedOut)) return true;
+  CloseConverter();
+  OutputFormat_ = handedOut;
+  bSourceEnded_ = true;
+  lReadFailure_ = STRM_NEW_FORMAT;
+  return false;
 }
 
 bool cPCM::GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned) {
@@ -116,6 +137,8 @@ bool cPCM::Refill() {
       return true;
     }
   }
+  // The old layout is flushed out: the source goes on in the new one.
+  if (bSourceEnded_ && bNewSourceFormat_ && conversion_ && !FollowSourceFormat()) return false;
   if (bSourceEnded_ || !conversion_) {
     bSourceEnded_ = true;
     readPosition_ = available_ = 0;
@@ -126,9 +149,13 @@ bool cPCM::Refill() {
   const auto cbWanted = static_cast<int32_t>(cbSourceBlock_ - remainder_);
   const int32_t result = stream_->Read(sourceBuffer_.data() + remainder_, cbWanted, cbRead);
   cbRead = std::clamp(cbRead, 0, cbWanted);
-  // A read that delivers nothing cannot make progress: take it as the end.
+  // A read that delivers nothing cannot make progress: take it as the end,
+  // of the source or of its layout, which is converted to its end first.
   if (result != STRM_OK || (cbRead == 0 && cbWanted > 0)) bSourceEnded_ = true;
-  if (result != STRM_OK && result != STRM_END) lReadFailure_ = result;
+  if (result == STRM_NEW_FORMAT)
+    bNewSourceFormat_ = true;
+  else if (result != STRM_OK && result != STRM_END)
+    lReadFailure_ = result;
 
   ConvertBlock(remainder_ + static_cast<uint32_t>(cbRead), cbOutputBlock_);
   readPosition_ = 0;
@@ -204,7 +231,7 @@ bool cPCM::CloseConverter() {
   EmptyBuffers();
   cbSourceBlock_ = cbOutputBlock_ = 0;
   readPosition_ = available_ = remainder_ = remainderAt_ = 0;
-  bSourceEnded_ = bMoreAfterEnd_ = false;
+  bSourceEnded_ = bMoreAfterEnd_ = bNewSourceFormat_ = false;
   lReadFailure_ = 0;
   return true;
 }

@@ -3,6 +3,8 @@
 // the same rate and channels, in blocks of any size, reading ahead half a
 // second at a time. Sources joined after the first can be held to the first
 // one's format (FixOutputFormat), so the encoder sees one format throughout.
+// A source that goes on in another layout (STRM_NEW_FORMAT) is converted to
+// the same output as before.
 
 #include <cstdint>
 #include <optional>
@@ -34,11 +36,21 @@ public:
   // its own rate, channels and width.
   void FixOutputFormat(const WAVEFORMATEX& fmt) { fixedOutput_ = fmt; }
   // The result of the read that broke the source before its end (neither
-  // STRM_OK nor STRM_END), or 0. The stream still ends there.
+  // STRM_OK nor STRM_END; STRM_NEW_FORMAT for a layout that cannot be
+  // converted to the output), or 0. The stream still ends there.
   int32_t ReadFailure() const { return lReadFailure_; }
 
 private:
   bool OpenStream();
+  // Opens the conversion from SourceFormat_ to target, or to its 16-bit
+  // form narrowed here when target is 8-bit.
+  bool OpenTo(const WAVEFORMATEX& target);
+  // Sizes the blocks and buffers for the open conversion and starts afresh;
+  // handedOut is what GetSamples delivers.
+  bool PrepareBlocks(WAVEFORMATEX handedOut);
+  // Reopens the conversion for the source's new layout; false, with the
+  // stream ended as a read failure, when it cannot be converted.
+  bool FollowSourceFormat();
   bool Refill();
   // Moves the source bytes the last conversion left to the front of the
   // source buffer, where the next read appends to them.
@@ -67,6 +79,9 @@ private:
   int32_t lReadFailure_ = 0;
   bool bSourceEnded_ = false;
   bool bMoreAfterEnd_ = false;
+  // The source's layout changed: once the old one is flushed out, reading
+  // goes on in the new one.
+  bool bNewSourceFormat_ = false;
   bool bFirstBlock_ = true;
   bool bOutputFilled_ = false; // the last conversion filled the output block
   bool bNarrowTo8_ = false;

@@ -17,6 +17,9 @@ enum SeekMode : int32_t {
 // Result codes of stream and encoder operations.
 inline constexpr int32_t STRM_OK = 0;
 inline constexpr int32_t STRM_END = 5;
+// Nothing delivered: what follows is in another layout, which WFXPointer now
+// describes (a chained stream's next link). Every byte before was in the old one.
+inline constexpr int32_t STRM_NEW_FORMAT = 7;
 
 // A readable, seekable audio source; one decoder object serves every file of
 // its family in turn.
@@ -34,7 +37,8 @@ public:
   virtual const WAVEFORMATEX* WFXPointer() const = 0;
   virtual int32_t OpenSource(const std::string& Source) = 0;
   virtual int32_t CloseSource() = 0;
-  // STRM_OK: more may follow; STRM_END: this call delivered the last bytes.
+  // STRM_OK: more may follow; STRM_END: this call delivered the last bytes;
+  // STRM_NEW_FORMAT: see above.
   virtual int32_t Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) = 0;
   virtual int32_t SeekTo(int32_t Value, int32_t Mode) = 0;
 };

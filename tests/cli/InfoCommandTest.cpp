@@ -19,7 +19,8 @@ lines = [l for l in sys.stdin.read().split('\n') if l]
 print(len(lines))
 for line, path in zip(lines, want):
     o = json.loads(line)
-    tags_ok = isinstance(o['tags'], dict) and all(isinstance(v, str) for v in o['tags'].values())
+    tags_ok = all(isinstance(o[k], dict) and all(isinstance(v, str) for v in o[k].values())
+                  for k in ('tags', 'raw'))
     print(o['path'] == path, ','.join(sorted(o)), o['samplerate'], o['channels'], o['bits'],
           o['bitrate'], o['duration_ms'], tags_ok)
 )PY";
@@ -49,7 +50,7 @@ TEST_F(InfoCommand, JsonParsesAndGoesOnAfterAFileThatDoesNotOpen) {
   WriteFileBytes(json, Bytes(r.stdoutText.begin(), r.stdoutText.end()));
   std::string facts = RunOrFail("python3 -c " + Quote(kCheckJson) + " " + QuoteAll({a, mono, odd}) +
                                 " < " + Quote(json));
-  const char* keys = "bitrate,bits,channels,duration_ms,path,samplerate,tags";
+  const char* keys = "bitrate,bits,channels,duration_ms,path,raw,samplerate,tags";
   EXPECT_EQ(facts, std::string("3\n") + "True " + keys + " 44100 2 16 1411200 1000 True\n" +
                        "True " + keys + " 22050 1 8 176400 2000 True\n" + "True " + keys +
                        " 44100 2 16 1411200 1000 True\n")
@@ -63,6 +64,80 @@ TEST_F(InfoCommand, TextShowsTheDurationAsTimeAndMilliseconds) {
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   for (const char* shown : {"48000 Hz", "0:01:01 (61500 ms)"})
     EXPECT_NE(r.stdoutText.find(shown), std::string::npos) << shown << " in " << r.stdoutText;
+}
+
+// Tags written by each format's own tools come out under the same seven
+// names, and as the file names them under "raw".
+TEST_F(InfoCommand, TagsHaveTheSameNamesInEveryFormat) {
+  for (const char* tool : {"lame", "oggenc", "ffmpeg"})
+    ASSERT_TRUE(HaveTool(tool)) << tool;
+  const std::string wav = dir.File("tone.wav");
+  MakeTone(wav, 44100, 2, 16, 1, 440);
+  struct Tagged {
+    const char* sName;
+    std::string sCommand; // makes {out} from {in}
+    const char* sRawKey;  // one of the file's own names, as the file gives it
+  };
+  const std::string sFfmpegTags = "-metadata title=T -metadata artist=A -metadata album=L "
+                                  "-metadata date=1999 -metadata track=7 -metadata genre=G "
+                                  "-metadata comment=C";
+  const Tagged files[] = {
+      {"lame.mp3", "lame --quiet --tt T --ta A --tl L --ty 1999 --tn 7 --tg G --tc C {in} {out}",
+       R"("tracknumber":"7")"},
+      {"oggenc.ogg", "oggenc -Q -t T -a A -l L -d 1999 -N 7 -G G -c comment=C {in} -o {out}",
+       R"("date":"1999")"},
+      {"ffmpeg.wma", "ffmpeg -v error -nostdin -i {in} " + sFfmpegTags + " {out}",
+       R"("year":"1999")"},
+      {"ours.ape",
+       Quote(TRACKFUSE_CLI) +
+           " join -q --title T --artist A --album L --year 1999 --track 7 --genre G "
+           "--comment C -o {out} {in} {in}",
+       R"("Title":"T")"},
+      // Our own Ogg names the year and the comment twice each: shown once.
+      {"ours.ogg",
+       Quote(TRACKFUSE_CLI) +
+           " join -q --title T --artist A --album L --year 1999 --track 7 --genre G "
+           "--comment C -o {out} {in} {in}",
+       R"("description":"C")"},
+  };
+  const std::string sCommon =
+      R"("tags":{"title":"T","artist":"A","album":"L","year":"1999","track":"7","genre":"G",)"
+      R"("comment":"C"})";
+  for (const Tagged& f : files) {
+    SCOPED_TRACE(f.sName);
+    const std::string sPath = dir.File(f.sName);
+    RunOrFail(ExpandCommand(f.sCommand, wav, sPath));
+    CliResult r = RunCli("info --json " + Quote(sPath));
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stdoutText.find(sCommon), std::string::npos) << r.stdoutText;
+    EXPECT_NE(r.stdoutText.find(f.sRawKey), std::string::npos) << r.stdoutText;
+  }
+
+  // The text of an Ogg shows its year and its comment, once each.
+  CliResult r = RunCli("info " + Quote(dir.File("ours.ogg")));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_NE(r.stdoutText.find("  year         1999\n  track        7\n  genre        G\n"
+                              "  comment      C\n"),
+            std::string::npos)
+      << r.stdoutText;
+  EXPECT_EQ(r.stdoutText.find("1999"), r.stdoutText.rfind("1999")) << r.stdoutText;
+}
+
+// A chained Ogg lasts as long as its links together, whatever their layouts.
+TEST_F(InfoCommand, AChainedOggLastsAllItsLinks) {
+  ASSERT_TRUE(HaveTool("oggenc"));
+  const std::string first = dir.File("first.wav"), second = dir.File("second.wav");
+  MakeTone(first, 44100, 2, 16, 2, 440);
+  MakeTone(second, 22050, 1, 16, 3, 880);
+  RunOrFail(ExpandCommand("oggenc -Q {in} -o {out}", first, dir.File("first.ogg")));
+  RunOrFail(ExpandCommand("oggenc -Q {in} -o {out}", second, dir.File("second.ogg")));
+  RunOrFail("cat " + QuoteAll({dir.File("first.ogg"), dir.File("second.ogg")}) + " > " +
+            Quote(dir.File("chained.ogg")));
+  CliResult r = RunCli("info --json " + Quote(dir.File("chained.ogg")));
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_NE(r.stdoutText.find(R"("samplerate":44100,"channels":2,)"), std::string::npos)
+      << r.stdoutText;
+  EXPECT_NE(r.stdoutText.find(R"("duration_ms":5000,)"), std::string::npos) << r.stdoutText;
 }
 
 // Format records that lie or overflow: the true values, never a sign-flipped

@@ -114,10 +114,11 @@ TEST(EncodedTargetJoin, TagTextsReachID3AndVorbisComments) {
       EXPECT_EQ(FfprobeTag(out, "genre"), "Rock"); // ID3's genre 17, by name
     } else {
       EXPECT_EQ(FfprobeTag(out, "genre"), "rock");
-      // ffprobe folds description into comment; vorbiscomment shows all eight.
-      EXPECT_EQ(RunOrFail("vorbiscomment -l " + Quote(out)),
-                "artist=Café Noir\nalbum=Album\ntitle=Ŝtelo 日本\nyear=1999\ntracknumber=7\n"
-                "genre=rock\ndescription=A comment\ncomment=A comment\n");
+      // ffprobe folds description into comment; vorbiscomment shows all nine.
+      EXPECT_EQ(
+          RunOrFail("vorbiscomment -l " + Quote(out)),
+          "artist=Café Noir\nalbum=Album\ntitle=Ŝtelo 日本\nyear=1999\nDATE=1999\ntracknumber=7\n"
+          "genre=rock\ndescription=A comment\ncomment=A comment\n");
     }
   }
 }

@@ -57,11 +57,11 @@ protected:
   DecOGG dec_;
 };
 
-TEST_F(DecOGGFile, TagsAreTheSixFieldsInTheirOrderWithTheirUtf8Kept) {
+TEST_F(DecOGGFile, TagsAreTheCommonFieldsInTheirOrderWithTheirUtf8Kept) {
   const std::string sPath =
       Ogg("tagged", 22050, 1, 0.2,
-          "-c 'DESCRIPTION=Beschreibung' -c 'date=1999' -N 7 -G Jazz -t 'Tïtle' -l Album "
-          "-a 'Ärtist Ω'");
+          "-c 'DESCRIPTION=Beschreibung' -c 'date=1999' -c 'COMMENT=Kommentar' -N 7 -G Jazz "
+          "-t 'Tïtle' -l Album -a 'Ärtist Ω'");
   ASSERT_EQ(dec_.OpenSource(sPath), STRM_OK);
   EXPECT_EQ(TagsOf(dec_),
             (std::vector<std::pair<std::string, std::string>>{{"artist", "Ärtist Ω"},
@@ -69,7 +69,9 @@ TEST_F(DecOGGFile, TagsAreTheSixFieldsInTheirOrderWithTheirUtf8Kept) {
                                                               {"title", "Tïtle"},
                                                               {"genre", "Jazz"},
                                                               {"tracknumber", "7"},
-                                                              {"description", "Beschreibung"}}));
+                                                              {"description", "Beschreibung"},
+                                                              {"comment", "Kommentar"},
+                                                              {"date", "1999"}}));
   EXPECT_EQ(dec_.Tags().TagItem(1)->TagName(), "artist");
 
   // The next file's tags replace them; empty values and no comments give none.
@@ -183,27 +185,73 @@ TEST_F(DecOGGFile, DamageInTheMiddleDoesNotCutTheFileOff) {
   EXPECT_TRUE(dec_.EndOfStream());
 }
 
-// Samples of a chained stream in another layout would be taken for this
-// one's; the audio ends where the layout changes.
-TEST_F(DecOGGFile, AChainedStreamEndsWhereItsLayoutChanges) {
+// What a decoder delivers in each layout it announces, in order.
+struct DeliveredRun {
+  uint32_t nRate;
+  uint16_t nChannels;
+  Bytes bytes;
+  bool operator==(const DeliveredRun&) const = default;
+};
+std::vector<DeliveredRun> ReadRuns(DecOGG& dec) {
+  std::vector<DeliveredRun> runs;
+  auto StartRun = [&] {
+    runs.push_back({dec.WFXPointer()->nSamplesPerSec, dec.WFXPointer()->nChannels, {}});
+  };
+  StartRun();
+  Bytes buf(4096);
+  for (int guard = 0; guard < 100000; ++guard) {
+    int32_t cbRead = -1;
+    const int32_t result = dec.Read(buf.data(), 4096, cbRead);
+    runs.back().bytes.insert(runs.back().bytes.end(), buf.begin(), buf.begin() + cbRead);
+    if (result == STRM_NEW_FORMAT) {
+      EXPECT_EQ(cbRead, 0);
+      StartRun();
+    } else if (result != STRM_OK) {
+      EXPECT_EQ(result, STRM_END);
+      return runs;
+    }
+  }
+  ADD_FAILURE() << "the decoder never ended";
+  return runs;
+}
+
+// Links of one layout go on as one stream; a link in another is announced
+// before its first samples, so they are never taken for the old layout's.
+TEST_F(DecOGGFile, AChainedStreamAnnouncesEachNewLayoutBeforeItsSamples) {
   // Links of a chain have serial numbers of their own.
   const std::string sFirst = Ogg("first", 44100, 2, 0.3, "-s 1"),
                     sSame = Ogg("same", 44100, 2, 0.2, "-s 2"),
                     sOther = Ogg("other", 22050, 1, 0.2, "-s 3");
-  ASSERT_EQ(dec_.OpenSource(sFirst), STRM_OK);
-  const Bytes first = ReadToEnd(dec_, 4096);
-  ASSERT_EQ(dec_.OpenSource(sSame), STRM_OK);
-  const Bytes same = ReadToEnd(dec_, 4096);
+  const Bytes first = OggdecDecode(sFirst), same = OggdecDecode(sSame),
+              other = OggdecDecode(sOther);
 
   WriteFileBytes(dir_.File("chain.ogg"), Concat({ReadFileBytes(sFirst), ReadFileBytes(sSame)}));
   ASSERT_EQ(dec_.OpenSource(dir_.File("chain.ogg")), STRM_OK);
   EXPECT_EQ(dec_.Duration(), 500);
-  EXPECT_EQ(ReadToEnd(dec_, 4096), Concat({first, same}));
+  EXPECT_EQ(ReadRuns(dec_), (std::vector<DeliveredRun>{{44100, 2, Concat({first, same})}}));
 
-  WriteFileBytes(dir_.File("mixed.ogg"), Concat({ReadFileBytes(sFirst), ReadFileBytes(sOther)}));
+  WriteFileBytes(dir_.File("mixed.ogg"),
+                 Concat({ReadFileBytes(sFirst), ReadFileBytes(sOther), ReadFileBytes(sSame)}));
   ASSERT_EQ(dec_.OpenSource(dir_.File("mixed.ogg")), STRM_OK);
-  EXPECT_EQ(ReadToEnd(dec_, 4096), first);
+  EXPECT_EQ(dec_.Duration(), 700);
+  EXPECT_EQ(dec_.Samplerate(), 44100);
+  EXPECT_EQ(ReadRuns(dec_),
+            (std::vector<DeliveredRun>{{44100, 2, first}, {22050, 1, other}, {44100, 2, same}}));
+  EXPECT_EQ(dec_.Position(), 700);
   EXPECT_TRUE(dec_.EndOfStream());
+
+  // A seek into the other layout is announced by the next read, and the
+  // time goes on from there.
+  ASSERT_EQ(dec_.SeekTo(50, SEEK_PERCENT), STRM_OK);
+  EXPECT_EQ(dec_.Position(), 350);
+  EXPECT_EQ(dec_.Samplerate(), 22050);
+  const std::vector<DeliveredRun> rest = ReadRuns(dec_);
+  ASSERT_EQ(rest.size(), 3u);
+  EXPECT_EQ(rest[0].bytes, Bytes{});
+  EXPECT_EQ(rest[1].nRate, 22050u);
+  EXPECT_EQ(rest[1].bytes, Slice(other, other.size() - rest[1].bytes.size(), other.size()));
+  EXPECT_NEAR(static_cast<double>(rest[1].bytes.size()), 0.15 * 22050 * 2, 2);
+  EXPECT_EQ(rest[2], (DeliveredRun{44100, 2, same}));
 }
 
 TEST(DecOGG, AMissingLibraryMakesOnlyOggVorbisFail) {

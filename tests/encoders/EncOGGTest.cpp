@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(MonoAndStereoAtTheCommonRates, EncOGGFormats,
                          testing::ValuesIn(test::CommonRatesMonoAndStereo()),
                          [](const auto& info) { return test::NameOf(info.param); });
 
-TEST(EncOGG, CommentHeaderHoldsTheEightFieldsInOrderAlsoWhenEmpty) {
+TEST(EncOGG, CommentHeaderHoldsTheNineFieldsInOrderAlsoWhenEmpty) {
   if (!test::HaveTool("vorbiscomment")) return;
   test::TempDir dir;
   const Bytes pcm = test::SinePcm16(22050, 1, 4000);
@@ -112,8 +112,9 @@ TEST(EncOGG, CommentHeaderHoldsTheEightFieldsInOrderAlsoWhenEmpty) {
     EncOGG enc;
     ASSERT_EQ(EncodeAll(enc, dir.File("empty.ogg"), pcm, 22050, 1), 0);
   }
-  EXPECT_EQ(test::RunOrFail("vorbiscomment -l -R " + test::Quote(dir.File("empty.ogg"))),
-            "artist=\nalbum=\ntitle=\nyear=\ntracknumber=\ngenre=\ndescription=\ncomment=\n");
+  EXPECT_EQ(
+      test::RunOrFail("vorbiscomment -l -R " + test::Quote(dir.File("empty.ogg"))),
+      "artist=\nalbum=\ntitle=\nyear=\nDATE=\ntracknumber=\ngenre=\ndescription=\ncomment=\n");
 
   EncOGG enc;
   enc.Artist("Ŝtelo 日本");
@@ -129,8 +130,12 @@ TEST(EncOGG, CommentHeaderHoldsTheEightFieldsInOrderAlsoWhenEmpty) {
   enc.Composer("x");
   ASSERT_EQ(EncodeAll(enc, dir.File("tags.ogg"), pcm, 22050, 1), 0);
   EXPECT_EQ(test::RunOrFail("vorbiscomment -l -R " + test::Quote(dir.File("tags.ogg"))),
-            "artist=Ŝtelo 日本\nalbum=Album\ntitle=Title = with sign\nyear=1999\n"
+            "artist=Ŝtelo 日本\nalbum=Album\ntitle=Title = with sign\nyear=1999\nDATE=1999\n"
             "tracknumber=7\ngenre=Ambient\ndescription=said twice\ncomment=said twice\n");
+  if (test::HaveTool("ffprobe")) {
+    EXPECT_EQ(test::FfprobeTag(dir.File("tags.ogg"), "date"), "1999");
+    EXPECT_EQ(test::FfprobeTag(dir.File("tags.ogg"), "year"), "1999");
+  }
 }
 
 TEST(EncOGG, QualityAndBitrateSteerTheBitRate) {
