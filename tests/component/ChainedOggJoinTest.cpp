@@ -148,7 +148,7 @@ TEST_F(ChainedOggJoin, ALinkInALayoutNotServedIsAReadErrorAfterWhatCameBefore) {
   h.JoinInto(h.File("out.wav"), {pcm, h.File("chained.ogg"), pcm});
   const std::vector<std::string> outcomes = h.recorder.Outcomes();
   ASSERT_EQ(outcomes.size(), 2u);
-  EXPECT_EQ(outcomes[0].rfind("Error 1: ", 0), 0u) << outcomes[0];
+  EXPECT_EQ(outcomes[0], "Error 13: Can't read source file");
   EXPECT_EQ(outcomes[1], "Done");
   const Bytes data = WavDataChunk(h.File("out.wav")), plain = WavDataChunk(pcm);
   const Bytes first = OggdecDecode(links[0]);
