@@ -3,7 +3,8 @@
 
 #include "Control/cd/CdTrackFile.h"
 #include "Control/cd/DecCDA.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

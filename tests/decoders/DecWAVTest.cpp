@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse {
 namespace {
