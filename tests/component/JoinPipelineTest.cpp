@@ -15,13 +15,6 @@
 namespace trackfuse::test {
 namespace {
 
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts)
-    out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
 class JoinPipeline : public ::testing::Test {
 protected:
   void SetUp() override {
