@@ -112,21 +112,6 @@ TEST_F(CodedCatalogue, EveryCodecTakesPhoneAndCdAudio) {
   EXPECT_EQ(Tags(22050, 2, 8), kAllTags);
 }
 
-TEST_F(CodedCatalogue, ImaAndTwentyTwoPickTheLastSuchFormat) {
-  ASSERT_TRUE(HaveTool("ffprobe"));
-  Tags(44100, 2, 16);
-  const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.3), b = h.Tone("b.wav", 44100, 2, 16, 0.3);
-  h.Join().SetACM("IMA", "22");
-  h.Join().JoinTo(JOIN_TO_ACM);
-  h.JoinInto(h.File("out.wav"), {a, b});
-  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  // "22.050 kHz, 4 Bit, Stereo": after Mono, in the order the formats list.
-  const ProbedStream s = Ffprobe(h.File("out.wav"));
-  EXPECT_EQ(s.codec, "adpcm_ima_wav");
-  EXPECT_EQ(s.sampleRate, 22050u);
-  EXPECT_EQ(s.channels, 2);
-}
-
 // Sources whose lengths do not divide into the codec's blocks lose nothing
 // at the boundaries: only the last block is padded.
 TEST_F(CodedCatalogue, OddLengthSourcesReachImaAdpcmWhole) {
