@@ -102,7 +102,6 @@ struct TargetTraits {
   const char* szName;
   const char* szExtension;
   const char* szFfprobeCodec;
-  bool bLossless;
   // Frames per channel the output may hold beyond or short of its input:
   // the codec's blocks, delay and padding.
   uint32_t nSlackFrames;
@@ -111,17 +110,17 @@ struct TargetTraits {
 TargetTraits TraitsOf(Target t) {
   switch (t) {
   case Target::Wav:
-    return {"Wav", "wav", "pcm_s16le", true, 0};
+    return {"Wav", "wav", "pcm_s16le", 0};
   case Target::AcmImaAdpcm:
-    return {"AcmImaAdpcm", "wav", "adpcm_ima_wav", false, 1017};
+    return {"AcmImaAdpcm", "wav", "adpcm_ima_wav", 1017};
   case Target::Mp3:
-    return {"Mp3", "mp3", "mp3", false, 3 * 1152};
+    return {"Mp3", "mp3", "mp3", 3 * 1152};
   case Target::Wma:
-    return {"Wma", "wma", "wmav2", false, 2 * 2048};
+    return {"Wma", "wma", "wmav2", 2 * 2048};
   case Target::OggVorbis:
-    return {"OggVorbis", "ogg", "vorbis", false, 0};
+    return {"OggVorbis", "ogg", "vorbis", 0};
   case Target::Ape:
-    return {"Ape", "ape", "ape", true, 0};
+    return {"Ape", "ape", "ape", 0};
   }
   return {};
 }
