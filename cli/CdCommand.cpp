@@ -54,15 +54,15 @@ CdRequest ParseArguments(int argc, char** argv) {
   CdRequest request;
   std::vector<std::string> operands;
   for (const ParsedArg& arg : MakeParser().Parse(argc, argv)) {
-    switch (arg.iOption) {
+    switch (arg.option) {
     case ParsedArg::kOperand:
-      operands.push_back(arg.sValue);
+      operands.push_back(arg.value);
       break;
     case kImage:
-      request.images.push_back(arg.sValue);
+      request.images.push_back(arg.value);
       break;
     case kDrive:
-      request.cDrive = ParseDriveLetter(arg.sValue);
+      request.cDrive = ParseDriveLetter(arg.value);
       break;
     case kHelp:
       request.bHelp = true;

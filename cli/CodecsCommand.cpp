@@ -55,33 +55,33 @@ CodecsRequest ParseArguments(int argc, char** argv) {
   CodecsRequest request;
   bool bKindGiven = false;
   for (const ParsedArg& arg : MakeParser().Parse(argc, argv)) {
-    switch (arg.iOption) {
+    switch (arg.option) {
     case ParsedArg::kOperand:
-      if (bKindGiven) throw UsageError("unexpected argument '" + arg.sValue + "'");
-      request.sKind = arg.sValue;
+      if (bKindGiven) throw UsageError("unexpected argument '" + arg.value + "'");
+      request.sKind = arg.value;
       bKindGiven = true;
       break;
     case kRate:
       if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--rate";
-      request.filter.lSampleRate = ParseNumberArgument("--rate", arg.sValue, 1, 1'000'000);
+      request.filter.lSampleRate = ParseNumberArgument("--rate", arg.value, 1, 1'000'000);
       break;
     case kChannels:
       if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--channels";
-      request.filter.lChannels = ParseNumberArgument("--channels", arg.sValue, 1, 16);
+      request.filter.lChannels = ParseNumberArgument("--channels", arg.value, 1, 16);
       break;
     case kBits:
       if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--bits";
-      request.filter.lBitsPerSample = ParseBits(arg.sValue);
+      request.filter.lBitsPerSample = ParseBits(arg.value);
       break;
     case kFilter:
       if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--filter";
-      if (arg.sValue != "convert" && arg.sValue != "all")
-        throw UsageError("unknown filter '" + arg.sValue + "' (convert|all)");
-      request.filter.eMode = arg.sValue == "all" ? ACM_ALL : ACM_CONVERT;
+      if (arg.value != "convert" && arg.value != "all")
+        throw UsageError("unknown filter '" + arg.value + "' (convert|all)");
+      request.filter.eMode = arg.value == "all" ? ACM_ALL : ACM_CONVERT;
       break;
     case kInfo:
       if (request.sAcmOnlyOption.empty()) request.sAcmOnlyOption = "--info";
-      request.sInfoTag = arg.sValue;
+      request.sInfoTag = arg.value;
       break;
     case kHelp:
       request.bHelp = true;

@@ -40,9 +40,9 @@ struct InfoRequest {
 InfoRequest ParseArguments(int argc, char** argv) {
   InfoRequest request;
   for (const ParsedArg& arg : MakeParser().Parse(argc, argv)) {
-    if (arg.iOption == ParsedArg::kOperand) request.files.push_back(arg.sValue);
-    if (arg.iOption == kJson) request.bJson = true;
-    if (arg.iOption == kHelp) request.bHelp = true;
+    if (arg.option == ParsedArg::kOperand) request.files.push_back(arg.value);
+    if (arg.option == kJson) request.bJson = true;
+    if (arg.option == kHelp) request.bHelp = true;
   }
   if (!request.bHelp && request.files.empty()) throw UsageError("no files given");
   return request;

@@ -299,10 +299,10 @@ void Check(ParseState& state) {
 std::optional<JoinRequest> JoinOptions::Parse(int argc, char** argv) {
   ParseState state;
   for (const ParsedArg& arg : MakeParser().Parse(argc, argv)) {
-    if (arg.iOption == ParsedArg::kOperand)
-      AddInput(state, arg.sValue);
+    if (arg.option == ParsedArg::kOperand)
+      AddInput(state, arg.value);
     else
-      Table()[static_cast<size_t>(arg.iOption)].pfnApply(state, arg.sValue);
+      Table()[static_cast<size_t>(arg.option)].pfnApply(state, arg.value);
   }
   if (state.bHelp) {
     std::fputs(Help().c_str(), stdout);

@@ -35,9 +35,9 @@ std::string Italic(const std::string& sText) { return "\\fI" + Roff(sText) + "\\
 // argument italic.
 std::string OptionHead(const OptionSpec& spec) {
   std::string sHead;
-  if (spec.chShort) sHead += Bold(std::string{'-', spec.chShort}) + ", ";
-  sHead += Bold(std::string("--") + spec.szLong);
-  if (spec.szArgName) sHead.append(" ").append(Italic(spec.szArgName));
+  if (spec.shortName) sHead += Bold(std::string{'-', spec.shortName}) + ", ";
+  sHead += Bold(std::string("--") + spec.longName);
+  if (spec.argName) sHead.append(" ").append(Italic(spec.argName));
   return sHead;
 }
 
@@ -56,7 +56,7 @@ std::string CommandSection(const Subcommand& command) {
   if (!sSummary.empty()) sSummary[0] = static_cast<char>(std::toupper(sSummary[0]));
   s += Roff(sSummary) + ".\n";
   for (const OptionSpec& spec : command.pfnOptions())
-    s += ".TP\n" + OptionHead(spec) + "\n" + Roff(spec.szHelp) + "\n";
+    s += ".TP\n" + OptionHead(spec) + "\n" + Roff(spec.help) + "\n";
   return s;
 }
 

@@ -10,21 +10,21 @@ namespace trackfuse::cli {
 
 OptionParser::OptionParser(std::vector<OptionSpec> specs) : specs_(std::move(specs)) {}
 
-std::string OptionParser::Name(int iOption) const {
-  return std::string("--") + specs_[static_cast<size_t>(iOption)].szLong;
+std::string OptionParser::Name(int index) const {
+  return std::string("--") + specs_[static_cast<size_t>(index)].longName;
 }
 
-std::string OptionParser::Spelling(int code, const char* szGiven) const {
+std::string OptionParser::Spelling(int code, const char* given) const {
   if (code > 0 && code < kLongOnlyBase) return std::string("-") + static_cast<char>(code);
-  int iOption = IndexOfGetoptCode(code);
-  return iOption >= 0 ? Name(iOption) : std::string(szGiven);
+  int index = IndexOfGetoptCode(code);
+  return index >= 0 ? Name(index) : std::string(given);
 }
 
 int OptionParser::IndexOfGetoptCode(int code) const {
   if (code >= kLongOnlyBase && code < kLongOnlyBase + static_cast<int>(specs_.size()))
     return code - kLongOnlyBase;
   for (size_t i = 0; i < specs_.size(); ++i)
-    if (specs_[i].chShort != 0 && specs_[i].chShort == code) return static_cast<int>(i);
+    if (specs_[i].shortName != 0 && specs_[i].shortName == code) return static_cast<int>(i);
   return -1;
 }
 
@@ -34,12 +34,12 @@ std::vector<ParsedArg> OptionParser::Parse(int argc, char** argv) const {
   std::vector<option> longOptions;
   for (size_t i = 0; i < specs_.size(); ++i) {
     const OptionSpec& spec = specs_[i];
-    int hasArg = spec.szArgName ? required_argument : no_argument;
-    if (spec.chShort != 0) {
-      sShort += spec.chShort;
-      if (spec.szArgName) sShort += ':';
+    int hasArg = spec.argName ? required_argument : no_argument;
+    if (spec.shortName != 0) {
+      sShort += spec.shortName;
+      if (spec.argName) sShort += ':';
     }
-    longOptions.push_back({spec.szLong, hasArg, nullptr, kLongOnlyBase + static_cast<int>(i)});
+    longOptions.push_back({spec.longName, hasArg, nullptr, kLongOnlyBase + static_cast<int>(i)});
   }
   longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -62,9 +62,9 @@ std::vector<ParsedArg> OptionParser::Parse(int argc, char** argv) const {
       if (optopt != 0) throw UsageError("invalid option '" + Spelling(optopt, "") + "'");
       throw UsageError("unrecognized or ambiguous option '" + std::string(argv[optind - 1]) + "'");
     }
-    int iOption = IndexOfGetoptCode(code);
-    if (iOption < 0) throw UsageError("unexpected option");
-    parsed.push_back({iOption, optarg ? optarg : ""});
+    int index = IndexOfGetoptCode(code);
+    if (index < 0) throw UsageError("unexpected option");
+    parsed.push_back({index, optarg ? optarg : ""});
   }
   // Everything after "--" is an operand.
   for (int i = optind; i < argc; ++i)
@@ -76,16 +76,16 @@ std::string OptionParser::Help() const {
   std::vector<std::string> heads;
   size_t cchWidest = 0;
   for (const OptionSpec& spec : specs_) {
-    std::string sHead = spec.chShort ? std::string("-") + spec.chShort + ", " : "    ";
-    sHead += std::string("--") + spec.szLong;
-    if (spec.szArgName) sHead += std::string(" ") + spec.szArgName;
+    std::string sHead = spec.shortName ? std::string("-") + spec.shortName + ", " : "    ";
+    sHead += std::string("--") + spec.longName;
+    if (spec.argName) sHead += std::string(" ") + spec.argName;
     cchWidest = std::max(cchWidest, sHead.size());
     heads.push_back(std::move(sHead));
   }
   std::string sHelp;
   for (size_t i = 0; i < specs_.size(); ++i) {
     sHelp += "  " + heads[i] + std::string(cchWidest - heads[i].size() + 2, ' ');
-    sHelp += specs_[i].szHelp;
+    sHelp += specs_[i].help;
     sHelp += '\n';
   }
   return sHelp;

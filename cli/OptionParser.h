@@ -9,16 +9,16 @@
 namespace trackfuse::cli {
 
 struct OptionSpec {
-  const char* szLong;    // without the leading dashes
-  char chShort;          // 0 when there is no short form
-  const char* szArgName; // nullptr when the option takes no argument
-  const char* szHelp;
+  const char* longName; // without the leading dashes
+  char shortName;       // 0 when there is no short form
+  const char* argName;  // nullptr when the option takes no argument
+  const char* help;
 };
 
 struct ParsedArg {
   static constexpr int kOperand = -1;
-  int iOption = kOperand; // index into the option table, or kOperand
-  std::string sValue;     // the option's argument or the operand
+  int option = kOperand; // index into the option table, or kOperand
+  std::string value;     // the option's argument or the operand
 };
 
 class OptionParser {
@@ -33,9 +33,9 @@ public:
 
 private:
   static constexpr int kLongOnlyBase = 256;
-  std::string Name(int iOption) const;
-  // "-o" or "--output" for a getopt code; szGiven when the code names no option.
-  std::string Spelling(int code, const char* szGiven) const;
+  std::string Name(int index) const;
+  // "-o" or "--output" for a getopt code; given when the code names no option.
+  std::string Spelling(int code, const char* given) const;
   int IndexOfGetoptCode(int code) const;
 
   std::vector<OptionSpec> specs_;

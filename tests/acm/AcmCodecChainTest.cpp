@@ -8,6 +8,8 @@
 #include "platform/acm/AcmDriverRegistry.h"
 #include "platform/acm/PcmDriver.h"
 #include "tests/acm/AcmTestSupport.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

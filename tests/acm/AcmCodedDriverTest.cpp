@@ -8,6 +8,10 @@
 #include "platform/acm/AcmDriverRegistry.h"
 #include "platform/wave/CodedFormatRecord.h"
 #include "tests/acm/AcmTestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

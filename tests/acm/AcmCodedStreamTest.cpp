@@ -7,6 +7,8 @@
 
 #include "platform/wave/CodedFormatRecord.h"
 #include "tests/acm/AcmTestSupport.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "platform/acm/PcmDriver.h"
 #include "tests/acm/AcmTestSupport.h"
 #include "tests/acm/ScriptedAcmDriver.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -8,6 +8,11 @@
 
 #include "platform/acm/mmreg.h"
 #include "tests/acm/AcmTestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -5,6 +5,8 @@
 
 #include "platform/acm/mmreg.h"
 #include "tests/acm/AcmTestSupport.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

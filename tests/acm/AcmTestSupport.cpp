@@ -1,13 +1,15 @@
 #include "tests/acm/AcmTestSupport.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/wave/PcmFormat.h"
 #include "platform/acm/mmreg.h"
 #include "platform/common/Endian.h"
+#include "platform/wave/PcmFormat.h"
 
 namespace trackfuse::test {
 

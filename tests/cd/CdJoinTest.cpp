@@ -4,6 +4,9 @@
 
 #include "tests/cd/VirtualDisc.h"
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 #include "trackfuse/Drives.h"
 
 namespace trackfuse {

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Control/cd/DecCDA.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

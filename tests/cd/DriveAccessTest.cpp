@@ -9,6 +9,8 @@
 #include "Control/cd/cdIOCTL.h"
 #include "Control/cd/cdSPTI.h"
 #include "tests/cd/VirtualDisc.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

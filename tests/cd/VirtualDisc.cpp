@@ -1,4 +1,6 @@
 #include "tests/cd/VirtualDisc.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

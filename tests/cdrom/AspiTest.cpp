@@ -10,6 +10,7 @@
 #include "platform/common/Endian.h"
 #include "platform/common/SharedLibrary.h"
 #include "tests/cdrom/DiscFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::aspi {
 namespace {

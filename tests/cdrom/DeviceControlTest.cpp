@@ -8,6 +8,7 @@
 #include "platform/cdrom/cdrom.h"
 #include "platform/common/Endian.h"
 #include "tests/cdrom/DiscFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::cdrom {
 namespace {

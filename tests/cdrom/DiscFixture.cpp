@@ -1,4 +1,5 @@
 #include "tests/cdrom/DiscFixture.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "trackfuse/Drives.h"
 
 namespace trackfuse::test {

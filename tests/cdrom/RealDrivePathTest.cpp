@@ -12,7 +12,7 @@
 #include "platform/cdrom/LinuxCdromDrive.h"
 #include "platform/cdrom/RealDriveScanner.h"
 #include "platform/cdrom/SgIoRequest.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::cdrom {
 namespace {

@@ -7,6 +7,8 @@
 #include "platform/cdrom/cdrom.h"
 #include "platform/common/Endian.h"
 #include "tests/cdrom/DiscFixture.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::cdrom {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "platform/common/Endian.h"
 #include "tests/cdrom/DiscFixture.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

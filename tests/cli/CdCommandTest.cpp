@@ -7,6 +7,10 @@
 #include <fstream>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -1,4 +1,7 @@
 #include "tests/cli/CliRun.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 #include <sstream>
 

@@ -3,8 +3,6 @@
 
 #include <string>
 
-#include "tests/support/TestSupport.h"
-
 namespace trackfuse::test {
 
 struct CliResult {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Mp3Files.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

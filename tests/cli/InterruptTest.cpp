@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 extern char** environ;
 

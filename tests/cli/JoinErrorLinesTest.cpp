@@ -13,6 +13,9 @@
 #include <map>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

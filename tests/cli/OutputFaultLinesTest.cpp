@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

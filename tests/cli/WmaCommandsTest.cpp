@@ -6,6 +6,9 @@
 #include <regex>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

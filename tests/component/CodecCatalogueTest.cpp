@@ -7,6 +7,11 @@
 #include <algorithm>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {
@@ -52,6 +57,20 @@ protected:
   void JoinToAcm(const std::string& a, const std::string& b) {
     h.Join().JoinTo(JOIN_TO_ACM);
     h.JoinInto(Out(), {a, b});
+  }
+  // Joins a then b as JOIN_TO_ACM; the output holds one stream of the codec,
+  // rate and channels the names chose.
+  void ExpectJoinedAs(const std::string& a, const std::string& b, const std::string& sCodec,
+                      uint32_t nRate, uint16_t nChannels) {
+    JoinToAcm(a, b);
+    EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+    ExpectOutputStream(sCodec, nRate, nChannels);
+  }
+  void ExpectOutputStream(const std::string& sCodec, uint32_t nRate, uint16_t nChannels) {
+    const ProbedStream s = Ffprobe(Out());
+    EXPECT_EQ(s.codec, sCodec);
+    EXPECT_EQ(s.sampleRate, nRate);
+    EXPECT_EQ(s.channels, nChannels);
   }
   // The join's samples against ffmpeg's decoding of the inputs in the
   // output's format (resamplers differ, so the match is by correlation).
@@ -135,24 +154,14 @@ TEST_F(CodecCatalogue, CatalogueNeedsNoInitAndIsSharedByComponents) {
   // The harness's lookup searches the formats the other's filter admitted.
   const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.6), b = h.Tone("b.wav", 8000, 1, 16, 0.4);
   h.Join().SetACM("PCM", "16 Bit, Stereo");
-  JoinToAcm(a, b);
-  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  const ProbedStream s = Ffprobe(Out());
-  EXPECT_EQ(s.codec, "pcm_s16le");
-  EXPECT_EQ(s.sampleRate, 22050u);
-  EXPECT_EQ(s.channels, 2);
+  ExpectJoinedAs(a, b, "pcm_s16le", 22050, 2);
   ExpectTheInputsIn(a, b, 22050, 2);
 }
 
 TEST_F(CodecCatalogue, EmptyNamesSelectCdAudio) {
   const std::string a = h.Tone("a.wav", 22050, 1, 8, 0.5), b = h.Tone("b.wav", 22050, 1, 8, 0.3);
   h.Join().SetACM("", "");
-  JoinToAcm(a, b);
-  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  const ProbedStream s = Ffprobe(Out());
-  EXPECT_EQ(s.codec, "pcm_s16le");
-  EXPECT_EQ(s.sampleRate, 44100u);
-  EXPECT_EQ(s.channels, 2);
+  ExpectJoinedAs(a, b, "pcm_s16le", 44100, 2);
   EXPECT_EQ(WavChunk(Out(), "fmt ").size(), 18u);
   ExpectTheInputsIn(a, b, 44100, 2);
 }
@@ -170,24 +179,18 @@ TEST_F(CodecCatalogue, ANameTakesTheLastMatchInEnumerationOrder) {
     return;
   }
   EXPECT_EQ(last.second, "22.050 kHz, 16 Bit, Stereo");
-  const ProbedStream s = Ffprobe(Out());
-  EXPECT_EQ(s.codec, "pcm_s16le");
-  EXPECT_EQ(s.sampleRate, 22050u);
-  EXPECT_EQ(s.channels, 2);
+  ExpectOutputStream("pcm_s16le", 22050, 2);
   ExpectTheInputsIn(a, b, 22050, 2);
 }
 
-// A mistyped pair leaves the format the last match chose.
+// "IMA" and "22" pick "22.050 kHz, 4 Bit, Stereo", after Mono in the order
+// the formats list; a mistyped pair after them leaves that format.
 TEST_F(CodecCatalogue, AnUnknownPairKeepsTheFormatFoundLast) {
   const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.3), b = h.Tone("b.wav", 44100, 2, 16, 0.3);
   h.Join().SetACM("IMA", "22");
+  ExpectJoinedAs(a, b, "adpcm_ima_wav", 22050, 2);
   h.Join().SetACM("PCM", "No Such Format");
-  JoinToAcm(a, b);
-  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  const ProbedStream s = Ffprobe(Out());
-  EXPECT_EQ(s.codec, "adpcm_ima_wav");
-  EXPECT_EQ(s.sampleRate, 22050u);
-  EXPECT_EQ(s.channels, 2);
+  ExpectJoinedAs(a, b, "adpcm_ima_wav", 22050, 2);
 }
 
 TEST_F(CodecCatalogue, SetACMIsRefusedWhileAJoinRuns) {

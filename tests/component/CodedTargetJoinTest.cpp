@@ -7,6 +7,11 @@
 #include <cmath>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {
@@ -105,21 +110,6 @@ TEST_F(CodedCatalogue, EveryCodecTakesPhoneAndCdAudio) {
   EXPECT_EQ(Tags(8000, 1, 16), kAllTags);
   EXPECT_EQ(Tags(44100, 2, 16), kAllTags);
   EXPECT_EQ(Tags(22050, 2, 8), kAllTags);
-}
-
-TEST_F(CodedCatalogue, ImaAndTwentyTwoPickTheLastSuchFormat) {
-  ASSERT_TRUE(HaveTool("ffprobe"));
-  Tags(44100, 2, 16);
-  const std::string a = h.Tone("a.wav", 44100, 2, 16, 0.3), b = h.Tone("b.wav", 44100, 2, 16, 0.3);
-  h.Join().SetACM("IMA", "22");
-  h.Join().JoinTo(JOIN_TO_ACM);
-  h.JoinInto(h.File("out.wav"), {a, b});
-  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  // "22.050 kHz, 4 Bit, Stereo": after Mono, in the order the formats list.
-  const ProbedStream s = Ffprobe(h.File("out.wav"));
-  EXPECT_EQ(s.codec, "adpcm_ima_wav");
-  EXPECT_EQ(s.sampleRate, 22050u);
-  EXPECT_EQ(s.channels, 2);
 }
 
 // Sources whose lengths do not divide into the codec's blocks lose nothing

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

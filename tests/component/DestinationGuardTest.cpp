@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -1,4 +1,5 @@
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
 
 #include <gtest/gtest.h>
 

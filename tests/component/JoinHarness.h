@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "trackfuse/Component.h"
 #include "trackfuse/RunLoop.h"
 

@@ -6,16 +6,14 @@
 #include <cmath>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts)
-    out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 class JoinPipeline : public ::testing::Test {
 protected:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

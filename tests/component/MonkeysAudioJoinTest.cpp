@@ -13,6 +13,10 @@
 #include <map>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/ApeFiles.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

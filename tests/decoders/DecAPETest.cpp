@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Control/stream/cDLL.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/fakes/ScriptedMacLibrary.h"
 
 namespace trackfuse::test {

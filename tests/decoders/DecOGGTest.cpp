@@ -8,6 +8,9 @@
 
 #include "Control/decoders/DecSND.h"
 #include "tests/decoders/DecoderTestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -9,6 +9,8 @@
 
 #include "Control/decoders/DecOGG.h"
 #include "tests/decoders/DecoderTestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

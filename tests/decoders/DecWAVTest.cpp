@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestSupport.h"
+#include "platform/common/Endian.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse {
 namespace {
@@ -17,13 +19,8 @@ using test::Bytes;
 using test::TempDir;
 using test::WavBuilder;
 
-void PutLE32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetLE32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+using endian::GetLE32;
+using endian::PutLE32;
 
 // 16-bit stereo frames whose four bytes hold the frame's own index, so a read
 // shows exactly where it started; cbExtra bytes of a partial frame follow.

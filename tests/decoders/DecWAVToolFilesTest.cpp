@@ -8,7 +8,10 @@
 #include <string>
 
 #include "Control/decoders/DecWAV.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse {
 namespace {

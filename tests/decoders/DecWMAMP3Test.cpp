@@ -10,6 +10,10 @@
 #include "Control/decoders/WmAttributeValue.h"
 #include "Control/stream/cDLL.h"
 #include "tests/decoders/DecoderTestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/fakes/ScriptedWmReader.h"
 
 namespace trackfuse::test {

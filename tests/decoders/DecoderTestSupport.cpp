@@ -1,4 +1,6 @@
 #include "tests/decoders/DecoderTestSupport.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Control/stream/cSoundSTRM.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 

@@ -10,6 +10,10 @@
 #include "Control/decoders/DecOGG.h"
 #include "Control/decoders/DecSND.h"
 #include "tests/decoders/DecoderTestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "Control/stream/cDLL.h"
 #include "Control/tags/ApeTag.h"
 #include "platform/common/Endian.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/fakes/ScriptedMacLibrary.h"
 
 namespace trackfuse::test {

@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "Control/stream/cDLL.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Mp3Files.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

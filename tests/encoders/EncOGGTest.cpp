@@ -11,7 +11,11 @@
 #include <functional>
 
 #include "Control/stream/cDLL.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/OggFiles.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

@@ -15,7 +15,11 @@
 #include "Control/encoders/EncWAV.h"
 #include "platform/common/Endian.h"
 #include "platform/wave/CodedFormatRecord.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse {
 namespace {

@@ -16,7 +16,10 @@
 #include "platform/common/Endian.h"
 #include "platform/wave/CodedFormatRecord.h"
 #include "tests/acm/ScriptedAcmDriver.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse {
 namespace {

@@ -9,7 +9,10 @@
 #include <cerrno>
 
 #include "Control/stream/cDLL.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

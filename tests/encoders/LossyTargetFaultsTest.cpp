@@ -14,7 +14,12 @@
 
 #include "Control/encoders/EncMP3X.h"
 #include "Control/encoders/EncOGG.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Mp3Files.h"
+#include "tests/support/OggFiles.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

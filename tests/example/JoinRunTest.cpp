@@ -13,6 +13,10 @@
 #include <algorithm>
 
 #include "tests/example/WindowFixture.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

@@ -10,6 +10,8 @@
 #include <ostream>
 
 #include "tests/example/WindowFixture.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
 
 namespace trackfuse::test {
 namespace {

@@ -9,6 +9,9 @@
 
 #include "TimeText.h"
 #include "tests/example/WindowFixture.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

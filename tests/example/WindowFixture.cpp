@@ -1,4 +1,5 @@
 #include "tests/example/WindowFixture.h"
+#include "tests/support/MediaTools.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>

@@ -13,7 +13,7 @@
 #include "frmMain.h"
 #include "tests/example/RecordingAudioJoin.h"
 #include "tests/example/ScriptedDialogs.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 

@@ -6,6 +6,7 @@
 #include <QMap>
 
 #include "tests/example/WindowFixture.h"
+#include "tests/support/Shell.h"
 
 namespace trackfuse::test {
 namespace {

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "tests/install/InstalledPrefix.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

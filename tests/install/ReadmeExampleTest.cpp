@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "tests/install/InstalledPrefix.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

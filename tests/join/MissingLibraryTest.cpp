@@ -7,6 +7,8 @@
 
 #include "Control/stream/cDLL.h"
 #include "tests/component/JoinHarness.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {

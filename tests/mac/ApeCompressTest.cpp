@@ -12,6 +12,11 @@
 #include "platform/mac/apesdk.h"
 #include "platform/mac/file/ApeFileReader.h"
 #include "tests/mac/ApeTestMedia.h"
+#include "tests/support/ApeFiles.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::ape {
 namespace {

@@ -6,6 +6,8 @@
 #include "platform/common/Endian.h"
 #include "platform/mac/apesdk.h"
 #include "tests/mac/ApeTestMedia.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::ape {
 namespace {

@@ -8,6 +8,8 @@
 #include "platform/mac/file/ApeFileReader.h"
 #include "platform/mac/file/MemoryByteSource.h"
 #include "tests/mac/ApeTestMedia.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::ape {
 namespace {

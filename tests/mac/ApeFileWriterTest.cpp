@@ -15,6 +15,12 @@
 #include "platform/mac/file/ApeFormat.h"
 #include "platform/mac/file/Md5.h"
 #include "tests/mac/ApeTestMedia.h"
+#include "tests/support/ApeFiles.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::ape {
 namespace {

@@ -1,4 +1,9 @@
 #include "tests/mac/ApeTestMedia.h"
+#include "tests/support/ApeFiles.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 #include <gtest/gtest.h>
 

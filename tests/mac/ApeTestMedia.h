@@ -8,7 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::ape::test {
 

@@ -10,6 +10,9 @@
 
 #include "platform/mac/codec/FrameCodec.h"
 
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
+
 namespace trackfuse::ape {
 namespace {
 

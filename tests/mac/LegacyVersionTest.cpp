@@ -16,6 +16,10 @@
 #include "platform/mac/file/ApeFormat.h"
 #include "tests/mac/ApeTestMedia.h"
 #include "tests/mac/support/LegacyApeFile.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::ape {
 namespace {

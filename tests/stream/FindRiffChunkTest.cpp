@@ -7,7 +7,7 @@
 
 #include "Control/stream/mdlFunctions.h"
 #include "platform/mmio/mmio.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

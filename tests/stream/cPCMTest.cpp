@@ -10,6 +10,8 @@
 
 #include "Control/stream/mdlFunctions.h"
 
+#include "tests/support/TestFiles.h"
+
 namespace trackfuse {
 namespace {
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 #include "trackfuse/Types.h"
 
 namespace trackfuse {

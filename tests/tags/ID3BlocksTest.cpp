@@ -6,7 +6,7 @@
 #include "Control/tags/ID3v2Header.h"
 #include "Control/tags/Utf8Text.h"
 #include "Control/tags/mdlID3Tags.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

@@ -11,7 +11,10 @@
 #include "Control/tags/FileRegionMover.h"
 #include "Control/tags/mdlID3Tags.h"
 #include "platform/common/Endian.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Mp3Files.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

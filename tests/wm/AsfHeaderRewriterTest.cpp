@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/wm/AsfHeaderRewriter.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wm/WriterAsfReading.h"
 
 namespace trackfuse::wm::test {

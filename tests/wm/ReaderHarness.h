@@ -9,7 +9,7 @@
 
 #include "platform/wm/WmPtr.h"
 #include "platform/wm/wmsdk.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 

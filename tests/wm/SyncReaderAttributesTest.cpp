@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wm/ReaderFixtures.h"
 #include "tests/wm/ReaderHarness.h"
 

@@ -1,6 +1,9 @@
 // The reader's samples against ffmpeg's own decode of the same files.
 #include <gtest/gtest.h>
 
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wm/ReaderFixtures.h"
 #include "tests/wm/ReaderHarness.h"
 

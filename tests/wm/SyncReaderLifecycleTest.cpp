@@ -2,6 +2,8 @@
 // one reader does across many files.
 #include <gtest/gtest.h>
 
+#include "tests/support/MediaTools.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wm/ReaderFixtures.h"
 #include "tests/wm/ReaderHarness.h"
 

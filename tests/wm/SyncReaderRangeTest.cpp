@@ -2,6 +2,9 @@
 // decode of the whole file.
 #include <gtest/gtest.h>
 
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wm/ReaderFixtures.h"
 #include "tests/wm/ReaderHarness.h"
 

@@ -1,4 +1,8 @@
 #include "tests/wm/WriterAsfReading.h"
+#include "tests/support/AsfFiles.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TestSupport.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse::wm::test {
 

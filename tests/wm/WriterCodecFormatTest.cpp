@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 #include "tests/wm/WriterHarness.h"
 
 namespace trackfuse::wm::test {

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "tests/support/PcmSamples.h"
 #include "tests/wm/WriterHarness.h"
 
 namespace trackfuse::wm::test {

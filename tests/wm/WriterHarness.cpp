@@ -1,4 +1,5 @@
 #include "tests/wm/WriterHarness.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 

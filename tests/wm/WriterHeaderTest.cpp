@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/common/Unicode.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
 #include "tests/wm/WriterAsfReading.h"
 #include "tests/wm/WriterHarness.h"
 

@@ -13,6 +13,10 @@
 #include <cerrno>
 
 #include "platform/common/Unicode.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WavFiles.h"
 #include "tests/wm/WriterAsfReading.h"
 #include "tests/wm/WriterHarness.h"
 
