@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/blocks/ID3v1Tag.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 
 namespace trackfuse {
 namespace {

@@ -7,6 +7,11 @@
 #include <algorithm>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/OggFiles.h"
+#include "tests/support/PcmSamples.h"
+#include "tests/support/Shell.h"
+#include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
 namespace {

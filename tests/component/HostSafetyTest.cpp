@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/MediaTools.h"
+#include "tests/support/WavFiles.h"
 #include "trackfuse/JoinErrors.h"
 
 namespace trackfuse::test {

@@ -14,6 +14,7 @@
 
 #include "tests/component/JoinHarness.h"
 #include "tests/support/ApeFiles.h"
+#include "tests/support/MediaTools.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WavFiles.h"

@@ -9,6 +9,7 @@
 #include "Control/decoders/DecSND.h"
 #include "tests/decoders/DecoderTestSupport.h"
 #include "tests/support/MediaTools.h"
+#include "tests/support/OggFiles.h"
 #include "tests/support/PcmSamples.h"
 #include "tests/support/TestFiles.h"
 
