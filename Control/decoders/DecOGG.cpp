@@ -41,8 +41,7 @@ int32_t DecOGG::OpenSource(const std::string& Source) {
   vorbisfile_.TimeSeek(stream_.State(), 0.0);
   lTotalFrames_ =
       std::max<int64_t>(vorbisfile_.PcmTotal(stream_.State(), VorbisfileBinding::kCurrentLink), 0);
-  DurationMs_ = ClampToInt32(
-      RoundHalfEven(static_cast<double>(lTotalFrames_) / static_cast<double>(info->lRate) * 1000));
+  DurationMs_ = MsOfUnits(lTotalFrames_, info->lRate);
   AtEnd_ = false;
   lFramesRead_ = 0;
   carry_.Clear();
@@ -138,10 +137,6 @@ int32_t DecOGG::SeekTo(int32_t Value, int32_t Mode) {
 
 int32_t DecOGG::Bitrate() const { return ClampToInt32(StreamInfo_.lBitrateNominal); }
 
-int32_t DecOGG::Position() const {
-  if (StreamInfo_.lRate <= 0) return 0;
-  return ClampToInt32(RoundHalfEven(static_cast<double>(lFramesRead_) /
-                                    static_cast<double>(StreamInfo_.lRate) * 1000));
-}
+int32_t DecOGG::Position() const { return MsOfUnits(lFramesRead_, StreamInfo_.lRate); }
 
 } // namespace trackfuse

@@ -166,18 +166,20 @@ int32_t DecWAV::Bitrate() const { return ClampToInt32(static_cast<int64_t>(cbPer
 
 int32_t DecWAV::Position() const {
   if (!file_.IsOpen()) return 0;
-  return MsOfBytes(static_cast<double>(lFilePosition_ - lDataOffset_));
+  return MsOfBytes(static_cast<uint64_t>(lFilePosition_ - lDataOffset_));
 }
 
-int32_t DecWAV::Duration() const { return MsOfBytes(static_cast<double>(cbData_)); }
+int32_t DecWAV::Duration() const { return MsOfBytes(cbData_); }
 
 int32_t DecWAV::ClaimedDuration() const {
-  return file_.IsOpen() && bClaimsSize_ ? MsOfBytes(static_cast<double>(cbClaimed_)) : -1;
+  return file_.IsOpen() && bClaimsSize_ ? MsOfBytes(cbClaimed_) : -1;
 }
 
-int32_t DecWAV::MsOfBytes(double cbBytes) const {
-  if (cbPerSecond_ == 0) return 0;
-  return ClampToInt32(RoundHalfEven(cbBytes / static_cast<double>(cbPerSecond_) * 1000));
+int32_t DecWAV::MsOfBytes(uint64_t cbBytes) const {
+  // An RF64 size may claim more than a signed count holds; it lasts as long.
+  constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+  return MsOfUnits(static_cast<int64_t>(std::min(cbBytes, kMax)),
+                   static_cast<int64_t>(cbPerSecond_));
 }
 
 } // namespace trackfuse

@@ -45,7 +45,7 @@ public:
 
 private:
   // Milliseconds of audio in cbBytes of data.
-  int32_t MsOfBytes(double cbBytes) const;
+  int32_t MsOfBytes(uint64_t cbBytes) const;
   int64_t DataEnd() const { return int64_t{lDataOffset_} + static_cast<int64_t>(cbData_); }
 
   FileRecord file_;
