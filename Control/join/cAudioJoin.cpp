@@ -421,9 +421,9 @@ int32_t cAudioJoin::OpenSourceFile(const std::string& strFile) {
     return 1;
   }
   if (CurrentSource_) CurrentSource_->CloseSource();
-  CurrentSource_ = Decoders_.FindDecoder(strFile);
-  if (!CurrentSource_) return 1;
-  return CurrentSource_->OpenSource(strFile);
+  const cDecoderRegistry::OpenedSource opened = Decoders_.OpenDecoder(strFile);
+  CurrentSource_ = opened.pDecoder;
+  return opened.lResult;
 }
 
 void cAudioJoin::CloseFile() {
@@ -514,10 +514,11 @@ int64_t cAudioJoin::ListMilliseconds() {
   int64_t msTotal = 0;
   for (const FileEntry& entry : FileList_) {
     try {
-      cSoundSTRM* source = Decoders_.FindDecoder(entry.sPath);
-      if (!source || source->OpenSource(entry.sPath) != 0) continue;
-      msTotal += EntryMilliseconds(source->Info().Duration(), entry.lFromSecs, entry.lLenSecs);
-      source->CloseSource();
+      const cDecoderRegistry::OpenedSource opened = Decoders_.OpenDecoder(entry.sPath);
+      if (opened.lResult != 0) continue;
+      msTotal +=
+          EntryMilliseconds(opened.pDecoder->Info().Duration(), entry.lFromSecs, entry.lLenSecs);
+      opened.pDecoder->CloseSource();
     } catch (const ComponentError&) {
       // An entry whose library is missing adds nothing: the join skips it.
     }

@@ -65,6 +65,32 @@ TEST_F(InfoCommand, TextShowsTheDurationAsTimeAndMilliseconds) {
     EXPECT_NE(r.stdoutText.find(shown), std::string::npos) << shown << " in " << r.stdoutText;
 }
 
+// An IMA ADPCM file from ffmpeg, whose header claims 16000 bytes a second,
+// and an MP3 and an Ogg Vorbis file under names that are not theirs: lengths
+// as ffprobe gives them.
+TEST_F(InfoCommand, CodedAndMisnamedFilesShowTheirTrueLength) {
+  ASSERT_TRUE(HaveTool("ffmpeg"));
+  ASSERT_TRUE(HaveTool("lame"));
+  ASSERT_TRUE(HaveTool("oggenc"));
+  const std::string tone = dir.File("tone.wav"), ima = dir.File("ima.wav"),
+                    mp3 = dir.File("song.mp3"), ogg = dir.File("sound.oga");
+  MakeTone(tone, 22050, 2, 16, 2.03, 440);
+  RunOrFail("ffmpeg -v error -nostdin -i " + Quote(tone) + " -c:a adpcm_ima_wav " + Quote(ima));
+  RunOrFail("lame --quiet " + QuoteAll({tone, mp3}));
+  RunOrFail("oggenc -Q -o " + QuoteAll({ogg, tone}));
+  const std::string misnamed = dir.File("song.wav");
+  std::filesystem::copy_file(mp3, misnamed);
+  for (const std::string& path : {ima, misnamed, ogg}) {
+    CliResult r = RunCli("info --json " + Quote(path));
+    EXPECT_EQ(r.exitCode, 0) << path << ": " << r.stderrText;
+    const std::string key = "\"duration_ms\":";
+    const size_t at = r.stdoutText.find(key);
+    ASSERT_NE(at, std::string::npos) << r.stdoutText;
+    const double ms = std::stod(r.stdoutText.substr(at + key.size()));
+    EXPECT_NEAR(ms, Ffprobe(path).durationSeconds * 1000, 2.0) << path;
+  }
+}
+
 // Format records that lie or overflow: the true values, never a sign-flipped
 // 16-bit field, or a clean refusal.
 TEST_F(InfoCommand, HostileFormatFieldsShowTrueValuesOrAreRefused) {
