@@ -33,7 +33,7 @@ public:
 
   // cSoundSTRM
   const cSoundInf& Info() const override { return *this; }
-  std::vector<std::string> Extensions() const override { return {"ogg"}; }
+  std::vector<std::string> Extensions() const override { return {"ogg", "oga"}; }
   bool EndOfStream() const override { return AtEnd_; }
   bool Seekable() const override { return true; }
   const WAVEFORMATEX* WFXPointer() const override { return &StreamFormat_; }

@@ -143,7 +143,7 @@ int32_t DecSND::Position() const {
 int32_t DecSND::Duration() const { return file_ ? MsOfFrames(file_->TotalFrames()) : 0; }
 
 int32_t DecSND::MsOfFrames(int64_t lFrames) const {
-  return ClampToInt32(RoundHalfEven(static_cast<double>(lFrames) / file_->Samplerate() * 1000.0));
+  return MsOfUnits(lFrames, file_->Samplerate());
 }
 
 } // namespace trackfuse

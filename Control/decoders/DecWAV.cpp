@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <optional>
 #include <utility>
 
+#include "Control/decoders/WavTimeline.h"
 #include "platform/common/Endian.h"
 #include "platform/wave/PcmFormat.h"
 
@@ -52,12 +54,15 @@ WAVEFORMATEX ParseFormat(const std::vector<uint8_t>& bytes) {
   return wfx;
 }
 
-// Bytes per second that time and seeks count with. For PCM and float the
-// frame size and rate say it exactly, whatever the average field claims;
-// coded formats have only the average field.
-uint64_t BytesPerSecond(const WAVEFORMATEX& wfx) {
-  if (PcmFormat::IsUncompressed(wfx)) return uint64_t{wfx.nSamplesPerSec} * wfx.nBlockAlign;
-  return wfx.nAvgBytesPerSec;
+// The fact chunk's frame count, when the file has one.
+std::optional<uint32_t> ReadFactFrames(FileRecord& file, const std::string& sPath) {
+  const RiffChunk fact = FindRiffChunk(sPath, "fact");
+  uint8_t bytes[4];
+  if (fact.lOffset == 0 || fact.lSize < sizeof bytes ||
+      FileSeek(file, fact.lOffset, FILE_BEGIN) != int64_t{fact.lOffset} ||
+      FileRead(file, bytes, sizeof bytes) != sizeof bytes)
+    return std::nullopt;
+  return endian::GetLE32(bytes);
 }
 
 // Headers that would size buffers and converters after hostile numbers are
@@ -65,8 +70,7 @@ uint64_t BytesPerSecond(const WAVEFORMATEX& wfx) {
 // PCM converter reads; coded ones are left to their codecs.
 bool Acceptable(const WAVEFORMATEX& wfx) {
   if (!SaneRateAndChannels(wfx) || wfx.nBlockAlign == 0) return false;
-  if (PcmFormat::IsUncompressed(wfx)) return PcmFormat::From(wfx).has_value();
-  return wfx.nAvgBytesPerSec != 0;
+  return !PcmFormat::IsUncompressed(wfx) || PcmFormat::From(wfx).has_value();
 }
 
 } // namespace
@@ -92,21 +96,28 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
   std::vector<uint8_t> formatBytes;
   if (!ReadFormatChunk(file, fmt, formatBytes)) return DECWAV_FAILED;
   const WAVEFORMATEX wfx = ParseFormat(formatBytes);
-  if (!Acceptable(*reinterpret_cast<const WAVEFORMATEX*>(formatBytes.data()))) return DECWAV_FAILED;
+  const auto& record = *reinterpret_cast<const WAVEFORMATEX*>(formatBytes.data());
+  if (!Acceptable(record)) return DECWAV_FAILED;
+  // A streaming writer's placeholder claims nothing.
+  const bool bClaimsSize = data.lSize != 0 && data.lSize != kRiffUnknownSize;
+  const uint64_t cbHeld =
+      std::min<uint64_t>(data.lSize, static_cast<uint64_t>(cbFile - data.lOffset));
+  auto timeline =
+      WavTimeline::From(record, ReadFactFrames(file, Source), bClaimsSize ? data.lSize : cbHeld);
+  if (!timeline) return DECWAV_FAILED;
   if (FileSeek(file, data.lOffset, FILE_BEGIN) != int64_t{data.lOffset}) return DECWAV_FAILED;
 
   file_ = std::move(file);
   lDataOffset_ = data.lOffset;
   // A truncated file, or one streamed with a placeholder size, holds less
   // than it declares; time and seeks follow what is there.
-  cbData_ = std::min<uint64_t>(data.lSize, static_cast<uint64_t>(cbFile - data.lOffset));
-  // A streaming writer's placeholder claims nothing.
-  bClaimsSize_ = data.lSize != 0 && data.lSize != kRiffUnknownSize;
+  cbData_ = cbHeld;
+  bClaimsSize_ = bClaimsSize;
   cbClaimed_ = data.lSize;
   lFilePosition_ = data.lOffset;
   formatBytes_ = std::move(formatBytes);
   format_ = wfx;
-  cbPerSecond_ = BytesPerSecond(*WFXPointer());
+  timeline_ = *timeline;
   tags_.ClearTags();
   return STRM_OK;
 }
@@ -145,7 +156,7 @@ int32_t DecWAV::SeekTo(int32_t Value, int32_t Mode) {
     cbTarget = RoundHalfEven(Value / 100.0 * cbData_);
   } else if (Mode == SEEK_SECONDS) {
     if (Value < 0 || Value > Duration() / 1000.0) return DECWAV_OUT_OF_RANGE;
-    cbTarget = int64_t{Value} * static_cast<int64_t>(cbPerSecond_);
+    cbTarget = static_cast<int64_t>(timeline_->OffsetOfFrame(int64_t{Value} * Samplerate()));
   }
   cbTarget = std::min<int64_t>(cbTarget, static_cast<int64_t>(cbData_));
   cbTarget -= cbTarget % format_.nBlockAlign;
@@ -162,22 +173,21 @@ int16_t DecWAV::BitsPerSample() const {
   return format_.wBitsPerSample == 0 ? 16 : static_cast<int16_t>(format_.wBitsPerSample);
 }
 
-int32_t DecWAV::Bitrate() const { return ClampToInt32(static_cast<int64_t>(cbPerSecond_) * 8); }
+int32_t DecWAV::Bitrate() const { return timeline_ ? ClampToInt32(timeline_->BitsPerSecond()) : 0; }
 
 int32_t DecWAV::Position() const {
   if (!file_.IsOpen()) return 0;
-  return MsOfBytes(static_cast<double>(lFilePosition_ - lDataOffset_));
+  return MsOfBytes(static_cast<uint64_t>(lFilePosition_ - lDataOffset_));
 }
 
-int32_t DecWAV::Duration() const { return MsOfBytes(static_cast<double>(cbData_)); }
+int32_t DecWAV::Duration() const { return MsOfBytes(cbData_); }
 
 int32_t DecWAV::ClaimedDuration() const {
-  return file_.IsOpen() && bClaimsSize_ ? MsOfBytes(static_cast<double>(cbClaimed_)) : -1;
+  return file_.IsOpen() && bClaimsSize_ ? MsOfBytes(cbClaimed_) : -1;
 }
 
-int32_t DecWAV::MsOfBytes(double cbBytes) const {
-  if (cbPerSecond_ == 0) return 0;
-  return ClampToInt32(RoundHalfEven(cbBytes / static_cast<double>(cbPerSecond_) * 1000));
+int32_t DecWAV::MsOfBytes(uint64_t cbBytes) const {
+  return timeline_ ? MsOfUnits(timeline_->FramesIn(cbBytes), Samplerate()) : 0;
 }
 
 } // namespace trackfuse

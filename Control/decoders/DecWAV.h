@@ -4,9 +4,11 @@
 // the converter undecoded.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Control/decoders/WavTimeline.h"
 #include "Control/stream/cSoundInf.h"
 #include "Control/stream/cSoundSTRM.h"
 #include "Control/stream/mdlFunctions.h"
@@ -45,7 +47,7 @@ public:
 
 private:
   // Milliseconds of audio in cbBytes of data.
-  int32_t MsOfBytes(double cbBytes) const;
+  int32_t MsOfBytes(uint64_t cbBytes) const;
   int64_t DataEnd() const { return int64_t{lDataOffset_} + static_cast<int64_t>(cbData_); }
 
   FileRecord file_;
@@ -62,7 +64,7 @@ private:
   std::vector<uint8_t> formatBytes_;
   WAVEFORMATEX format_{};
   // What Duration, Position, seeks and Bitrate count with.
-  uint64_t cbPerSecond_ = 0;
+  std::optional<WavTimeline> timeline_;
   StrmTags tags_;
 };
 

@@ -43,9 +43,7 @@ size_t VorbisChain::RunAt(double dSeconds) const {
 
 int64_t VorbisChain::MsAt(size_t iRun, int64_t lFrames) const {
   const Run& run = runs_[iRun];
-  if (run.lRate <= 0) return run.msStart;
-  return run.msStart +
-         RoundHalfEven(static_cast<double>(lFrames) / static_cast<double>(run.lRate) * 1000);
+  return run.msStart + MsOfUnits(lFrames, run.lRate);
 }
 
 } // namespace trackfuse

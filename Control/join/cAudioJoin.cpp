@@ -456,11 +456,10 @@ int32_t cAudioJoin::OpenSourceFile(const std::string& strFile) {
     RaiseError(kErrFileMissing, SourceDetail(strFile));
     return 1;
   }
-  cSoundSTRM* source = Decoders_.FindDecoder(strFile);
-  if (!source) return 1;
+  const cDecoderRegistry::OpenedSource opened = Decoders_.OpenDecoder(strFile);
   // A decoder whose open fails keeps no file open.
-  if (const int32_t lResult = source->OpenSource(strFile); lResult != 0) return lResult;
-  CurrentSource_ = source;
+  if (opened.lResult != 0) return opened.lResult;
+  CurrentSource_ = opened.pDecoder;
   OpenFailed_ = false;
   return 0;
 }
@@ -569,10 +568,11 @@ int64_t cAudioJoin::ListMilliseconds() {
   int64_t msTotal = 0;
   for (const FileEntry& entry : FileList_) {
     try {
-      cSoundSTRM* source = Decoders_.FindDecoder(entry.sPath);
-      if (!source || source->OpenSource(entry.sPath) != 0) continue;
-      msTotal += EntryMilliseconds(source->Info().Duration(), entry.lFromSecs, entry.lLenSecs);
-      source->CloseSource();
+      const cDecoderRegistry::OpenedSource opened = Decoders_.OpenDecoder(entry.sPath);
+      if (opened.lResult != 0) continue;
+      msTotal +=
+          EntryMilliseconds(opened.pDecoder->Info().Duration(), entry.lFromSecs, entry.lLenSecs);
+      opened.pDecoder->CloseSource();
     } catch (const ComponentError&) {
       // An entry whose library is missing adds nothing: the join skips it.
     }

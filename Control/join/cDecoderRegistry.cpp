@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Control/join/SourceSignature.h"
+
 namespace trackfuse {
 
 namespace {
@@ -24,16 +26,31 @@ std::string cDecoderRegistry::ExtensionOf(const std::string& sPath) {
   return Lower(sPath.substr(dot + 1));
 }
 
-cSoundSTRM* cDecoderRegistry::FindDecoder(const std::string& sPath) const {
-  const std::string ext = ExtensionOf(sPath);
-  if (ext.empty()) return nullptr;
+cSoundSTRM* cDecoderRegistry::DecoderFor(const std::string& sExtension) const {
+  if (sExtension.empty()) return nullptr;
   for (const auto& decoder : decoders_) {
     const auto list = decoder->Extensions();
     if (std::any_of(list.begin(), list.end(),
-                    [&](const std::string& e) { return Lower(e) == ext; }))
+                    [&](const std::string& e) { return Lower(e) == sExtension; }))
       return decoder.get();
   }
   return nullptr;
+}
+
+cSoundSTRM* cDecoderRegistry::FindDecoder(const std::string& sPath) const {
+  return DecoderFor(ExtensionOf(sPath));
+}
+
+cDecoderRegistry::OpenedSource cDecoderRegistry::OpenDecoder(const std::string& sPath) const {
+  OpenedSource named{FindDecoder(sPath), 1};
+  if (named.pDecoder) {
+    named.lResult = named.pDecoder->OpenSource(sPath);
+    if (named.lResult == 0) return named;
+  }
+  cSoundSTRM* pByContent = DecoderFor(ExtensionByContent(sPath));
+  if (pByContent && pByContent != named.pDecoder && pByContent->OpenSource(sPath) == 0)
+    return {pByContent, 0};
+  return named;
 }
 
 } // namespace trackfuse

@@ -576,6 +576,12 @@ int32_t ClampToInt32(int64_t v) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+int32_t MsOfUnits(int64_t lUnits, int64_t lUnitsPerSecond) {
+  if (lUnitsPerSecond <= 0) return 0;
+  return ClampToInt32(
+      RoundHalfEven(static_cast<double>(lUnits) / static_cast<double>(lUnitsPerSecond) * 1000));
+}
+
 int64_t RoundHalfEven(double v) {
   constexpr double kLimit = 9223372036854775808.0; // 2^63
   if (std::isnan(v)) return 0;

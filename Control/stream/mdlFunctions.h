@@ -155,5 +155,9 @@ RiffChunk FindRiffChunk(const std::string& sPath, const char sId[4]);
 int64_t RoundHalfEven(double v);
 // A 64-bit count held to what a 32-bit property can report.
 int32_t ClampToInt32(int64_t v);
+// Whole milliseconds, halves to even, that lUnits last at lUnitsPerSecond
+// (frames at a sample rate, bytes at a byte rate); 0 when the rate is not
+// positive.
+int32_t MsOfUnits(int64_t lUnits, int64_t lUnitsPerSecond);
 
 } // namespace trackfuse

@@ -2,6 +2,8 @@
 // tracks' sectors, which ffprobe reads as CD audio.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/cd/VirtualDisc.h"
 #include "tests/component/JoinHarness.h"
 #include "tests/support/MediaTools.h"
@@ -29,6 +31,23 @@ TEST(CdJoin, TrackFilesJoinToTheTracksSectors) {
   EXPECT_EQ(probed.sampleRate, 44100u);
   EXPECT_EQ(probed.channels, 2);
   EXPECT_EQ(probed.bits, 16);
+}
+
+// A track file is known by its RIFF "CDDA" header under any name, never
+// taken for a WAV.
+TEST(CdJoin, TrackFilesUnderOtherNamesJoinTheirTracks) {
+  test::JoinHarness run;
+  test::VirtualDisc disc(run.dir_, "renamed", {78, 151});
+  const std::vector<std::string> files = disc.TrackFiles();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string sAsWav = run.File("first.wav"), sBare = run.File("second");
+  std::filesystem::copy_file(files[0], sAsWav);
+  std::filesystem::copy_file(files[1], sBare);
+  run.Join().JoinTo(JOIN_TO_WAV);
+  const std::string sOut = run.File("joined.wav");
+  run.JoinInto(sOut, {sAsWav, sBare});
+  ASSERT_EQ(run.recorder.Outcomes(), std::vector<std::string>{"Done"});
+  EXPECT_TRUE(test::WavDataChunk(sOut) == test::Concat({disc.TrackBytes(1), disc.TrackBytes(2)}));
 }
 
 TEST(CdJoin, AReadErrorIsReportedAndTheNextTrackJoins) {

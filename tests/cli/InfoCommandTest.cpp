@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/MediaTools.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WavFiles.h"
@@ -141,6 +142,32 @@ TEST_F(InfoCommand, AChainedOggLastsAllItsLinks) {
   EXPECT_NE(r.stdoutText.find(R"("samplerate":44100,"channels":2,)"), std::string::npos)
       << r.stdoutText;
   EXPECT_NE(r.stdoutText.find(R"("duration_ms":5000,)"), std::string::npos) << r.stdoutText;
+}
+
+// An IMA ADPCM file from ffmpeg, whose header claims 16000 bytes a second,
+// and an MP3 and an Ogg Vorbis file under names that are not theirs: lengths
+// as ffprobe gives them.
+TEST_F(InfoCommand, CodedAndMisnamedFilesShowTheirTrueLength) {
+  ASSERT_TRUE(HaveTool("ffmpeg"));
+  ASSERT_TRUE(HaveTool("lame"));
+  ASSERT_TRUE(HaveTool("oggenc"));
+  const std::string tone = dir.File("tone.wav"), ima = dir.File("ima.wav"),
+                    mp3 = dir.File("song.mp3"), ogg = dir.File("sound.oga");
+  MakeTone(tone, 22050, 2, 16, 2.03, 440);
+  RunOrFail("ffmpeg -v error -nostdin -i " + Quote(tone) + " -c:a adpcm_ima_wav " + Quote(ima));
+  RunOrFail("lame --quiet " + QuoteAll({tone, mp3}));
+  RunOrFail("oggenc -Q -o " + QuoteAll({ogg, tone}));
+  const std::string misnamed = dir.File("song.wav");
+  std::filesystem::copy_file(mp3, misnamed);
+  for (const std::string& path : {ima, misnamed, ogg}) {
+    CliResult r = RunCli("info --json " + Quote(path));
+    EXPECT_EQ(r.exitCode, 0) << path << ": " << r.stderrText;
+    const std::string key = "\"duration_ms\":";
+    const size_t at = r.stdoutText.find(key);
+    ASSERT_NE(at, std::string::npos) << r.stdoutText;
+    const double ms = std::stod(r.stdoutText.substr(at + key.size()));
+    EXPECT_NEAR(ms, Ffprobe(path).durationSeconds * 1000, 2.0) << path;
+  }
 }
 
 // Format records that lie or overflow: the true values, never a sign-flipped

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,8 +277,9 @@ TEST_F(DecWAVFile, BadInputIsRefused) {
        [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtSize(14).Data(data)); }},
       {"nBlockAlign 0",
        [&] { return Write(WavBuilder().Fmt(1, 2, 8000, 16).FmtFields(32000, 0).Data(data)); }},
-      {"coded with nAvgBytesPerSec 0",
-       [&] { return Write(WavBuilder().Fmt(0x11, 2, 8000, 4).FmtFields(0, 512).Data(data)); }},
+      // MPEG Layer-3 has no block layout: the average is all there is to time it by.
+      {"MP3 with nAvgBytesPerSec 0",
+       [&] { return Write(WavBuilder().Fmt(0x55, 2, 8000, 0).FmtFields(0, 1).Data(data)); }},
       {"fmt cut by the file end", [&] { return Write(cutFmt); }},
   };
   std::vector<BadCase> hostile;
@@ -367,14 +369,82 @@ TEST_F(DecWAVFile, UncompressedTimesFollowTheFrameSizeNotTheAverageField) {
   ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Chunk("fmt ", fmt).Data(data))), STRM_OK);
   EXPECT_EQ(dec_.Duration(), 1000);
 
-  // A coded record keeps its own average, and a width the PCM converter
-  // cannot read does not stop it from opening: its codec decodes it.
+  // An ADPCM record of a width whose block layout is unknown, and that does
+  // not give its samples per block, keeps its own average; a width the PCM
+  // converter cannot read does not stop it from opening: its codec decodes it.
   ASSERT_EQ(dec_.OpenSource(
                 Write(WavBuilder().Fmt(0x11, 2, 44100, 65535).FmtFields(44100, 1024).Data(data))),
             STRM_OK);
   EXPECT_EQ(dec_.Duration(), 4000);
   EXPECT_EQ(dec_.Bitrate(), 352800);
   EXPECT_EQ(static_cast<uint16_t>(dec_.BitsPerSample()), 65535);
+}
+
+// IMA ADPCM, 22.05 kHz stereo, as ffmpeg writes it: 1024-byte blocks of 1017
+// frames, and an average field of 16000 that the blocks belie (177614 bit/s).
+Bytes ImaFormatChunk(uint32_t nAvgBytesPerSec) {
+  Bytes fmt(20, 0);
+  const uint8_t fields[] = {0x11, 0, 2, 0, 0x22, 0x56, 0, 0, 0, 0, 0, 0, 0, 4, 4, 0, 2, 0, 0xF9, 3};
+  std::copy(std::begin(fields), std::end(fields), fmt.begin());
+  PutLE32(&fmt[8], nAvgBytesPerSec);
+  return fmt;
+}
+
+Bytes Fact(uint32_t nFrames) {
+  Bytes fact(4);
+  PutLE32(fact.data(), nFrames);
+  return fact;
+}
+
+TEST_F(DecWAVFile, BlockCodedTimeFollowsTheBlocksAndTheFactCount) {
+  constexpr uint32_t kBlocks = 45, cbBlock = 1024, nFramesPerBlock = 1017;
+  Bytes data(kBlocks * cbBlock);
+  for (size_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<uint8_t>(i / cbBlock);
+  struct TimingCase {
+    const char* sWhat;
+    std::optional<uint32_t> lFact;
+    int32_t msDuration;
+  };
+  const int32_t msBlocks = 2076; // 45 * 1017 frames
+  for (const TimingCase& c :
+       {TimingCase{"fact inside the last block", 45000, 2041}, TimingCase{"no fact", {}, msBlocks},
+        TimingCase{"fact 0, written before the end", 0, msBlocks},
+        TimingCase{"fact past the data", kBlocks * nFramesPerBlock + 1, msBlocks}}) {
+    SCOPED_TRACE(c.sWhat);
+    WavBuilder wav;
+    wav.Chunk("fmt ", ImaFormatChunk(16000));
+    if (c.lFact) wav.Chunk("fact", Fact(*c.lFact));
+    ASSERT_EQ(dec_.OpenSource(Write(wav.Data(data))), STRM_OK);
+    EXPECT_EQ(dec_.Duration(), c.msDuration);
+    EXPECT_EQ(dec_.ClaimedDuration(), c.msDuration);
+    EXPECT_EQ(dec_.Bitrate(), 177614);
+    // 22050 frames in: block 21 holds them.
+    ASSERT_EQ(dec_.SeekTo(1, SEEK_SECONDS), STRM_OK);
+    EXPECT_EQ(dec_.Position(), 969);
+    Bytes first(1);
+    int32_t cbRead = 0;
+    ASSERT_EQ(dec_.Read(first.data(), 1, cbRead), STRM_OK);
+    EXPECT_EQ(first[0], 21);
+    ReadToEnd(dec_);
+    EXPECT_EQ(dec_.Position(), c.msDuration);
+  }
+
+  // Cut after 35 blocks: the length is what is held, the claim the fact's.
+  Bytes file = WavBuilder()
+                   .Chunk("fmt ", ImaFormatChunk(16000))
+                   .Chunk("fact", Fact(45000))
+                   .Data(data)
+                   .Build();
+  file.resize(file.size() - 10 * cbBlock);
+  ASSERT_EQ(dec_.OpenSource(Write(file)), STRM_OK);
+  EXPECT_EQ(dec_.Duration(), 1614);
+  EXPECT_EQ(dec_.ClaimedDuration(), 2041);
+
+  // The blocks time it without the average.
+  ASSERT_EQ(dec_.OpenSource(Write(WavBuilder().Chunk("fmt ", ImaFormatChunk(0)).Data(data))),
+            STRM_OK);
+  EXPECT_EQ(dec_.Duration(), msBlocks);
 }
 
 TEST_F(DecWAVFile, TruncatedFileDeliversWhatItHolds) {

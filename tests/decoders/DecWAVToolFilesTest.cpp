@@ -92,11 +92,10 @@ TEST_P(DecWAVToolFile, DeliversTheDataChunkAsStored) {
   EXPECT_EQ(static_cast<uint32_t>(dec_.Samplerate()), probe.sampleRate);
   EXPECT_EQ(static_cast<uint16_t>(dec_.Channels()), probe.channels);
   EXPECT_EQ(static_cast<uint16_t>(dec_.BitsPerSample()), probe.bits ? probe.bits : 16);
-  EXPECT_EQ(dec_.Bitrate(), static_cast<int32_t>(wfx->nAvgBytesPerSec * 8));
   if (t.sFfmpegPcm) {
     EXPECT_EQ(dec_.Bitrate(), dec_.Samplerate() * dec_.Channels() * dec_.BitsPerSample());
-    EXPECT_NEAR(dec_.Duration(), probe.durationSeconds * 1000, 1.0);
   }
+  EXPECT_NEAR(dec_.Duration(), probe.durationSeconds * 1000, 1.0);
 
   // Odd piece sizes: reads need not keep to frames.
   EXPECT_EQ(ReadAll(dec_, 4099), oracle);

@@ -1,0 +1,98 @@
+#include "Control/join/SourceSignature.h"
+
+#include <array>
+#include <vector>
+
+#include "Control/stream/mdlFunctions.h"
+#include "Control/tags/mdlID3Tags.h"
+
+namespace trackfuse {
+
+namespace {
+
+// Bytes that must stand at an offset from the start.
+struct Mark {
+  size_t lOffset = 0;
+  std::string_view sBytes;
+};
+
+struct Signature {
+  std::string_view sExtension;
+  std::array<Mark, 2> marks; // a mark with no bytes is not checked
+};
+
+using namespace std::string_view_literals;
+
+// ASF's header object identifier, as stored.
+constexpr std::string_view kAsfHeaderGuid =
+    "\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C"sv;
+
+constexpr std::array kSignatures{
+    Signature{"wav", {Mark{0, "RIFF"}, Mark{8, "WAVE"}}},
+    Signature{"wav", {Mark{0, "RF64"}, Mark{8, "WAVE"}}},
+    // The track files a CD shows; the audio is on the disc.
+    Signature{"cda", {Mark{0, "RIFF"}, Mark{8, "CDDA"}}},
+    Signature{"ogg", {Mark{0, "OggS"}}},
+    Signature{"wma", {Mark{0, kAsfHeaderGuid}}},
+    Signature{"ape", {Mark{0, "MAC "}}},
+    Signature{"flac", {Mark{0, "fLaC"}}},
+    Signature{"aiff", {Mark{0, "FORM"}, Mark{8, "AIFF"}}},
+    Signature{"aifc", {Mark{0, "FORM"}, Mark{8, "AIFC"}}},
+    Signature{"au", {Mark{0, ".snd"}}},
+    Signature{"voc", {Mark{0, "Creative Voice File\x1A"}}},
+    // A tag whose size is damaged still says MP3.
+    Signature{"mp3", {Mark{0, "ID3"}}},
+};
+
+constexpr size_t kHeadBytes = 32;
+
+bool Holds(std::span<const uint8_t> head, const Mark& mark) {
+  if (mark.sBytes.empty()) return true;
+  if (head.size() < mark.lOffset + mark.sBytes.size()) return false;
+  for (size_t i = 0; i < mark.sBytes.size(); ++i)
+    if (head[mark.lOffset + i] != static_cast<uint8_t>(mark.sBytes[i])) return false;
+  return true;
+}
+
+// An MPEG audio frame header with no reserved field: eleven sync bits, a
+// version, a layer, a bit rate and a sample rate that exist.
+bool IsMpegAudioFrame(std::span<const uint8_t> head) {
+  if (head.size() < 3 || head[0] != 0xFF || (head[1] & 0xE0) != 0xE0) return false;
+  const int iVersion = (head[1] >> 3) & 3;
+  const int iLayer = (head[1] >> 1) & 3;
+  const int iBitrate = head[2] >> 4;
+  const int iRate = (head[2] >> 2) & 3;
+  return iVersion != 1 && iLayer != 0 && iBitrate != 15 && iRate != 3;
+}
+
+std::vector<uint8_t> ReadAt(FileRecord& file, int64_t lOffset) {
+  std::vector<uint8_t> bytes(kHeadBytes);
+  if (FileSeek(file, lOffset, FILE_BEGIN) != lOffset) return {};
+  const int32_t cbRead = FileRead(file, bytes.data(), static_cast<int32_t>(bytes.size()));
+  bytes.resize(cbRead > 0 ? static_cast<size_t>(cbRead) : 0);
+  return bytes;
+}
+
+} // namespace
+
+std::string_view ExtensionOfSignature(std::span<const uint8_t> head) {
+  for (const Signature& signature : kSignatures)
+    if (Holds(head, signature.marks[0]) && Holds(head, signature.marks[1]))
+      return signature.sExtension;
+  if (IsMpegAudioFrame(head)) return "mp3";
+  return {};
+}
+
+std::string ExtensionByContent(const std::string& sPath) {
+  // Checked first: opening a pipe would wait for a writer.
+  if (!FileExists(sPath)) return {};
+  FileRecord file = FileOpen(sPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (!file.IsOpen()) return {};
+  const int64_t cbTag = ID3v2TagSize(file, 0);
+  if (cbTag == 0) return std::string(ExtensionOfSignature(ReadAt(file, 0)));
+  // A tag in front is MP3's own unless another family's audio follows it.
+  const std::string_view sBehind = ExtensionOfSignature(ReadAt(file, cbTag));
+  return std::string(sBehind.empty() ? "mp3" : sBehind);
+}
+
+} // namespace trackfuse
