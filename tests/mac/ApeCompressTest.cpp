@@ -21,20 +21,7 @@
 namespace trackfuse::ape {
 namespace {
 
-using trackfuse::test::ApeReadBack;
-using trackfuse::test::Bytes;
-using trackfuse::test::FfmpegDecode;
-using trackfuse::test::FileSizeOf;
-using trackfuse::test::JmacVerify;
-using trackfuse::test::NoisePcm16;
-using trackfuse::test::PathExists;
-using trackfuse::test::ReadBackApe;
-using trackfuse::test::ReadFileBytes;
-using trackfuse::test::ScopedFileSizeLimit;
-using trackfuse::test::Slice;
-using trackfuse::test::TempDir;
-using trackfuse::test::WavDataChunk;
-using trackfuse::test::WriteFileBytes;
+using namespace trackfuse::test;
 using namespace trackfuse::ape::test;
 
 WAVEFORMATEX FormatOf(const PcmShape& shape) {

@@ -14,12 +14,7 @@
 namespace trackfuse::ape {
 namespace {
 
-using trackfuse::test::Bytes;
-using trackfuse::test::ReadFileBytes;
-using trackfuse::test::Slice;
-using trackfuse::test::TempDir;
-using trackfuse::test::WavDataChunk;
-using trackfuse::test::WriteFileBytes;
+using namespace trackfuse::test;
 using namespace trackfuse::ape::test;
 
 constexpr uint32_t kJmacBlocksPerFrame = 73728;

@@ -25,21 +25,7 @@
 namespace trackfuse::ape {
 namespace {
 
-using trackfuse::test::ApeReadBack;
-using trackfuse::test::Bytes;
-using trackfuse::test::Concat;
-using trackfuse::test::FfmpegDecode;
-using trackfuse::test::JmacVerify;
-using trackfuse::test::PathExists;
-using trackfuse::test::Quote;
-using trackfuse::test::ReadBackApe;
-using trackfuse::test::ReadFileBytes;
-using trackfuse::test::RunOrFail;
-using trackfuse::test::ScopedFileSizeLimit;
-using trackfuse::test::Slice;
-using trackfuse::test::TempDir;
-using trackfuse::test::WavDataChunk;
-using trackfuse::test::WriteFileBytes;
+using namespace trackfuse::test;
 using namespace trackfuse::ape::test;
 
 ApeWriterSetup SetupLike(const ApeStreamInfo& info, uint32_t nSeekEntries) {
@@ -101,10 +87,8 @@ TEST_P(ApeFileWriterRewrap, JmacAndFfmpegDecodeTheRewrappedFileAsTheOriginal) {
   const PcmShape& shape = GetParam();
   TempDir dir;
   // Two frames at least: frame edges are what this is about.
-  const JmacSource source = OpenJmacSource(dir, shape, 2);
-  ASSERT_TRUE(source.reader);
-  const JmacMedia& media = source.media;
-  const std::unique_ptr<ApeFileReader>& reader = source.reader;
+  const auto [media, reader] = OpenJmacSource(dir, shape, 2);
+  ASSERT_TRUE(reader);
   int error = -1;
 
   // Room for many more frames than there are, as for a stream of unknown length.
@@ -150,10 +134,8 @@ TEST(ApeFileWriter, AFlippedByteFailsJmacsCheck) {
 
 TEST(ApeFileWriter, TheFileIsWholeAfterEveryFrameEvenWithPartOfTheNextBehind) {
   TempDir dir;
-  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 5.0}, 3);
-  ASSERT_TRUE(source.reader);
-  const JmacMedia& media = source.media;
-  const std::unique_ptr<ApeFileReader>& reader = source.reader;
+  const auto [media, reader] = OpenJmacSource(dir, {44100, 2, 16, 5.0}, 3);
+  ASSERT_TRUE(reader);
   const Bytes pcm = WavDataChunk(media.wav);
   const std::string out = dir.File("out.ape");
   auto writer = CreateWriter(out, SetupLike(reader->Info(), 100));
@@ -187,10 +169,8 @@ TEST(ApeFileWriter, TheFileIsWholeAfterEveryFrameEvenWithPartOfTheNextBehind) {
 
 TEST(ApeFileWriter, AWriteThatFailsLeavesTheFramesBeforeIt) {
   TempDir dir;
-  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 4.0}, 3);
-  ASSERT_TRUE(source.reader);
-  const JmacMedia& media = source.media;
-  const std::unique_ptr<ApeFileReader>& reader = source.reader;
+  const auto [media, reader] = OpenJmacSource(dir, {44100, 2, 16, 4.0}, 3);
+  ASSERT_TRUE(reader);
   const ApeWriterSetup setup = SetupLike(reader->Info(), 10);
   // Room for the headers, the first frame and half of the second.
   const uint64_t cbLimit = 76 + 40 + reader->Frames()[0].bytes + reader->Frames()[1].bytes / 2;
@@ -285,10 +265,8 @@ TEST(ApeFileWriter, TheSeekTableRefusesMoreFramesThanItHasRoomFor) {
 // file is whole after every frame before and after.
 TEST(ApeFileWriter, AStreamLongerThanExpectedGrowsTheTableOnceAndStaysWhole) {
   TempDir dir;
-  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 50.0}, 7);
-  ASSERT_TRUE(source.reader);
-  const JmacMedia& media = source.media;
-  const std::unique_ptr<ApeFileReader>& reader = source.reader;
+  const auto [media, reader] = OpenJmacSource(dir, {44100, 2, 16, 50.0}, 7);
+  ASSERT_TRUE(reader);
   const Bytes pcm = WavDataChunk(media.wav);
   const uint64_t cbFrame = uint64_t(reader->Info().blocksPerFrame) * 4;
   ASSERT_GT(reader->Frames()[6].position - reader->Frames()[0].position, uint64_t(1) << 20)
@@ -326,10 +304,8 @@ TEST(ApeFileWriter, AStreamLongerThanExpectedGrowsTheTableOnceAndStaysWhole) {
 
 TEST(ApeFileWriter, ATableThatCannotGrowLeavesTheFramesBeforeIt) {
   TempDir dir;
-  const JmacSource source = OpenJmacSource(dir, {44100, 2, 16, 8.0}, 2);
-  ASSERT_TRUE(source.reader);
-  const JmacMedia& media = source.media;
-  const std::unique_ptr<ApeFileReader>& reader = source.reader;
+  const auto [media, reader] = OpenJmacSource(dir, {44100, 2, 16, 8.0}, 2);
+  ASSERT_TRUE(reader);
   ApeWriterSetup setup = SetupLike(reader->Info(), 100);
   setup.expectedEntries = 1;
   // Room for the first frame and half of what the larger table needs.

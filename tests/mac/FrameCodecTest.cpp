@@ -20,9 +20,7 @@
 namespace trackfuse::ape {
 namespace {
 
-using trackfuse::test::Bytes;
-using trackfuse::test::TempDir;
-using trackfuse::test::WavDataChunk;
+using namespace trackfuse::test;
 using namespace trackfuse::ape::test;
 
 // Every frame of the file through FrameDecoder; empty (and a failure) when a
