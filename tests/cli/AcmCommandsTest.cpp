@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/cli/CliRun.h"
+#include "tests/cli/TwoTones.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/PcmSamples.h"
 #include "tests/support/Shell.h"
@@ -83,16 +84,9 @@ TEST(CodecsCommand, BadCommandLinesAreUsageErrors) {
   EXPECT_NE(RunCli("--help").stdoutText.find("codecs"), std::string::npos);
 }
 
-class AcmJoin : public ::testing::Test {
+class AcmJoin : public TwoTones {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(HaveTool("sox"));
-    ASSERT_TRUE(HaveTool("ffprobe"));
-    MakeTone(a, 44100, 2, 16, 0.8, 440);
-    MakeTone(b, 44100, 2, 16, 0.5, 660);
-  }
-  TempDir dir;
-  std::string a = dir.File("a.wav"), b = dir.File("b.wav"), out = dir.File("out.wav");
+  void SetUp() override { MakeTones(44100, 2, 0.8, 0.5); }
 };
 
 TEST_F(AcmJoin, WritesTheFormatTheNamesPick) {

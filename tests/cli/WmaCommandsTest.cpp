@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "tests/cli/CliRun.h"
+#include "tests/cli/TwoTones.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TestFiles.h"
@@ -13,16 +14,10 @@
 namespace trackfuse::test {
 namespace {
 
-class WmaCommands : public ::testing::Test {
+class WmaCommands : public TwoTones {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(HaveTool("sox"));
-    ASSERT_TRUE(HaveTool("ffprobe"));
-    MakeTone(a, 22050, 1, 16, 0.6, 440);
-    MakeTone(b, 22050, 1, 16, 0.4, 660);
-  }
-  TempDir dir;
-  std::string a = dir.File("a.wav"), b = dir.File("b.wav"), out = dir.File("out.wma");
+  WmaCommands() : TwoTones("out.wma") {}
+  void SetUp() override { MakeTones(22050, 1, 0.6, 0.4); }
 };
 
 TEST_F(WmaCommands, CodecsWmaListsCodecsAndFormatsByIndex) {
