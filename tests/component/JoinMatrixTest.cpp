@@ -44,6 +44,10 @@ struct SourceKind {
   const char* szExtension;
   const char* szCommand; // makes {out} from {in}; none for the CD track
   Oracle oracle;
+  // Frames the oracle's decoding may hold beyond or short of the tone: the
+  // codec's blocks, delay and padding (lossless codings and lame's gapless
+  // MP3s keep the tone's length exactly).
+  uint32_t nSlackFrames;
 };
 
 void PrintTo(const SourceKind& kind, std::ostream* os) { *os << kind.szName; }
@@ -51,47 +55,62 @@ void PrintTo(const SourceKind& kind, std::ostream* os) { *os << kind.szName; }
 constexpr double kSourceSeconds = 1.0, kPcmSeconds = 0.5;
 
 const SourceKind kSourceKinds[] = {
-    {"PcmWav", 22050, 2, 16, "wav", "sox {in} {out}", Oracle::Ffmpeg},
-    {"ImaAdpcmWav", 22050, 2, 16, "wav", "sox {in} -e ima-adpcm {out}", Oracle::Ffmpeg},
-    {"Mp3", 44100, 2, 16, "mp3", "lame --quiet -b 128 {in} {out}", Oracle::FfmpegNear},
+    {"PcmWav", 22050, 2, 16, "wav", "sox {in} {out}", Oracle::Ffmpeg, 0},
+    {"ImaAdpcmWav", 22050, 2, 16, "wav", "sox {in} -e ima-adpcm {out}", Oracle::Ffmpeg, 505},
+    {"Mp3", 44100, 2, 16, "mp3", "lame --quiet -b 128 {in} {out}", Oracle::FfmpegNear, 0},
     {"Wma", 44100, 2, 16, "wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}",
-     Oracle::FfmpegNear},
+     Oracle::FfmpegNear, 2048},
     {"WmvSound", 48000, 2, 16, "wmv",
      "ffmpeg -v error -nostdin -f lavfi -i testsrc=size=160x120:rate=10:duration=1 -i {in} "
      "-c:v wmv2 -c:a wmav2 {out}",
-     Oracle::FfmpegNear},
-    {"OggVorbis", 44100, 2, 16, "ogg", "oggenc -Q {in} -o {out}", Oracle::Vorbis},
-    {"MonkeysAudio", 44100, 2, 16, "ape", "jmac c2 {in} {out} >/dev/null", Oracle::Ffmpeg},
-    {"Au", 32000, 2, 16, "au", "sox {in} {out}", Oracle::Ffmpeg},
-    {"Aiff", 22050, 1, 16, "aiff", "sox {in} {out}", Oracle::Ffmpeg},
+     Oracle::FfmpegNear, 2048},
+    {"OggVorbis", 44100, 2, 16, "ogg", "oggenc -Q {in} -o {out}", Oracle::Vorbis, 0},
+    {"MonkeysAudio", 44100, 2, 16, "ape", "jmac c2 {in} {out} >/dev/null", Oracle::Ffmpeg, 0},
+    {"Au", 32000, 2, 16, "au", "sox {in} {out}", Oracle::Ffmpeg, 0},
+    {"Aiff", 22050, 1, 16, "aiff", "sox {in} {out}", Oracle::Ffmpeg, 0},
     // 8-bit VOC stores its rate as a time constant: 8000 Hz is exact.
-    {"Voc", 8000, 1, 8, "voc", "sox {in} {out}", Oracle::Ffmpeg},
-    {"Vox", 8000, 1, 16, "vox", "sox {in} {out}", Oracle::SoxVox},
-    {"Flac", 44100, 2, 16, "flac", "flac -s -f {in} -o {out}", Oracle::Ffmpeg},
-    {"CdTrack", 44100, 2, 16, "cda", nullptr, Oracle::CdSectors},
+    {"Voc", 8000, 1, 8, "voc", "sox {in} {out}", Oracle::Ffmpeg, 0},
+    {"Vox", 8000, 1, 16, "vox", "sox {in} {out}", Oracle::SoxVox, 0},
+    {"Flac", 44100, 2, 16, "flac", "flac -s -f {in} -o {out}", Oracle::Ffmpeg, 0},
+    {"CdTrack", 44100, 2, 16, "cda", nullptr, Oracle::CdSectors, 0},
 };
 
 // The WAV codings other tools write, joined into PCM WAV: each part of the
 // output is its source as ffmpeg decodes it.
 const SourceKind kCodedWavVariants[] = {
-    {"SoxMsAdpcm", 22050, 2, 16, "wav", "sox {in} -e ms-adpcm {out}", Oracle::Ffmpeg},
-    {"SoxALaw", 22050, 2, 16, "wav", "sox {in} -e a-law {out}", Oracle::Ffmpeg},
-    {"SoxULaw", 22050, 2, 16, "wav", "sox {in} -e u-law {out}", Oracle::Ffmpeg},
+    {"SoxMsAdpcm", 22050, 2, 16, "wav", "sox {in} -e ms-adpcm {out}", Oracle::Ffmpeg, 1012},
+    {"SoxALaw", 22050, 2, 16, "wav", "sox {in} -e a-law {out}", Oracle::Ffmpeg, 0},
+    {"SoxULaw", 22050, 2, 16, "wav", "sox {in} -e u-law {out}", Oracle::Ffmpeg, 0},
     {"FfmpegImaAdpcm", 22050, 2, 16, "wav",
-     "ffmpeg -v error -nostdin -i {in} -c:a adpcm_ima_wav {out}", Oracle::Ffmpeg},
+     "ffmpeg -v error -nostdin -i {in} -c:a adpcm_ima_wav {out}", Oracle::Ffmpeg, 1017},
     {"FfmpegMsAdpcm", 22050, 2, 16, "wav", "ffmpeg -v error -nostdin -i {in} -c:a adpcm_ms {out}",
-     Oracle::Ffmpeg},
+     Oracle::Ffmpeg, 1012},
     {"FfmpegALaw", 22050, 2, 16, "wav", "ffmpeg -v error -nostdin -i {in} -c:a pcm_alaw {out}",
-     Oracle::Ffmpeg},
+     Oracle::Ffmpeg, 0},
     {"FfmpegULaw", 22050, 2, 16, "wav", "ffmpeg -v error -nostdin -i {in} -c:a pcm_mulaw {out}",
-     Oracle::Ffmpeg},
+     Oracle::Ffmpeg, 0},
     {"FfmpegMp3InWav", 22050, 2, 16, "wav",
-     "ffmpeg -v error -nostdin -i {in} -c:a libmp3lame -b:a 96k {out}", Oracle::FfmpegNear},
+     "ffmpeg -v error -nostdin -i {in} -c:a libmp3lame -b:a 96k {out}", Oracle::FfmpegNear,
+     2 * 1152},
     // 8 kHz mono, where GSM 6.10 lives.
-    {"SoxGsm", 8000, 1, 16, "wav", "sox {in} -e gsm-full-rate {out}", Oracle::Ffmpeg},
+    {"SoxGsm", 8000, 1, 16, "wav", "sox {in} -e gsm-full-rate {out}", Oracle::Ffmpeg, 320},
     {"FfmpegGsm", 8000, 1, 16, "wav", "ffmpeg -v error -nostdin -i {in} -c:a libgsm_ms {out}",
-     Oracle::Ffmpeg},
-    {"SoxULawMono", 8000, 1, 16, "wav", "sox {in} -e u-law {out}", Oracle::Ffmpeg},
+     Oracle::Ffmpeg, 320},
+    {"SoxULawMono", 8000, 1, 16, "wav", "sox {in} -e u-law {out}", Oracle::Ffmpeg, 0},
+};
+
+// Other codings, widths and layouts of the source formats, joined into PCM
+// WAV: how their decoders read them is the point; the targets are served by
+// the rows of the same formats above.
+const SourceKind kSourceVariants[] = {
+    {"SoxSndULaw", 8000, 1, 16, "snd", "sox {in} -e u-law {out}", Oracle::Ffmpeg, 0},
+    {"SoxAiff24Bit", 44100, 2, 24, "aiff", "sox {in} {out}", Oracle::Ffmpeg, 0},
+    {"SoxAifc", 32000, 2, 16, "aifc", "sox {in} {out}", Oracle::Ffmpeg, 0},
+    {"Flac24BitMono", 48000, 1, 24, "flac", "flac -s -f {in} -o {out}", Oracle::Ffmpeg, 0},
+    {"OggVorbisMono16k", 16000, 1, 16, "ogg", "oggenc -Q {in} -o {out}", Oracle::Vorbis, 0},
+    {"FfmpegWmav1Mono", 22050, 1, 16, "wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav1 {out}",
+     Oracle::FfmpegNear, 2048},
+    {"LameVbrMono", 32000, 1, 16, "mp3", "lame --quiet -V 4 {in} {out}", Oracle::FfmpegNear, 0},
 };
 
 enum class Target { Wav, AcmImaAdpcm, Mp3, Wma, OggVorbis, Ape };
@@ -132,6 +151,11 @@ void PrintTo(Target t, std::ostream* os) { *os << TraitsOf(t).szName; }
 constexpr uint32_t kAcmRate = 22050;
 constexpr uint16_t kAcmChannels = 2;
 
+// The tone a tool is given, as 16-bit PCM.
+size_t ToneBytes(const SourceKind& kind) {
+  return size_t(std::lround(kind.nRate * kSourceSeconds)) * kind.nChannels * 2;
+}
+
 // A source made once per suite, with what the join must deliver of it.
 struct MadeSource {
   std::string path;
@@ -157,7 +181,6 @@ private:
     s.pcm = dir_.File("pcm_" + layout + ".wav");
     if (!PathExists(s.pcm)) SoxTone(s.pcm, kind.nRate, kind.nChannels, 16, kPcmSeconds);
     s.plain = WavDataChunk(s.pcm);
-    const size_t cbTone = size_t(std::lround(kind.nRate * kSourceSeconds)) * kind.nChannels * 2;
     if (kind.oracle == Oracle::CdSectors) {
       disc_ = std::make_unique<VirtualDisc>(dir_, "matrix", std::vector<int32_t>{75}, 330);
       s.path = disc_->TrackFiles().at(0);
@@ -172,7 +195,7 @@ private:
     EXPECT_TRUE(PathExists(s.path)) << kind.szCommand;
     s.decoded =
         kind.oracle == Oracle::SoxVox ? SoxDecode16(s.path, "-r 8000 -c 1") : FfmpegDecode(s.path);
-    s.cbJoined = kind.oracle == Oracle::Vorbis ? cbTone : s.decoded.size();
+    s.cbJoined = kind.oracle == Oracle::Vorbis ? ToneBytes(kind) : s.decoded.size();
     s.maxDifference = kind.oracle == Oracle::FfmpegNear || kind.oracle == Oracle::Vorbis ? 1 : 0;
     return s;
   }
@@ -304,6 +327,13 @@ TEST_P(JoinMatrix, JoinsIntoATargetItsReaderReadsBack) {
   const TargetTraits traits = TraitsOf(TargetKind());
   const MadeSource& s = shelf_->Get(kind);
   ASSERT_FALSE(s.decoded.empty());
+  if (kind.oracle != Oracle::CdSectors) {
+    // The whole tone, as long as the codec keeps it: a decoding cut short
+    // would be matched by one cut as short.
+    const size_t cbTone = ToneBytes(kind), cbSlack = size_t{kind.nSlackFrames} * 2 * kind.nChannels;
+    EXPECT_LE(s.cbJoined, cbTone + cbSlack) << "longer than the tone";
+    EXPECT_GE(s.cbJoined + cbSlack, cbTone) << "shorter than the tone";
+  }
 
   ChooseTarget(kind, TargetKind());
   const std::string out = h.File(std::string("out.") + traits.szExtension);
@@ -364,6 +394,11 @@ INSTANTIATE_TEST_SUITE_P(Sources, JoinMatrix,
 // targets are served by the IMA ADPCM row).
 INSTANTIATE_TEST_SUITE_P(CodedWavs, JoinMatrix,
                          ::testing::Combine(::testing::ValuesIn(kCodedWavVariants),
+                                            ::testing::Values(Target::Wav)),
+                         CellName);
+
+INSTANTIATE_TEST_SUITE_P(SourceVariants, JoinMatrix,
+                         ::testing::Combine(::testing::ValuesIn(kSourceVariants),
                                             ::testing::Values(Target::Wav)),
                          CellName);
 

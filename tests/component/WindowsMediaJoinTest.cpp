@@ -1,6 +1,7 @@
-// Windows Media and MP3 sources, and the WMA target, through the media
-// service: sources made by ffmpeg and lame join as ffmpeg decodes them; the
-// WMA the join writes is read back by ffprobe and mediainfo.
+// Windows Media and MP3 files, and the WMA target, through the media
+// service: what the component shows of tagged and damaged files, where a
+// start inside a file lands, and the WMA the join writes as ffprobe and
+// mediainfo read it. How each source joins is the join matrix's.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,51 +25,11 @@ using TagList = std::vector<std::pair<std::string, std::string>>;
 
 struct MediaSource {
   const char* szName;
-  uint32_t nRate;
-  uint16_t nChannels;
   const char* szExtension;
   const char* szCommand; // makes {out} from {in}
 };
 
 void PrintTo(const MediaSource& s, std::ostream* os) { *os << s.szName; }
-
-class WindowsMediaSourceJoin : public ::testing::TestWithParam<MediaSource> {};
-
-TEST_P(WindowsMediaSourceJoin, JoinsAsFfmpegDecodesIt) {
-  const MediaSource& s = GetParam();
-  JoinHarness h;
-  h.Join().JoinTo(JOIN_TO_WAV);
-  h.Join().SetWAVVals(s.nRate, s.nChannels, 16);
-  const std::string pcm = h.Tone("pcm.wav", s.nRate, s.nChannels, 16, 0.3);
-  const std::string tone = h.Tone("tone.wav", s.nRate, s.nChannels, 16, 0.7);
-  const std::string source = h.File(std::string("source.") + s.szExtension);
-  RunOrFail(ExpandCommand(s.szCommand, tone, source));
-  const Bytes decoded = FfmpegDecode(source);
-  ASSERT_GT(decoded.size(), size_t{s.nRate} / 2 * 2 * s.nChannels);
-
-  const std::string out = h.File("out.wav");
-  h.JoinInto(out, {pcm, source, pcm});
-  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  const Bytes data = WavDataChunk(out), plain = WavDataChunk(pcm);
-  ASSERT_EQ(data.size(), 2 * plain.size() + decoded.size());
-  EXPECT_EQ(Slice(data, 0, plain.size()), plain);
-  EXPECT_LE(MaxDifference16(Slice(data, plain.size(), decoded.size()), decoded), 1);
-  EXPECT_EQ(Slice(data, plain.size() + decoded.size(), plain.size()), plain);
-}
-
-const MediaSource kMediaSources[] = {
-    {"ffmpeg_wmav1_22k_mono", 22050, 1, "wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav1 {out}"},
-    {"ffmpeg_wmav2_44k_stereo", 44100, 2, "wma",
-     "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}"},
-    {"lame_cbr_44k_stereo", 44100, 2, "mp3", "lame --quiet -b 128 {in} {out}"},
-    {"lame_vbr_32k_mono", 32000, 1, "mp3", "lame --quiet -V 4 {in} {out}"},
-    {"ffmpeg_wmv_48k_stereo", 48000, 2, "wmv",
-     "ffmpeg -v error -nostdin -f lavfi -i testsrc=size=160x120:rate=10:duration=0.7 -i {in} "
-     "-c:v wmv2 -c:a wmav2 {out}"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Sources, WindowsMediaSourceJoin, ::testing::ValuesIn(kMediaSources),
-                         [](const auto& info) { return std::string(info.param.szName); });
 
 // What the component shows of a tagged file: its length and its tags.
 class WindowsMediaInfo : public ::testing::Test {
@@ -182,9 +143,9 @@ TEST_P(WindowsMediaSeek, StartThirtySecondsInLandsWithinFiftyMilliseconds) {
 }
 
 const MediaSource kSweeps[] = {
-    {"wma", 22050, 1, "wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}"},
-    {"mp3_cbr", 22050, 1, "mp3", "lame --quiet -b 64 {in} {out}"},
-    {"mp3_vbr", 22050, 1, "mp3", "lame --quiet -V 5 {in} {out}"},
+    {"wma", "wma", "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}"},
+    {"mp3_cbr", "mp3", "lame --quiet -b 64 {in} {out}"},
+    {"mp3_vbr", "mp3", "lame --quiet -V 5 {in} {out}"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, WindowsMediaSeek, ::testing::ValuesIn(kSweeps),
