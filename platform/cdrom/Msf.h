@@ -25,6 +25,21 @@ constexpr Msf MsfOfFrames(int32_t lFrames) {
           static_cast<uint8_t>(lFrames % kFramesPerSecond)};
 }
 
+// The addresses of MMC wrap: minutes 90 to 99 name the region before the
+// disc's start, LBAs -45150 to -151.
+inline constexpr int32_t kWrapMinute = 90;
+inline constexpr int32_t kFramesOnScale = FramesOf(100, 0, 0);
+
+constexpr int32_t LbaOfMsf(const Msf& msf) {
+  const int32_t lFrames = FramesOf(msf.nMinute, msf.nSecond, msf.nFrame);
+  return (msf.nMinute >= kWrapMinute ? lFrames - kFramesOnScale : lFrames) - kFramesBeforeLba0;
+}
+
+constexpr Msf MsfOfLba(int32_t lLBA) {
+  const int32_t lFrames = lLBA + kFramesBeforeLba0;
+  return MsfOfFrames(lFrames < 0 ? lFrames + kFramesOnScale : lFrames);
+}
+
 // The LBA of a TOC descriptor's address: reserved byte, minute, second, frame.
 constexpr int32_t LbaOfAddress(const uint8_t* pAddress) {
   return FramesOf(pAddress[1], pAddress[2], pAddress[3]) - kFramesBeforeLba0;
