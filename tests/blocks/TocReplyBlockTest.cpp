@@ -2,6 +2,7 @@
 // as twins in both address forms.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
