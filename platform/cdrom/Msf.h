@@ -3,6 +3,7 @@
 // LBA 0 at 00:02:00, after the two-second gap every disc starts with.
 
 #include <cstdint>
+#include <span>
 
 namespace trackfuse::cdrom {
 
@@ -41,8 +42,10 @@ constexpr Msf MsfOfLba(int32_t lLBA) {
 }
 
 // The LBA of a TOC descriptor's address: reserved byte, minute, second, frame.
-constexpr int32_t LbaOfAddress(const uint8_t* pAddress) {
-  return FramesOf(pAddress[1], pAddress[2], pAddress[3]) - kFramesBeforeLba0;
+// Read without the wrap, as the device layer renders a disc that runs past
+// 90 minutes: its own tables read back whole.
+constexpr int32_t LbaOfAddress(std::span<const uint8_t, 4> address) {
+  return FramesOf(address[1], address[2], address[3]) - kFramesBeforeLba0;
 }
 
 } // namespace trackfuse::cdrom
