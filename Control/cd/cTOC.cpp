@@ -13,11 +13,11 @@ const cTOCTrack* cTOC::track(int32_t i) const {
   return &Tracks_[static_cast<std::size_t>(i - 1)];
 }
 
-void cTOC::AddDescriptor(const uint8_t* pDescriptor) {
-  const uint8_t nTrack = pDescriptor[2];
+void cTOC::AddDescriptor(std::span<const uint8_t, kTrackDescriptorBytes> descriptor) {
+  const uint8_t nTrack = descriptor[2];
   const int32_t iEntry = nTrack == kLeadOutTrackNumber ? TrackCount() : nTrack;
   if (iEntry < 1 || iEntry > TrackCount()) return;
-  Tracks_[static_cast<std::size_t>(iEntry - 1)].SetDescriptor(pDescriptor);
+  Tracks_[static_cast<std::size_t>(iEntry - 1)].SetDescriptor(descriptor);
 }
 
 int32_t cTOC::TrackLengthSectors(int32_t i) const {

@@ -3,6 +3,7 @@
 // lead-out, whose start is the first sector after the last track.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Control/cd/cTOCTrack.h"
@@ -19,7 +20,7 @@ public:
 
   // The lead-out goes into the last entry, a track into the entry of its
   // number; a descriptor with no entry to go into is ignored.
-  void AddDescriptor(const uint8_t* pDescriptor);
+  void AddDescriptor(std::span<const uint8_t, kTrackDescriptorBytes> descriptor);
 
   // Sectors of track entry i up to entry i + 1; 0 when either is missing or
   // the next one does not start after it.

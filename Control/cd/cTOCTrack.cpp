@@ -1,6 +1,6 @@
 #include "Control/cd/cTOCTrack.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "platform/common/Endian.h"
 
@@ -19,8 +19,8 @@ bool cTOCTrack::IsAudio() const {
   return (CTL() & (kControlDataTrack | kControlFourChannel)) != kControlDataTrack;
 }
 
-void cTOCTrack::SetDescriptor(const uint8_t* pDescriptor) {
-  std::memcpy(Descriptor_.data(), pDescriptor, Descriptor_.size());
+void cTOCTrack::SetDescriptor(std::span<const uint8_t, kTrackDescriptorBytes> descriptor) {
+  std::ranges::copy(descriptor, Descriptor_.begin());
 }
 
 } // namespace trackfuse

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+
+#include "platform/blocks/TocReplyBlock.h"
 
 namespace trackfuse {
 
-inline constexpr int32_t kTrackDescriptorBytes = 8;
-inline constexpr uint8_t kLeadOutTrackNumber = 0xAA;
+inline constexpr int32_t kTrackDescriptorBytes = TocDescriptor::kBytes;
+inline constexpr uint8_t kLeadOutTrackNumber = TocDescriptor::kLeadOutTrack;
 
 class cTOCTrack {
 public:
@@ -20,8 +23,7 @@ public:
   // Everything but a data track (CONTROL bit 2 set, bit 3 clear) plays as audio.
   bool IsAudio() const;
 
-  // Copies kTrackDescriptorBytes from pDescriptor.
-  void SetDescriptor(const uint8_t* pDescriptor);
+  void SetDescriptor(std::span<const uint8_t, kTrackDescriptorBytes> descriptor);
 
 private:
   std::array<uint8_t, kTrackDescriptorBytes> Descriptor_{};

@@ -27,9 +27,9 @@ int32_t cdIOCTL::GetTOC(std::unique_ptr<cTOC>& toc) {
   uint32_t cbReturned = 0;
   if (!Control(IOCTL_CDROM_READ_TOC, nullptr, 0, &reply, sizeof reply, cbReturned))
     return CDA_FAILED;
-  std::unique_ptr<cTOC> read =
-      TocFromReply(reinterpret_cast<const uint8_t*>(&reply),
-                   std::min<uint32_t>(cbReturned, sizeof reply), TocAddressForm::MSF);
+  std::unique_ptr<cTOC> read = TocFromReply(std::span(reinterpret_cast<const uint8_t*>(&reply),
+                                                      std::min<uint32_t>(cbReturned, sizeof reply)),
+                                            TocAddressForm::MSF);
   if (!read) return CDA_FAILED;
   toc = std::move(read);
   return CDA_OK;

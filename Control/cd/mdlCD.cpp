@@ -3,16 +3,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/cdrom/Msf.h"
 #include "trackfuse/Types.h"
 
 namespace trackfuse {
 
 namespace {
-
-constexpr int32_t kFramesPerMinute = 60 * kSectorsPerSecond;
-// Where the MSF scale wraps: minute 90 and on lie before the disc's start.
-constexpr int32_t kWrapMinute = 90;
-constexpr int32_t kWrapFrames = 450000;
 
 [[noreturn]] void RefuseArgument() {
   throw ComponentError(kErrInvalidCall, "Invalid procedure call or argument");
@@ -45,9 +41,7 @@ int32_t LeadingNumber(std::string_view sPart) {
 } // namespace
 
 int32_t MSFToLBA(const MSFAddress& msf) {
-  const int32_t f = msf.Minute * kFramesPerMinute + msf.Second * kSectorsPerSecond + msf.Frame;
-  if (msf.Minute >= kWrapMinute) return f - kWrapFrames - kMsfFramesBeforeLba0;
-  return f - kMsfFramesBeforeLba0;
+  return cdrom::LbaOfMsf({msf.Minute, msf.Second, msf.Frame});
 }
 
 MSFAddress MakeMSF(std::string_view sMSF) {

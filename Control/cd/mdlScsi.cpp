@@ -1,6 +1,8 @@
 #include "Control/cd/mdlScsi.h"
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 #include "Control/cd/TocReply.h"
 #include "Control/cd/cCDAccess.h"
@@ -91,7 +93,8 @@ int32_t ScsiReadTOC(const ScsiSend& send, std::unique_ptr<cTOC>& toc) {
   const ScsiOutcome outcome = send(ReadTocCommand(), reply.data(), reply.size());
   if (!outcome.bSucceeded) return CDA_FAILED;
   std::unique_ptr<cTOC> read =
-      TocFromReply(reply.data(), outcome.cbTransferred, TocAddressForm::LBA);
+      TocFromReply(std::span(reply).first(std::min<size_t>(outcome.cbTransferred, reply.size())),
+                   TocAddressForm::LBA);
   if (!read) return CDA_FAILED;
   toc = std::move(read);
   return CDA_OK;

@@ -22,7 +22,9 @@ std::array<uint8_t, ID3v2Header::kSize> ID3v2Header::Render() const {
   return header;
 }
 
-std::optional<ID3v2Header> ID3v2Header::Parse(const uint8_t* p) {
+std::optional<ID3v2Header> ID3v2Header::Parse(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kSize) return std::nullopt;
+  const uint8_t* p = bytes.data();
   if (std::memcmp(p, "ID3", 3) != 0) return std::nullopt;
   ID3v2Header header;
   header.MajorVersion = p[3];

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace trackfuse {
 
@@ -26,8 +27,9 @@ public:
   // BodySize must not exceed kMaxBodySize.
   std::array<uint8_t, kSize> Render() const;
   // Reads a size field with a top bit set as a plain big-endian number, as
-  // some writers store it; nothing when the bytes do not start "ID3".
-  static std::optional<ID3v2Header> Parse(const uint8_t* p);
+  // some writers store it; nothing when the bytes are fewer than kSize or do
+  // not start "ID3".
+  static std::optional<ID3v2Header> Parse(std::span<const uint8_t> bytes);
 };
 
 } // namespace trackfuse

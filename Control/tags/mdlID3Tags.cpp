@@ -1,6 +1,7 @@
 #include "Control/tags/mdlID3Tags.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string_view>
 #include <vector>
@@ -216,9 +217,9 @@ bool WriteID3v2(const std::string& sPath, const TagRecord& tags) {
 }
 
 int64_t ID3v2TagSize(FileRecord& file, int64_t lOffset) {
-  uint8_t bytes[ID3v2Header::kSize];
+  std::array<uint8_t, ID3v2Header::kSize> bytes;
   if (lOffset < 0 || FileSeek(file, lOffset, FILE_BEGIN) != lOffset ||
-      FileRead(file, bytes, ID3v2Header::kSize) != ID3v2Header::kSize)
+      FileRead(file, bytes.data(), ID3v2Header::kSize) != ID3v2Header::kSize)
     return 0;
   const auto header = ID3v2Header::Parse(bytes);
   if (!header) return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <span>
 
 #include "platform/cdrom/Msf.h"
 #include "platform/common/Endian.h"
@@ -88,8 +89,9 @@ uint32_t DeviceControlCall::PassThrough(const DeviceBuffers& buffers, uint32_t& 
   sptd.DataTransferLength = reply.cbTransferred;
   uint32_t cbSense = 0;
   if (sptd.SenseInfoLength > 0 && reply.cbSense > 0) {
-    cbSense = reply.sense.CopyTo(static_cast<uint8_t*>(buffers.pOut) + sptd.SenseInfoOffset,
-                                 std::min<uint32_t>(sptd.SenseInfoLength, reply.cbSense));
+    cbSense =
+        reply.sense.CopyTo(std::span(static_cast<uint8_t*>(buffers.pOut) + sptd.SenseInfoOffset,
+                                     std::min<uint32_t>(sptd.SenseInfoLength, reply.cbSense)));
   }
   sptd.SenseInfoLength = static_cast<uint8_t>(cbSense);
   std::memcpy(buffers.pOut, &sptd, sizeof sptd);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/cdrom/SgIoRequest.h"
 #include "platform/cdrom/TocReply.h"
@@ -70,7 +69,7 @@ uint32_t LinuxCdromDrive::ReadToc(CDROM_TOC& toc) {
   if (const uint32_t lError = Control(CDROMREADTOCHDR, &header)) return lError;
   if (header.cdth_trk0 == 0 || header.cdth_trk1 < header.cdth_trk0 || header.cdth_trk1 > 99)
     return ERROR_IO_DEVICE;
-  std::vector<TocEntry> entries;
+  std::vector<TocDescriptor> entries;
   int32_t lLeadOut = 0;
   for (int track = header.cdth_trk0; track <= header.cdth_trk1 + 1; ++track) {
     const bool bLeadOut = track > header.cdth_trk1;
@@ -84,9 +83,7 @@ uint32_t LinuxCdromDrive::ReadToc(CDROM_TOC& toc) {
       entries.push_back(
           {static_cast<uint8_t>(track), entry.cdte_adr, entry.cdte_ctrl, entry.cdte_addr.lba});
   }
-  const std::vector<uint8_t> reply = TocReply::Build(entries, lLeadOut, true, 0);
-  toc = CDROM_TOC();
-  std::memcpy(&toc, reply.data(), std::min(reply.size(), sizeof toc));
+  toc = TocReply::CdromToc(entries, lLeadOut);
   return ERROR_SUCCESS;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/cdrom/SenseData.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/common/Endian.h"
 
@@ -15,9 +14,9 @@ SenseData::SenseData(uint8_t key, uint8_t asc, uint8_t ascq) {
   bytes_[13] = ascq;
 }
 
-SenseData SenseData::FromBytes(const uint8_t* pBytes, uint32_t cb) {
+SenseData SenseData::FromBytes(std::span<const uint8_t> bytes) {
   SenseData sense;
-  std::memcpy(sense.bytes_.data(), pBytes, std::min<uint32_t>(cb, kLength));
+  std::ranges::copy(bytes.first(std::min<size_t>(bytes.size(), kLength)), sense.bytes_.begin());
   return sense;
 }
 
@@ -37,10 +36,10 @@ SenseData SenseData::InvalidOpcode() { return SenseData(kIllegalRequest, 0x20, 0
 SenseData SenseData::InvalidFieldInCdb() { return SenseData(kIllegalRequest, 0x24, 0x00); }
 SenseData SenseData::LbaOutOfRange() { return SenseData(kIllegalRequest, 0x21, 0x00); }
 
-uint32_t SenseData::CopyTo(uint8_t* pDest, uint32_t cbSize) const {
-  const uint32_t n = std::min<uint32_t>(cbSize, kLength);
-  if (n > 0) std::memcpy(pDest, bytes_.data(), n);
-  return n;
+uint32_t SenseData::CopyTo(std::span<uint8_t> dest) const {
+  const size_t n = std::min<size_t>(dest.size(), kLength);
+  std::ranges::copy(std::span(bytes_).first(n), dest.begin());
+  return static_cast<uint32_t>(n);
 }
 
 } // namespace trackfuse::cdrom

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace trackfuse::cdrom {
 
@@ -18,8 +19,8 @@ public:
   SenseData() = default;
   SenseData(uint8_t key, uint8_t asc, uint8_t ascq);
 
-  // As a device returned them (cb at most kLength; the rest is zero).
-  static SenseData FromBytes(const uint8_t* pBytes, uint32_t cb);
+  // As a device returned them: the first kLength bytes at most, the rest zero.
+  static SenseData FromBytes(std::span<const uint8_t> bytes);
   // "Medium not present": tray closed or tray open.
   static SenseData NoMedium(bool bTrayOpen);
   static SenseData UnrecoveredReadError(int32_t lLBA);
@@ -31,8 +32,8 @@ public:
   uint8_t Asc() const { return bytes_[12]; }
   uint8_t Ascq() const { return bytes_[13]; }
   const std::array<uint8_t, kLength>& Bytes() const { return bytes_; }
-  // Copies at most cbSize bytes; returns how many.
-  uint32_t CopyTo(uint8_t* pDest, uint32_t cbSize) const;
+  // Copies what fits of the sense into dest; returns how many bytes.
+  uint32_t CopyTo(std::span<uint8_t> dest) const;
 
 private:
   std::array<uint8_t, kLength> bytes_{};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 
 #include "platform/cdrom/cdrom.h"
 
@@ -65,7 +66,7 @@ ScsiReply SgIoRequest::Finish(const sg_io_hdr_t& header, const uint8_t* pSense, 
       static_cast<uint32_t>(std::clamp(cbMoved, 0, static_cast<int>(header.dxfer_len)));
   const uint8_t cbSense = std::min<uint8_t>(header.sb_len_wr, SenseData::kLength);
   if (cbSense > 0 && pSense) {
-    reply.sense = SenseData::FromBytes(pSense, cbSense);
+    reply.sense = SenseData::FromBytes(std::span(pSense, cbSense));
     reply.cbSense = cbSense;
   }
   return reply;

@@ -1,7 +1,6 @@
 #include "platform/cdrom/VirtualDrive.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/cdrom/VirtualMmcTarget.h"
 
@@ -65,8 +64,8 @@ bool VirtualDrive::ReadOnlyDevice() const {
   return bReadOnlyDevice_;
 }
 
-std::vector<TocEntry> VirtualDrive::TocEntries() const {
-  std::vector<TocEntry> entries;
+std::vector<TocDescriptor> VirtualDrive::TocEntries() const {
+  std::vector<TocDescriptor> entries;
   for (const LaidOutTrack& track : image_->Layout().Tracks)
     entries.push_back({static_cast<uint8_t>(track.nNumber), 1, track.control, track.lStartLBA});
   return entries;
@@ -115,10 +114,7 @@ ScsiReply VirtualDrive::ExecuteScsi(const ScsiRequest& request) {
 uint32_t VirtualDrive::ReadToc(CDROM_TOC& toc) {
   SenseData sense;
   if (!Ready(sense)) return ErrorForSense(sense);
-  const std::vector<uint8_t> reply =
-      TocReply::Build(TocEntries(), image_->Layout().lLeadOutLBA, true, 0);
-  toc = CDROM_TOC();
-  std::memcpy(&toc, reply.data(), std::min(reply.size(), sizeof toc));
+  toc = TocReply::CdromToc(TocEntries(), image_->Layout().lLeadOutLBA);
   return ERROR_SUCCESS;
 }
 

@@ -36,7 +36,7 @@ public:
   bool ReadOnlyDevice() const;
 
   const DiscImage& Image() const { return *image_; }
-  std::vector<TocEntry> TocEntries() const;
+  std::vector<TocDescriptor> TocEntries() const;
 
   // READ CD of audio sectors: good, or the sense of the first sector that
   // cannot be read (the sectors before it are in pDest).

@@ -46,12 +46,12 @@ ScsiReply VirtualMmcTarget::Execute(const ScsiRequest& request) {
   }
 }
 
-ScsiReply VirtualMmcTarget::Reply(const ScsiRequest& request, const uint8_t* pReply,
-                                  uint32_t cbReply, uint32_t cbAllocation) {
+ScsiReply VirtualMmcTarget::Reply(const ScsiRequest& request, std::span<const uint8_t> reply,
+                                  uint32_t cbAllocation) {
   if (request.direction == DataDirection::kOut)
     return ScsiReply::Check(SenseData::InvalidFieldInCdb());
-  const uint32_t cb = std::min({cbReply, cbAllocation, request.cbData});
-  if (cb > 0) std::memcpy(request.pData, pReply, cb);
+  const uint32_t cb = std::min({static_cast<uint32_t>(reply.size()), cbAllocation, request.cbData});
+  if (cb > 0) std::memcpy(request.pData, reply.data(), cb);
   return ScsiReply::Good(cb);
 }
 
@@ -60,7 +60,7 @@ ScsiReply VirtualMmcTarget::Inquiry(const ScsiRequest& request) {
   // Vital product data pages are not offered.
   if (cdb[1] & 0x01 || cdb[2] != 0) return ScsiReply::Check(SenseData::InvalidFieldInCdb());
   static const std::array<uint8_t, 36> data = InquiryData();
-  return Reply(request, data.data(), data.size(), endian::GetBE16(cdb + 3));
+  return Reply(request, data, endian::GetBE16(cdb + 3));
 }
 
 ScsiReply VirtualMmcTarget::TestUnitReady() {
@@ -70,7 +70,7 @@ ScsiReply VirtualMmcTarget::TestUnitReady() {
 
 ScsiReply VirtualMmcTarget::ReadToc(const ScsiRequest& request) {
   const uint8_t* cdb = request.pCdb;
-  const bool bMsf = cdb[1] & 0x02;
+  const TocAddressForm form = cdb[1] & 0x02 ? TocAddressForm::MSF : TocAddressForm::LBA;
   // The format is in byte 2, or in the two top bits of byte 9 as older
   // programs send it.
   const uint8_t format = (cdb[2] & 0x0F) | (cdb[9] >> 6);
@@ -78,10 +78,9 @@ ScsiReply VirtualMmcTarget::ReadToc(const ScsiRequest& request) {
   SenseData sense;
   if (!drive_.Ready(sense)) return ScsiReply::Check(sense);
   const std::vector<uint8_t> reply =
-      TocReply::Build(drive_.TocEntries(), drive_.Image().Layout().lLeadOutLBA, bMsf, cdb[6]);
+      TocReply::Build(drive_.TocEntries(), drive_.Image().Layout().lLeadOutLBA, form, cdb[6]);
   if (reply.empty()) return ScsiReply::Check(SenseData::InvalidFieldInCdb());
-  return Reply(request, reply.data(), static_cast<uint32_t>(reply.size()),
-               endian::GetBE16(cdb + 7));
+  return Reply(request, reply, endian::GetBE16(cdb + 7));
 }
 
 ScsiReply VirtualMmcTarget::StartStopUnit(const ScsiRequest& request) {

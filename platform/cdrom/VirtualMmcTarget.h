@@ -5,6 +5,9 @@
 // with its sense). Data goes only into the caller's buffer, never past its
 // length.
 
+#include <cstdint>
+#include <span>
+
 #include "platform/cdrom/ScsiExchange.h"
 
 namespace trackfuse::cdrom {
@@ -30,7 +33,7 @@ private:
   ScsiReply StartStopUnit(const ScsiRequest& request);
   ScsiReply ReadCd(const ScsiRequest& request);
   // Copies what fits of the reply, the allocation length and the buffer.
-  static ScsiReply Reply(const ScsiRequest& request, const uint8_t* pReply, uint32_t cbReply,
+  static ScsiReply Reply(const ScsiRequest& request, std::span<const uint8_t> reply,
                          uint32_t cbAllocation);
 
   VirtualDrive& drive_;

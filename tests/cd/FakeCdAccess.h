@@ -77,7 +77,7 @@ public:
       endian::PutBE32(p + 4, static_cast<uint32_t>(lStart));
       if (k < nTracks) lStart += pDisc->TrackLengths[k];
     }
-    auto read = TocFromReply(reply.data(), reply.size(), TocAddressForm::LBA);
+    auto read = TocFromReply(reply, TocAddressForm::LBA);
     if (!read) return CDA_FAILED;
     toc = std::move(read);
     return CDA_OK;

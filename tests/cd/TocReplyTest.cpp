@@ -1,6 +1,7 @@
 // Tables of contents from drive replies, and the MSF arithmetic they use.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "Control/cd/TocReply.h"
@@ -53,7 +54,7 @@ std::vector<Descriptor> TwelveTracks() {
 TEST(TocReply, TwelveTracksAndTheLeadOutInBothAddressForms) {
   for (TocAddressForm form : {TocAddressForm::LBA, TocAddressForm::MSF}) {
     const std::vector<uint8_t> reply = Reply(1, 12, TwelveTracks(), form);
-    const auto toc = TocFromReply(reply.data(), reply.size(), form);
+    const auto toc = TocFromReply(reply, form);
     ASSERT_TRUE(toc);
     ASSERT_EQ(toc->TrackCount(), 13);
     for (int32_t i = 1; i <= 12; ++i) {
@@ -72,7 +73,7 @@ TEST(TocReply, TwelveTracksAndTheLeadOutInBothAddressForms) {
 TEST(TocReply, ADiscStartingAtTrackTwoLeavesEntryOneEmpty) {
   const std::vector<uint8_t> reply =
       Reply(2, 5, {{2, 0, 0}, {3, 0, 100}, {4, 0, 200}, {5, 0, 300}, {0xAA, 0, 400}});
-  const auto toc = TocFromReply(reply.data(), reply.size(), TocAddressForm::LBA);
+  const auto toc = TocFromReply(reply, TocAddressForm::LBA);
   ASSERT_TRUE(toc);
   ASSERT_EQ(toc->TrackCount(), 6);
   EXPECT_EQ(toc->track(1)->TrackNumber(), 0);
@@ -86,13 +87,14 @@ TEST(TocReply, ADiscStartingAtTrackTwoLeavesEntryOneEmpty) {
 TEST(TocReply, ControlFieldTellsDataTracksFromAudio) {
   for (uint8_t nControl = 0; nControl < 16; ++nControl) {
     const std::vector<uint8_t> reply = Reply(1, 1, {{1, nControl, 0}, {0xAA, 0, 75}});
-    const auto toc = TocFromReply(reply.data(), reply.size(), TocAddressForm::LBA);
+    const auto toc = TocFromReply(reply, TocAddressForm::LBA);
     ASSERT_TRUE(toc);
     EXPECT_EQ(toc->track(1)->CTL(), nControl);
     EXPECT_EQ(toc->track(1)->IsAudio(), nControl < 4 || nControl > 7) << int(nControl);
   }
 }
 
+// The header's own refusals are the reply block's (tests/blocks).
 TEST(TocReply, RepliesWithoutAUsableTableAreRefused) {
   struct Case {
     const char* sWhat;
@@ -100,20 +102,17 @@ TEST(TocReply, RepliesWithoutAUsableTableAreRefused) {
     size_t cbReply;
   };
   const std::vector<Descriptor> two{{1, 0, 0}, {2, 0, 100}, {0xAA, 0, 200}};
-  std::vector<uint8_t> above99 = Reply(1, 100, two);
   std::vector<uint8_t> noLeadOut = Reply(1, 2, {{1, 0, 0}, {2, 0, 100}, {3, 0, 200}});
   const Case cases[] = {
       {"last track 0", Reply(1, 0, two), kTocReplyBytes},
-      {"last track above 99", above99, kTocReplyBytes},
-      {"first track above the last", Reply(3, 2, two), kTocReplyBytes},
       {"data length short of the descriptors", Reply(1, 2, two, TocAddressForm::LBA, 2 + 16),
        kTocReplyBytes},
       {"fewer bytes received than the descriptors", Reply(1, 2, two), 4 + 8 * 2},
-      {"a header alone", Reply(1, 2, two), 3},
       {"no lead-out", noLeadOut, kTocReplyBytes},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(TocFromReply(c.reply.data(), c.cbReply, TocAddressForm::LBA), nullptr) << c.sWhat;
+    EXPECT_EQ(TocFromReply(std::span(c.reply).first(c.cbReply), TocAddressForm::LBA), nullptr)
+        << c.sWhat;
 }
 
 TEST(TocReply, NinetyNineTracksFillTheWholeBuffer) {
@@ -122,7 +121,7 @@ TEST(TocReply, NinetyNineTracksFillTheWholeBuffer) {
     tracks.push_back({t, 0, (t - 1) * 100});
   tracks.push_back({kLeadOutTrackNumber, 0, 9900});
   const std::vector<uint8_t> reply = Reply(1, 99, tracks);
-  const auto toc = TocFromReply(reply.data(), reply.size(), TocAddressForm::LBA);
+  const auto toc = TocFromReply(reply, TocAddressForm::LBA);
   ASSERT_TRUE(toc);
   EXPECT_EQ(toc->TrackCount(), 100);
   EXPECT_EQ(toc->track(100)->StartLBA(), 9900);

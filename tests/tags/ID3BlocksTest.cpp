@@ -34,14 +34,14 @@ TEST(ID3v2Header, RendersASyncsafeSizeAndParsesItBack) {
   const auto bytes = header.Render();
   EXPECT_EQ(Bytes(bytes.begin(), bytes.end()),
             (Bytes{'I', 'D', '3', 3, 0, 0, 0x00, 0x00, 0x10, 0x00}));
-  const auto parsed = ID3v2Header::Parse(bytes.data());
+  const auto parsed = ID3v2Header::Parse(bytes);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->MajorVersion, 3);
   EXPECT_EQ(parsed->BodySize, 2048u);
   EXPECT_EQ(parsed->TotalSize(), 2058u);
 
   header.BodySize = ID3v2Header::kMaxBodySize;
-  EXPECT_EQ(ID3v2Header::Parse(header.Render().data())->BodySize, ID3v2Header::kMaxBodySize);
+  EXPECT_EQ(ID3v2Header::Parse(header.Render())->BodySize, ID3v2Header::kMaxBodySize);
 
   // A size with a top bit set is read as a plain number; a version 4 footer counts.
   const uint8_t plain[10] = {'I', 'D', '3', 4, 0, 0x10, 0x00, 0x00, 0x01, 0x80};
@@ -51,6 +51,8 @@ TEST(ID3v2Header, RendersASyncsafeSizeAndParsesItBack) {
   EXPECT_EQ(ID3v2Header::Parse(v3Footer)->TotalSize(), 15u);
   const uint8_t none[10] = {'I', 'D', '2', 3, 0, 0, 0, 0, 0, 5};
   EXPECT_FALSE(ID3v2Header::Parse(none));
+  // A header cut short is no header.
+  EXPECT_FALSE(ID3v2Header::Parse(std::span(plain).first(ID3v2Header::kSize - 1)));
 }
 
 TEST(ID3v2Frame, WritesLatin1WhereItCanAndUtf16WithBomWhereItCannot) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "platform/cdrom/LinuxCdromDrive.h"
 #include "platform/common/Endian.h"
@@ -121,7 +122,8 @@ uint8_t AspiService::ExecScsi(SRB_ExecSCSICmd& srb) {
   srb.SRB_TargStat = reply.status;
   std::memset(srb.SenseArea, 0, sizeof srb.SenseArea);
   if (reply.status != STATUS_GOOD) {
-    reply.sense.CopyTo(srb.SenseArea, std::min<uint32_t>(srb.SRB_SenseLen, sizeof srb.SenseArea));
+    reply.sense.CopyTo(
+        std::span(srb.SenseArea).first(std::min<size_t>(srb.SRB_SenseLen, sizeof srb.SenseArea)));
     return finish(SS_ERR);
   }
   return finish(SS_COMP);
