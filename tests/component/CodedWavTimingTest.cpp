@@ -88,6 +88,30 @@ protected:
     RunOrFail(ExpandCommand(wav.szCommand, tone, out));
     return out;
   }
+  // The data of a WAV join of source (from lFromSecs for lLenSecs) and then
+  // after, in the given format; empty, with a failure, when it fails.
+  struct Entry {
+    std::string sPath;
+    int32_t lFromSecs = -1;
+    int32_t lLenSecs = -1;
+  };
+  Bytes JoinedData(const Entry& source, const std::string& after, uint32_t nRate,
+                   uint16_t nChannels) {
+    h.recorder.events.clear();
+    h.Join().AudioFilesClear();
+    h.Join().AudioFilesAdd(source.sPath, source.lFromSecs, source.lLenSecs);
+    h.Join().AudioFilesAdd(after, -1, -1);
+    h.Join().JoinTo(JOIN_TO_WAV);
+    h.Join().SetWAVVals(nRate, nChannels, 16);
+    const std::string out = h.File("out.wav");
+    h.Join().Destination(out);
+    h.RunJoin();
+    if (h.recorder.Outcomes() != std::vector<std::string>{"Done"}) {
+      ADD_FAILURE() << "the join did not end in Done";
+      return {};
+    }
+    return WavDataChunk(out);
+  }
   JoinHarness h;
 };
 
@@ -113,18 +137,8 @@ TEST_F(CodedWavTiming, AnEntryFromOneSecondStartsAtItsFrame) {
     SCOPED_TRACE(wav.szName);
     const std::string coded = Make(wav, "coded" + std::to_string(n++));
     const std::string pcm = h.Tone("after.wav", wav.nRate, wav.nChannels, 16, 0.2);
-    h.recorder.events.clear();
-    h.Join().AudioFilesClear();
-    h.Join().AudioFilesAdd(coded, 1, -1);
-    h.Join().AudioFilesAdd(pcm, -1, -1);
-    h.Join().JoinTo(JOIN_TO_WAV);
-    h.Join().SetWAVVals(wav.nRate, wav.nChannels, 16);
-    const std::string out = h.File("out.wav");
-    h.Join().Destination(out);
-    h.RunJoin();
-    ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-
-    const Bytes joined = WavDataChunk(out), after = WavDataChunk(pcm);
+    const Bytes joined = JoinedData({coded, 1}, pcm, wav.nRate, wav.nChannels);
+    const Bytes after = WavDataChunk(pcm);
     ASSERT_GE(joined.size(), after.size());
     const size_t cbTail = joined.size() - after.size();
     EXPECT_EQ(Slice(joined, cbTail, after.size()), after);
@@ -149,6 +163,17 @@ TEST_F(CodedWavTiming, AnEntryFromOneSecondStartsAtItsFrame) {
   }
 }
 
+// An exact window counts from the target frame, not from its block.
+TEST_F(CodedWavTiming, AnExactWindowInACodedEntryIsTheWholeDecodingsSecond) {
+  const CodedWav& msAdpcm = kCodedWavs[3];
+  const std::string coded = Make(msAdpcm, "ms");
+  const std::string after = h.Tone("after.wav", msAdpcm.nRate, msAdpcm.nChannels, 16, 0.2);
+  h.Join().ExactWindows(VB_TRUE);
+  const size_t cbSecond = size_t{2} * msAdpcm.nChannels * msAdpcm.nRate;
+  EXPECT_EQ(JoinedData({coded, 1, 1}, after, msAdpcm.nRate, msAdpcm.nChannels),
+            Concat({Slice(FfmpegDecode(coded), cbSecond, cbSecond), WavDataChunk(after)}));
+}
+
 // Frames before the target are dropped before the conversion to the join's
 // format: it is the same as converting a file that begins at the target.
 TEST_F(CodedWavTiming, AConvertedEntryFromOneSecondIsConvertedFromItsFrame) {
@@ -165,22 +190,9 @@ TEST_F(CodedWavTiming, AConvertedEntryFromOneSecondIsConvertedFromItsFrame) {
   };
   for (const Target target : {Target{44100, 2}, Target{32000, 1}}) {
     SCOPED_TRACE(std::to_string(target.nRate) + " Hz, " + std::to_string(target.nChannels));
-    auto JoinedFrom = [&](const std::string& source, int32_t lFromSecs) {
-      h.recorder.events.clear();
-      h.Join().AudioFilesClear();
-      h.Join().AudioFilesAdd(source, lFromSecs, -1);
-      h.Join().AudioFilesAdd(after, -1, -1);
-      h.Join().JoinTo(JOIN_TO_WAV);
-      h.Join().SetWAVVals(target.nRate, target.nChannels, 16);
-      const std::string out = h.File("out.wav");
-      h.Join().Destination(out);
-      h.RunJoin();
-      EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-      return WavDataChunk(out);
-    };
-    const Bytes expected = JoinedFrom(tail, -1);
+    const Bytes expected = JoinedData({tail}, after, target.nRate, target.nChannels);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(JoinedFrom(coded, 1), expected);
+    EXPECT_EQ(JoinedData({coded, 1}, after, target.nRate, target.nChannels), expected);
   }
 }
 
