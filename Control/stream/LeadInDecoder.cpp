@@ -28,12 +28,12 @@ int32_t LeadInDecoder::Read(cSoundSTRM& stream, void* pBuffer, int32_t cBytes,
   cBytesRead = 0;
   auto* out = static_cast<uint8_t*>(pBuffer);
   // Whole frames only, so that the conversion behind never sees half a one.
-  const auto cbWanted =
-      static_cast<uint32_t>(std::max(cBytes, 0) - std::max(cBytes, 0) % decoded_.nBlockAlign);
+  const auto cbAsked = static_cast<uint32_t>(std::max(cBytes, 0));
+  const uint32_t cbWanted = cbAsked - cbAsked % decoded_.nBlockAlign;
   for (;;) {
     const auto cbTake = static_cast<uint32_t>(
         std::min<size_t>(cbPcm_, cbWanted - static_cast<uint32_t>(cBytesRead)));
-    std::memcpy(out + cBytesRead, pcm_.data() + pcmAt_, cbTake);
+    if (cbTake) std::memcpy(out + cBytesRead, pcm_.data() + pcmAt_, cbTake);
     pcmAt_ += cbTake;
     cbPcm_ -= cbTake;
     cBytesRead += static_cast<int32_t>(cbTake);
