@@ -115,6 +115,7 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
   bClaimsSize_ = bClaimsSize;
   cbClaimed_ = data.lSize;
   lFilePosition_ = data.lOffset;
+  lLeadInFrames_ = 0;
   formatBytes_ = std::move(formatBytes);
   format_ = wfx;
   timeline_ = *timeline;
@@ -125,6 +126,7 @@ int32_t DecWAV::OpenSource(const std::string& Source) {
 int32_t DecWAV::CloseSource() {
   FileClose(file_);
   lFilePosition_ = 0;
+  lLeadInFrames_ = 0;
   return STRM_OK;
 }
 
@@ -150,19 +152,25 @@ int32_t DecWAV::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
 
 int32_t DecWAV::SeekTo(int32_t Value, int32_t Mode) {
   if (!file_.IsOpen()) return STRM_OK;
+  lLeadInFrames_ = 0;
   int64_t cbTarget = 0;
+  // A percentage names a byte, not a frame: reading starts at its block.
+  std::optional<int64_t> lTargetFrame;
   if (Mode == SEEK_PERCENT) {
     if (Value < 0 || Value > 100) return DECWAV_OUT_OF_RANGE;
     cbTarget = RoundHalfEven(Value / 100.0 * cbData_);
   } else if (Mode == SEEK_SECONDS) {
     if (Value < 0 || Value > Duration() / 1000.0) return DECWAV_OUT_OF_RANGE;
-    cbTarget = static_cast<int64_t>(timeline_->OffsetOfFrame(int64_t{Value} * Samplerate()));
+    lTargetFrame = int64_t{Value} * Samplerate();
+    cbTarget = static_cast<int64_t>(timeline_->OffsetOfFrame(*lTargetFrame));
   }
   cbTarget = std::min<int64_t>(cbTarget, static_cast<int64_t>(cbData_));
   cbTarget -= cbTarget % format_.nBlockAlign;
   const int64_t lTarget = int64_t{lDataOffset_} + cbTarget;
   if (FileSeek(file_, lTarget, FILE_BEGIN) != lTarget) return DECWAV_FAILED;
   lFilePosition_ = lTarget;
+  lLeadInFrames_ =
+      lTargetFrame ? timeline_->FramesBefore(*lTargetFrame, static_cast<uint64_t>(cbTarget)) : 0;
   return STRM_OK;
 }
 

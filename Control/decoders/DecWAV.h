@@ -33,6 +33,7 @@ public:
   int32_t CloseSource() override;
   int32_t Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) override;
   int32_t SeekTo(int32_t Value, int32_t Mode) override;
+  int64_t LeadInFrames() const override { return lLeadInFrames_; }
 
   // cSoundInf
   const StrmTags& Tags() const override { return tags_; }
@@ -59,6 +60,9 @@ private:
   uint64_t cbClaimed_ = 0;
   bool bClaimsSize_ = false;
   int64_t lFilePosition_ = 0;
+  // A seek by time lands on the block that holds its frame; this many of
+  // the block's frames come before it.
+  int64_t lLeadInFrames_ = 0;
   // The whole format chunk, zero-padded to at least a WAVEFORMATEX, with
   // cbSize cut to the bytes held; WFXPointer points here.
   std::vector<uint8_t> formatBytes_;

@@ -102,6 +102,11 @@ uint64_t WavTimeline::OffsetOfFrame(int64_t lFrame) const {
   return cbOffset - cbOffset % cbBlock_;
 }
 
+int64_t WavTimeline::FramesBefore(int64_t lFrame, uint64_t cbBlockStart) const {
+  if (nFramesPerBlock_ == 0) return 0;
+  return std::max<int64_t>(0, lFrame - LayoutFrames(cbBlockStart));
+}
+
 int64_t WavTimeline::BitsPerSecond() const {
   if (nFramesPerBlock_ == 0) return int64_t{cbAvgPerSec_} * 8;
   return RoundHalfEven(static_cast<double>(uint64_t{cbBlock_} * 8 * nSamplesPerSec_) /

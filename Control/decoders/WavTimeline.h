@@ -25,6 +25,10 @@ public:
   int64_t FramesIn(uint64_t cbBytes) const;
   // The offset of the block that holds lFrame.
   uint64_t OffsetOfFrame(int64_t lFrame) const;
+  // Frames that decoding from cbBlockStart, a block boundary at or before
+  // lFrame, delivers before lFrame; 0 for a codec timed by its average byte
+  // rate, where no frame is known to start at a byte.
+  int64_t FramesBefore(int64_t lFrame, uint64_t cbBlockStart) const;
   int64_t BitsPerSecond() const;
 
 private:

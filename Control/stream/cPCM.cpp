@@ -21,14 +21,19 @@ int16_t cPCM::OutputBitsPerSample() const {
 
 bool cPCM::OpenStream() {
   HACMSTREAM has = nullptr;
-  if (acmStreamOpen(&has, stream_->WFXPointer(), &OutputFormat_) != MMSYSERR_NOERROR) return false;
+  if (acmStreamOpen(&has, SourceRecord(), &OutputFormat_) != MMSYSERR_NOERROR) return false;
   conversion_.reset(has);
   return true;
+}
+
+const WAVEFORMATEX* cPCM::SourceRecord() const {
+  return leadIn_ ? &leadIn_->DecodedFormat() : stream_->WFXPointer();
 }
 
 bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force16Bit) {
   CloseConverter();
   bNarrowTo8_ = false;
+  bReadStarted_ = false;
   if (!stream || !stream->WFXPointer()) return false;
   stream_ = stream;
   hook_ = DSPCallback;
@@ -82,7 +87,7 @@ bool cPCM::PrepareBlocks(WAVEFORMATEX handedOut) {
 
   // A copy needs no output buffer: the source block is handed out where it
   // was read. Its conversion never outgrows it (same frames, same size).
-  bInPlace_ = !bNarrowTo8_ && ConvertsAsCopy(*stream_->WFXPointer(), OutputFormat_);
+  bInPlace_ = !bNarrowTo8_ && ConvertsAsCopy(*SourceRecord(), OutputFormat_);
   OutputFormat_ = handedOut;
   outputBuffer_.assign(bInPlace_ ? 0 : (cbOutputBlock_ + 1) / 2, 0);
   sourceBuffer_.assign(cbSourceBlock_, 0);
@@ -93,18 +98,39 @@ bool cPCM::PrepareBlocks(WAVEFORMATEX handedOut) {
   return true;
 }
 
-bool cPCM::FollowSourceFormat() {
+bool cPCM::ReopenForSource() {
   // The output stays as it is: only the source side starts afresh.
   const WAVEFORMATEX handedOut = OutputFormat_;
   conversion_.reset();
   bNarrowTo8_ = false;
-  std::memcpy(&SourceFormat_, stream_->WFXPointer(), sizeof SourceFormat_);
+  std::memcpy(&SourceFormat_, SourceRecord(), sizeof SourceFormat_);
   if (OpenTo(handedOut) && PrepareBlocks(handedOut)) return true;
   CloseConverter();
   OutputFormat_ = handedOut;
   bSourceEnded_ = true;
   lReadFailure_ = STRM_NEW_FORMAT;
   return false;
+}
+
+bool cPCM::FollowSourceFormat() {
+  // A new layout starts at its own beginning.
+  leadIn_.reset();
+  return ReopenForSource();
+}
+
+bool cPCM::StartLeadIn() {
+  const int64_t lFrames = stream_->LeadInFrames();
+  if (lFrames <= 0) return true;
+  leadIn_ = LeadInDecoder::Open(*stream_->WFXPointer(), lFrames);
+  // Without a decoder of its own layout the source is read from its block.
+  if (!leadIn_) return true;
+  return ReopenForSource();
+}
+
+int32_t cPCM::ReadSource(int32_t cbWanted, int32_t& cbRead) {
+  void* pTo = sourceBuffer_.data() + remainder_;
+  return leadIn_ ? leadIn_->Read(*stream_, pTo, cbWanted, cbRead)
+                 : stream_->Read(pTo, cbWanted, cbRead);
 }
 
 bool cPCM::GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned) {
@@ -126,6 +152,11 @@ bool cPCM::GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned) {
 }
 
 bool cPCM::Refill() {
+  // Asked at the first read: the caller seeks after InitConversion.
+  if (!bReadStarted_) {
+    bReadStarted_ = true;
+    if (!StartLeadIn()) return false;
+  }
   KeepRemainder();
   // A full block after the end may not be all the stream holds back.
   if (bSourceEnded_ && bMoreAfterEnd_ && conversion_) {
@@ -147,7 +178,7 @@ bool cPCM::Refill() {
   }
   int32_t cbRead = 0;
   const auto cbWanted = static_cast<int32_t>(cbSourceBlock_ - remainder_);
-  const int32_t result = stream_->Read(sourceBuffer_.data() + remainder_, cbWanted, cbRead);
+  const int32_t result = ReadSource(cbWanted, cbRead);
   cbRead = std::clamp(cbRead, 0, cbWanted);
   // A read that delivers nothing cannot make progress: take it as the end,
   // of the source or of its layout, which is converted to its end first.
@@ -228,6 +259,7 @@ void cPCM::EmptyBuffers() {
 
 bool cPCM::CloseConverter() {
   conversion_.reset();
+  leadIn_.reset();
   EmptyBuffers();
   cbSourceBlock_ = cbOutputBlock_ = 0;
   readPosition_ = available_ = remainder_ = remainderAt_ = 0;

@@ -7,9 +7,11 @@
 // the same output as before.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "Control/stream/LeadInDecoder.h"
 #include "Control/stream/cCallback.h"
 #include "Control/stream/cSoundSTRM.h"
 #include "platform/acm/acm.h"
@@ -42,14 +44,24 @@ public:
 
 private:
   bool OpenStream();
+  // What the conversion reads: the source's own record, or the decoded
+  // one while the lead-in decoder runs in front.
+  const WAVEFORMATEX* SourceRecord() const;
+  // Reopens the conversion from SourceRecord() to the output handed out;
+  // false, with the stream ended as a read failure, when it cannot be
+  // converted.
+  bool ReopenForSource();
+  // A seek that started reading before its target: the frames up to it are
+  // decoded and dropped before the conversion sees them.
+  bool StartLeadIn();
+  int32_t ReadSource(int32_t cbWanted, int32_t& cbRead);
   // Opens the conversion from SourceFormat_ to target, or to its 16-bit
   // form narrowed here when target is 8-bit.
   bool OpenTo(const WAVEFORMATEX& target);
   // Sizes the blocks and buffers for the open conversion and starts afresh;
   // handedOut is what GetSamples delivers.
   bool PrepareBlocks(WAVEFORMATEX handedOut);
-  // Reopens the conversion for the source's new layout; false, with the
-  // stream ended as a read failure, when it cannot be converted.
+  // Reopens the conversion for the source's new layout; see ReopenForSource.
   bool FollowSourceFormat();
   bool Refill();
   // Moves the source bytes the last conversion left to the front of the
@@ -68,6 +80,7 @@ private:
   WAVEFORMATEX OutputFormat_{};
   std::optional<WAVEFORMATEX> fixedOutput_;
   AcmStreamPtr conversion_;
+  std::unique_ptr<LeadInDecoder> leadIn_;
   std::vector<uint8_t> sourceBuffer_;
   std::vector<int16_t> outputBuffer_;
   uint32_t cbSourceBlock_ = 0;
@@ -83,6 +96,7 @@ private:
   // goes on in the new one.
   bool bNewSourceFormat_ = false;
   bool bFirstBlock_ = true;
+  bool bReadStarted_ = false;  // since InitConversion
   bool bOutputFilled_ = false; // the last conversion filled the output block
   bool bNarrowTo8_ = false;
   // The conversion hands the bytes on unchanged, so it runs in place and

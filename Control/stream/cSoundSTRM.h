@@ -41,6 +41,10 @@ public:
   // STRM_NEW_FORMAT: see above.
   virtual int32_t Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) = 0;
   virtual int32_t SeekTo(int32_t Value, int32_t Mode) = 0;
+  // Frames at the start of what Read delivers after the last SeekTo that lie
+  // before its target, for a source that can only start decoding at a block
+  // boundary; whoever decodes drops them. 0 when reading starts at the target.
+  virtual int64_t LeadInFrames() const { return 0; }
 };
 
 } // namespace trackfuse

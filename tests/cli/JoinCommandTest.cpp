@@ -123,6 +123,24 @@ TEST_F(JoinCommand, StartAndLengthApplyToTheNextInputOnly) {
   }
 }
 
+// So it is in a block-coded input, whose blocks last far longer than a frame
+// (2036 frames here): the output is ffmpeg's decoding of the whole file from
+// frame 11025 on.
+TEST_F(JoinCommand, AStartInACodedInputIsExactToTheFrame) {
+  ASSERT_TRUE(HaveTool("ffmpeg"));
+  const std::string tone = Tone("tone.wav", 2.03, 440, 11025, 1);
+  const std::string b = Tone("b.wav", 0.5, 660, 11025, 1);
+  const std::string coded = dir.File("coded.wav");
+  RunOrFail("ffmpeg -v error -nostdin -i " + Quote(tone) + " -c:a adpcm_ms " + Quote(coded));
+  const CliResult r = RunCli("join -o " + Quote(out) + " --start 1 " + QuoteAll({coded, b}));
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  const Bytes whole = FfmpegDecode(coded);
+  const size_t cbSecond = 11025 * 2;
+  ASSERT_GT(whole.size(), cbSecond);
+  EXPECT_EQ(WavDataChunk(out),
+            Concat({Slice(whole, cbSecond, whole.size() - cbSecond), WavDataChunk(b)}));
+}
+
 TEST_F(JoinCommand, WavFormatFollowsTheOptionsOrElseTheFirstInput) {
   struct Case {
     uint32_t nRate;

@@ -422,6 +422,7 @@ TEST_F(DecWAVFile, BlockCodedTimeFollowsTheBlocksAndTheFactCount) {
     // 22050 frames in: block 21 holds them.
     ASSERT_EQ(dec_.SeekTo(1, SEEK_SECONDS), STRM_OK);
     EXPECT_EQ(dec_.Position(), 969);
+    EXPECT_EQ(dec_.LeadInFrames(), 22050 - 21 * 1017);
     Bytes first(1);
     int32_t cbRead = 0;
     ASSERT_EQ(dec_.Read(first.data(), 1, cbRead), STRM_OK);

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "Control/stream/mdlFunctions.h"
+#include "platform/wave/CodedFormatRecord.h"
 
 #include "tests/support/TestFiles.h"
 
@@ -20,17 +21,27 @@ using Bytes = std::vector<uint8_t>;
 // Delivers fixed bytes, at most cbPerRead a call, and ends with lastResult.
 class ScriptedSource final : public cSoundSTRM, public cSoundInf {
 public:
-  ScriptedSource(WAVEFORMATEX fmt, Bytes data) : fmt_(fmt), data_(std::move(data)) {}
+  ScriptedSource(WAVEFORMATEX fmt, Bytes data)
+      : ScriptedSource(Bytes(reinterpret_cast<const uint8_t*>(&fmt),
+                             reinterpret_cast<const uint8_t*>(&fmt) + sizeof fmt),
+                       std::move(data)) {}
+  // record: a whole format record, extra bytes and all.
+  ScriptedSource(Bytes record, Bytes data) : record_(std::move(record)), data_(std::move(data)) {
+    std::memcpy(&fmt_, record_.data(), sizeof fmt_);
+  }
 
   int32_t cbPerRead = 1 << 30;
   int32_t lastResult = STRM_END;
   bool neverEnds = false; // a broken decoder: empty successful reads
+  int64_t leadIn = 0;
 
   const cSoundInf& Info() const override { return *this; }
   std::vector<std::string> Extensions() const override { return {"raw"}; }
   bool EndOfStream() const override { return pos_ >= data_.size(); }
   bool Seekable() const override { return false; }
-  const WAVEFORMATEX* WFXPointer() const override { return &fmt_; }
+  const WAVEFORMATEX* WFXPointer() const override {
+    return reinterpret_cast<const WAVEFORMATEX*>(record_.data());
+  }
   int32_t OpenSource(const std::string&) override { return 0; }
   int32_t CloseSource() override { return 0; }
   int32_t Read(void* p, int32_t cBytes, int32_t& cRead) override {
@@ -43,6 +54,7 @@ public:
     return pos_ >= data_.size() ? lastResult : STRM_OK;
   }
   int32_t SeekTo(int32_t, int32_t) override { return 1; }
+  int64_t LeadInFrames() const override { return leadIn; }
 
   const StrmTags& Tags() const override { return tags_; }
   bool Force16Bit() const override { return false; }
@@ -54,6 +66,7 @@ public:
   int32_t Duration() const override { return 0; }
 
 private:
+  Bytes record_;
   WAVEFORMATEX fmt_;
   Bytes data_;
   size_t pos_ = 0;
@@ -235,6 +248,41 @@ TEST(cPCM, AFailedReadEndsTheSourceAndIsKept) {
   EXPECT_EQ(pcm.ReadFailure(), 0);
   EXPECT_EQ(Drain(pcm, 700), Ramp(10));
   EXPECT_EQ(pcm.ReadFailure(), 0);
+}
+
+// A source that starts decoding before its target: the frames up to it never
+// come out, however the reads are cut, and a read failure after them is kept.
+TEST(cPCM, ALeadInIsDecodedAndDropped) {
+  constexpr uint16_t cbBlock = 256;
+  const Bytes record = ImaAdpcmRecord(8000, 1, cbBlock);
+  // Any nibbles decode; a block header's step index must be in range.
+  Bytes coded = Ramp(cbBlock * 5 + 100); // a part block at the end
+  for (size_t at = 0; at < coded.size(); at += cbBlock)
+    coded[at + 2] = coded[at + 3] = 0;
+  cPCM pcm;
+  ScriptedSource whole(record, coded);
+  ASSERT_TRUE(pcm.InitConversion(&whole, nullptr, false));
+  const Bytes all = Drain(pcm, 4096);
+  constexpr size_t nLeadIn = 700;
+  ASSERT_GT(all.size(), nLeadIn * 2);
+  const Bytes tail(all.begin() + nLeadIn * 2, all.end());
+
+  for (int32_t cbPerRead : {1 << 30, 300, 1}) {
+    SCOPED_TRACE(cbPerRead);
+    ScriptedSource seeked(record, coded);
+    seeked.leadIn = nLeadIn;
+    seeked.cbPerRead = cbPerRead;
+    ASSERT_TRUE(pcm.InitConversion(&seeked, nullptr, false));
+    EXPECT_EQ(Drain(pcm, 333 * 2), tail);
+    EXPECT_EQ(pcm.ReadFailure(), 0);
+  }
+
+  ScriptedSource failing(record, coded);
+  failing.leadIn = nLeadIn;
+  failing.lastResult = 4;
+  ASSERT_TRUE(pcm.InitConversion(&failing, nullptr, false));
+  EXPECT_EQ(Drain(pcm, 4096), tail);
+  EXPECT_EQ(pcm.ReadFailure(), 4);
 }
 
 } // namespace
