@@ -4,9 +4,12 @@
 #include <bit>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "Control/decoders/WavTimeline.h"
+#include "platform/acm/mmreg.h"
+#include "platform/blocks/Mp3FrameHeader.h"
 #include "platform/common/Endian.h"
 #include "platform/wave/PcmFormat.h"
 
@@ -165,13 +168,47 @@ int32_t DecWAV::SeekTo(int32_t Value, int32_t Mode) {
     cbTarget = static_cast<int64_t>(timeline_->OffsetOfFrame(*lTargetFrame));
   }
   cbTarget = std::min<int64_t>(cbTarget, static_cast<int64_t>(cbData_));
-  cbTarget -= cbTarget % format_.nBlockAlign;
-  const int64_t lTarget = int64_t{lDataOffset_} + cbTarget;
+  int64_t lTarget = int64_t{lDataOffset_} + cbTarget;
+  // MPEG audio's frames are its blocks, whatever the header's block align.
+  if (format_.wFormatTag == WAVE_FORMAT_MPEGLAYER3 && cbTarget > 0) {
+    lTarget = Mp3FrameHolding(lTarget);
+    cbTarget = lTarget - lDataOffset_;
+  } else {
+    cbTarget -= cbTarget % format_.nBlockAlign;
+    lTarget = int64_t{lDataOffset_} + cbTarget;
+  }
   if (FileSeek(file_, lTarget, FILE_BEGIN) != lTarget) return DECWAV_FAILED;
   lFilePosition_ = lTarget;
   lLeadInFrames_ =
       lTargetFrame ? timeline_->FramesBefore(*lTargetFrame, static_cast<uint64_t>(cbTarget)) : 0;
   return STRM_OK;
+}
+
+int64_t DecWAV::Mp3FrameHolding(int64_t lOffset) {
+  // A frame holds at most 1441 bytes (320 kbit/s at 32 kHz, 160 kbit/s at
+  // 8 kHz, padded): the frame that holds lOffset starts within one before it.
+  constexpr int64_t kLargestFrame = 1441;
+  const int64_t lFrom = std::max<int64_t>(lDataOffset_, lOffset - kLargestFrame);
+  const int64_t cbWindow = std::min<int64_t>(
+      lOffset - lFrom + 2 * kLargestFrame + Mp3FrameHeader::kSize, DataEnd() - lFrom);
+  if (cbWindow <= 0 || FileSeek(file_, lFrom, FILE_BEGIN) != lFrom) return lOffset;
+  std::vector<uint8_t> bytes(static_cast<size_t>(cbWindow));
+  const int32_t cbRead = FileRead(file_, bytes.data(), static_cast<int32_t>(bytes.size()));
+  if (cbRead <= 0) return lOffset;
+  const std::span<const uint8_t> window = std::span(bytes).first(static_cast<size_t>(cbRead));
+  const auto first = FirstConfirmedMp3Frame(window);
+  if (!first) return lOffset;
+  // Frame by frame up to the one whose bytes hold lOffset.
+  size_t at = *first;
+  const auto target = static_cast<size_t>(lOffset - lFrom);
+  while (at < target) {
+    const auto header = Mp3FrameHeader::Parse(window.subspan(at));
+    if (!header || at + header->cbFrame > target ||
+        !Mp3FrameHeader::Parse(window.subspan(std::min(at + header->cbFrame, window.size()))))
+      break;
+    at += header->cbFrame;
+  }
+  return lFrom + static_cast<int64_t>(at);
 }
 
 int32_t DecWAV::Samplerate() const { return ClampToInt32(format_.nSamplesPerSec); }

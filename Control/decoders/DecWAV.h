@@ -50,6 +50,10 @@ private:
   // Milliseconds of audio in cbBytes of data.
   int32_t MsOfBytes(uint64_t cbBytes) const;
   int64_t DataEnd() const { return int64_t{lDataOffset_} + static_cast<int64_t>(cbData_); }
+  // MPEG audio in a WAV is timed by its byte rate, so a seek lands anywhere
+  // in a frame: reading starts at the frame whose bytes hold lOffset, found
+  // by headers that the next one confirms; at lOffset when none is found.
+  int64_t Mp3FrameHolding(int64_t lOffset);
 
   FileRecord file_;
   uint32_t lDataOffset_ = 0;

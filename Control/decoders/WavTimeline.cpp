@@ -59,8 +59,11 @@ int64_t FloorToInt64(double v) { return RoundHalfEven(std::floor(v)); }
 
 } // namespace
 
+// MPEG audio's frames are found by their headers, whatever block align the
+// header states (FFmpeg writes 576): offsets into it are not rounded.
 WavTimeline::WavTimeline(const WAVEFORMATEX& wfx, uint32_t nFramesPerBlock)
-    : nSamplesPerSec_(wfx.nSamplesPerSec), cbBlock_(wfx.nBlockAlign),
+    : nSamplesPerSec_(wfx.nSamplesPerSec),
+      cbBlock_(wfx.wFormatTag == WAVE_FORMAT_MPEGLAYER3 ? 1 : wfx.nBlockAlign),
       nFramesPerBlock_(nFramesPerBlock), cbAvgPerSec_(wfx.nAvgBytesPerSec) {}
 
 std::optional<WavTimeline> WavTimeline::From(const WAVEFORMATEX& wfx,

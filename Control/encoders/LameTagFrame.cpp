@@ -32,7 +32,7 @@ constexpr uint32_t kDecoderDelay = 529;
 
 bool LameTagFrame::Describe(const Mp3FrameRun& run) {
   if (frame_.size() < Mp3FrameHeader::kSize) return false;
-  const auto header = Mp3FrameHeader::Parse(frame_.data());
+  const auto header = Mp3FrameHeader::Parse(frame_);
   if (!header || header->cbFrame != frame_.size() || run.frameOffsets.empty() ||
       (run.frameOffsets.size() > 1 && run.frameOffsets[1] != static_cast<int64_t>(frame_.size())))
     return false;

@@ -5,29 +5,12 @@
 // the audio that can be decoded ends, and what its header frame must count.
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "Control/stream/mdlFunctions.h"
+#include "platform/blocks/Mp3FrameHeader.h"
 
 namespace trackfuse {
-
-struct Mp3FrameHeader {
-  static constexpr size_t kSize = 4;
-
-  // The header at p (kSize bytes); none when they are not a Layer III
-  // frame header of a known bit rate.
-  static std::optional<Mp3FrameHeader> Parse(const uint8_t* p);
-
-  bool bMpeg1 = true;
-  bool bMono = false;
-  uint32_t nSampleRate = 0;
-  uint32_t cbFrame = 0;
-  uint32_t nSamplesPerFrame = 0;
-  // Where a Xing/Info header frame's tag starts: after the header and the
-  // side information.
-  size_t TagOffset() const;
-};
 
 struct Mp3FrameRun {
   std::vector<int64_t> frameOffsets;

@@ -61,10 +61,10 @@ const CodedWav kCodedWavs[] = {
      320 / 8000.0, AfterSeek::SeekDecode},
     {"sox GSM 6.10", "sox {in} -e gsm-full-rate {out}", 8000, 1, 320 / 8000.0,
      AfterSeek::SeekDecode},
-    // Timed by its byte rate, to the block align in the header (576 bytes):
-    // within two frames.
+    // Timed by its byte rate: a seek starts at the frame that holds the byte
+    // it names (576 samples at this rate), found by its header and the next.
     {"ffmpeg MP3", "ffmpeg -v error -nostdin -i {in} -c:a libmp3lame -b:a 64k {out}", 22050, 2,
-     2 * 576 / 22050.0, AfterSeek::Estimated},
+     576 / 22050.0, AfterSeek::Estimated},
 };
 
 // ffmpeg's decoding of the file from the given second on.

@@ -11,8 +11,10 @@ namespace trackfuse::test {
 void SoxTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,
              double seconds, const std::string& sExtra, double hz) {
   std::ostringstream cmd;
-  cmd << "sox -q -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << sExtra << " "
-      << Quote(sPath) << " synth " << seconds << " sine " << hz << " sine " << hz * 1.5
+  // Repeatable: sox dithers with a seed of its own otherwise, and a suite
+  // must meet the same bytes on every run.
+  cmd << "sox -q -R -n -r " << nRate << " -c " << nChannels << " -b " << nBits << " " << sExtra
+      << " " << Quote(sPath) << " synth " << seconds << " sine " << hz << " sine " << hz * 1.5
       << " gain -3";
   RunOrFail(cmd.str());
 }
