@@ -202,6 +202,28 @@ TEST_F(HostSafety, AComponentReleasedInAThrowingHandlerIsGone) {
   ExpectFinishedOutput();
 }
 
+TEST_F(HostSafety, AComponentReleasedInItsFinalEventIsGone) {
+  for (const bool bNothingToJoin : {false, true}) {
+    SCOPED_TRACE(bNothingToJoin ? "Error(1, \"Nothing to join.\")" : "Done");
+    if (!join_) {
+      join_ = CreateAudioJoin();
+      events.join = join_.get();
+      join_->SetHost(&loop, &events);
+      ASSERT_EQ(join_->Init(), 0);
+      join_->JoinTo(JOIN_TO_WAV);
+      join_->Destination(Out());
+    }
+    events.Reset();
+    List(bNothingToJoin ? std::vector<std::string>{a} : std::vector<std::string>{a, c});
+    events.onFinal = [this](const std::string&) { join_.reset(); };
+    events.onError = [this](int32_t, const std::string&) { join_.reset(); };
+    Start();
+    EXPECT_FALSE(join_);
+    EXPECT_EQ(DllCanUnloadNow(), S_OK) << "no component is alive";
+  }
+  ExpectFinishedOutput();
+}
+
 // The join is over when its final event is raised: the next one can start
 // there, and the list and the encoders can change.
 TEST_F(HostSafety, TheNextJoinStartsFromInsideTheFinalEvent) {
