@@ -167,15 +167,12 @@ int32_t DecWAV::SeekTo(int32_t Value, int32_t Mode) {
     lTargetFrame = int64_t{Value} * Samplerate();
     cbTarget = static_cast<int64_t>(timeline_->OffsetOfFrame(*lTargetFrame));
   }
-  cbTarget = std::min<int64_t>(cbTarget, static_cast<int64_t>(cbData_));
+  cbTarget = static_cast<int64_t>(
+      timeline_->BlockStart(std::min<uint64_t>(static_cast<uint64_t>(cbTarget), cbData_)));
   int64_t lTarget = int64_t{lDataOffset_} + cbTarget;
-  // MPEG audio's frames are its blocks, whatever the header's block align.
   if (format_.wFormatTag == WAVE_FORMAT_MPEGLAYER3 && cbTarget > 0) {
     lTarget = Mp3FrameHolding(lTarget);
     cbTarget = lTarget - lDataOffset_;
-  } else {
-    cbTarget -= cbTarget % format_.nBlockAlign;
-    lTarget = int64_t{lDataOffset_} + cbTarget;
   }
   if (FileSeek(file_, lTarget, FILE_BEGIN) != lTarget) return DECWAV_FAILED;
   lFilePosition_ = lTarget;

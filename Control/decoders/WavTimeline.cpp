@@ -102,7 +102,7 @@ uint64_t WavTimeline::OffsetOfFrame(int64_t lFrame) const {
   if (nFramesPerBlock_ != 0) return static_cast<uint64_t>(lFrame) / nFramesPerBlock_ * cbBlock_;
   const auto cbOffset = static_cast<uint64_t>(
       FloorToInt64(static_cast<double>(lFrame) * cbAvgPerSec_ / nSamplesPerSec_));
-  return cbOffset - cbOffset % cbBlock_;
+  return BlockStart(cbOffset);
 }
 
 int64_t WavTimeline::FramesBefore(int64_t lFrame, uint64_t cbBlockStart) const {

@@ -25,6 +25,8 @@ public:
   int64_t FramesIn(uint64_t cbBytes) const;
   // The offset of the block that holds lFrame.
   uint64_t OffsetOfFrame(int64_t lFrame) const;
+  // The start of the block that holds byte cbOffset of the data.
+  uint64_t BlockStart(uint64_t cbOffset) const { return cbOffset - cbOffset % cbBlock_; }
   // Frames that decoding from cbBlockStart, a block boundary at or before
   // lFrame, delivers before lFrame; 0 for a codec timed by its average byte
   // rate, where no frame is known to start at a byte.

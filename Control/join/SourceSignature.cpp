@@ -5,6 +5,7 @@
 
 #include "Control/stream/mdlFunctions.h"
 #include "Control/tags/mdlID3Tags.h"
+#include "platform/blocks/Mp3FrameHeader.h"
 
 namespace trackfuse {
 
@@ -54,17 +55,6 @@ bool Holds(std::span<const uint8_t> head, const Mark& mark) {
   return true;
 }
 
-// An MPEG audio frame header with no reserved field: eleven sync bits, a
-// version, a layer, a bit rate and a sample rate that exist.
-bool IsMpegAudioFrame(std::span<const uint8_t> head) {
-  if (head.size() < 3 || head[0] != 0xFF || (head[1] & 0xE0) != 0xE0) return false;
-  const int iVersion = (head[1] >> 3) & 3;
-  const int iLayer = (head[1] >> 1) & 3;
-  const int iBitrate = head[2] >> 4;
-  const int iRate = (head[2] >> 2) & 3;
-  return iVersion != 1 && iLayer != 0 && iBitrate != 15 && iRate != 3;
-}
-
 std::vector<uint8_t> ReadAt(FileRecord& file, int64_t lOffset) {
   std::vector<uint8_t> bytes(kHeadBytes);
   if (FileSeek(file, lOffset, FILE_BEGIN) != lOffset) return {};
@@ -79,7 +69,7 @@ std::string_view ExtensionOfSignature(std::span<const uint8_t> head) {
   for (const Signature& signature : kSignatures)
     if (Holds(head, signature.marks[0]) && Holds(head, signature.marks[1]))
       return signature.sExtension;
-  if (IsMpegAudioFrame(head)) return "mp3";
+  if (IsMpegAudioHeader(head)) return "mp3";
   return {};
 }
 

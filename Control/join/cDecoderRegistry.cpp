@@ -50,7 +50,7 @@ cDecoderRegistry::OpenedSource cDecoderRegistry::OpenDecoder(const std::string& 
   cSoundSTRM* pByContent = DecoderFor(ExtensionByContent(sPath));
   if (pByContent && pByContent != named.pDecoder && pByContent->OpenSource(sPath) == 0)
     return {pByContent, 0};
-  return named;
+  return {nullptr, named.lResult};
 }
 
 } // namespace trackfuse

@@ -14,8 +14,8 @@ namespace trackfuse {
 class cDecoderRegistry {
 public:
   // What opening a path came to: the decoder that holds it open, or, when
-  // none could open it, the decoder its extension names (nullptr when none)
-  // and that decoder's failure code (1 when there is no such decoder).
+  // none could open it, no decoder and the failure code of the one its
+  // extension names (1 when there is no such decoder).
   struct OpenedSource {
     cSoundSTRM* pDecoder = nullptr;
     int32_t lResult = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Control/stream/AcmPass.h"
 #include "Control/stream/mdlFunctions.h"
 
 namespace trackfuse {
@@ -67,25 +68,18 @@ void LeadInDecoder::DecodeMore(cSoundSTRM& stream, uint32_t cbWanted) {
   pcm_.resize(std::max<size_t>(pcm_.size(), cbRoom));
   pcmAt_ = cbPcm_ = 0;
 
-  ACMSTREAMHEADER header;
-  header.pbSrc = coded_.data();
-  header.cbSrcLength = cbSource;
-  header.pbDst = pcm_.data();
-  header.cbDstLength = cbRoom;
   uint32_t flags = ACM_STREAMCONVERTF_BLOCKALIGN;
   if (!bStarted_) flags |= ACM_STREAMCONVERTF_START;
   if (endResult_) flags |= ACM_STREAMCONVERTF_END;
   bStarted_ = true;
   cbCodedHeld_ = 0;
-  if (acmStreamPrepareHeader(decoder_.get(), &header) != MMSYSERR_NOERROR) return;
   // A block that does not decode is lost, as in cPCM; reading goes on.
-  if (acmStreamConvert(decoder_.get(), &header, flags) == MMSYSERR_NOERROR) {
-    cbPcm_ = std::min(header.cbDstLengthUsed, cbRoom);
-    const uint32_t cbUsed = std::min(header.cbSrcLengthUsed, cbSource);
-    cbCodedHeld_ = cbSource - cbUsed;
-    std::memmove(coded_.data(), coded_.data() + cbUsed, cbCodedHeld_);
+  if (const std::optional<AcmPass> pass =
+          ConvertPass(decoder_.get(), coded_.data(), cbSource, pcm_.data(), cbRoom, flags)) {
+    cbPcm_ = pass->cbMade;
+    cbCodedHeld_ = cbSource - pass->cbUsed;
+    std::memmove(coded_.data(), coded_.data() + pass->cbUsed, cbCodedHeld_);
   }
-  acmStreamUnprepareHeader(decoder_.get(), &header);
   DropLeadIn();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Control/stream/AcmPass.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/wave/PcmFormat.h"
 
@@ -206,35 +207,26 @@ uint8_t* cPCM::Output() {
 }
 
 void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
-  ACMSTREAMHEADER header;
-  header.pbSrc = sourceBuffer_.data();
-  header.cbSrcLength = cbSource;
-  header.pbDst = Output();
-  header.cbDstLength = cbDestination;
   available_ = 0;
   bOutputFilled_ = false;
-  if (acmStreamPrepareHeader(conversion_.get(), &header) != MMSYSERR_NOERROR) {
-    remainder_ = 0;
-    return;
-  }
   uint32_t flags = ACM_STREAMCONVERTF_BLOCKALIGN;
   if (bFirstBlock_) flags |= ACM_STREAMCONVERTF_START;
   if (bSourceEnded_) flags |= ACM_STREAMCONVERTF_END;
+  const std::optional<AcmPass> pass = ConvertPass(conversion_.get(), sourceBuffer_.data(), cbSource,
+                                                  Output(), cbDestination, flags);
   bFirstBlock_ = false;
-
-  if (acmStreamConvert(conversion_.get(), &header, flags) == MMSYSERR_NOERROR) {
-    available_ = std::min(header.cbDstLengthUsed, cbDestination);
-    bOutputFilled_ = available_ == cbDestination;
-    if (bNarrowTo8_) NarrowTo8();
-    // The remainder stays behind the output until the next read: in place,
-    // moving it now would overwrite what is still to be handed out.
-    remainderAt_ = std::min(header.cbSrcLengthUsed, cbSource);
-    remainder_ = cbSource - remainderAt_;
-  } else {
+  if (!pass) {
     // The block is lost, but reading goes on with fresh data.
     remainder_ = 0;
+    return;
   }
-  acmStreamUnprepareHeader(conversion_.get(), &header);
+  available_ = pass->cbMade;
+  bOutputFilled_ = available_ == cbDestination;
+  if (bNarrowTo8_) NarrowTo8();
+  // The remainder stays behind the output until the next read: in place,
+  // moving it now would overwrite what is still to be handed out.
+  remainderAt_ = pass->cbUsed;
+  remainder_ = cbSource - remainderAt_;
 }
 
 void cPCM::NarrowTo8() {

@@ -13,18 +13,35 @@ constexpr std::array<uint32_t, 15> kMpeg2Kbps = {0,  8,  16, 24,  32,  40,  48, 
                                                  64, 80, 96, 112, 128, 144, 160};
 constexpr std::array<uint32_t, 3> kMpeg1Rates = {44100, 48000, 32000};
 
-} // namespace
+struct HeaderFields {
+  int iVersion; // 0: 2.5, 2: 2, 3: 1
+  int iLayer;   // 1: Layer III, 2: II, 3: I
+  int iBitrate;
+  int iRate;
+};
 
-std::optional<Mp3FrameHeader> Mp3FrameHeader::Parse(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kSize) return std::nullopt;
+// The fields of a synced header whose values all exist; index 0, the free
+// bit rate, is left to the caller.
+std::optional<HeaderFields> FieldsOf(std::span<const uint8_t> bytes) {
+  if (bytes.size() < Mp3FrameHeader::kSize) return std::nullopt;
   const uint8_t* p = bytes.data();
   if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return std::nullopt;
-  const int iVersion = (p[1] >> 3) & 3; // 0: 2.5, 2: 2, 3: 1
-  const int iLayer = (p[1] >> 1) & 3;   // 1: Layer III
-  const int iBitrate = p[2] >> 4;
-  const int iRate = (p[2] >> 2) & 3;
-  if (iVersion == 1 || iLayer != 1 || iBitrate == 0 || iBitrate == 15 || iRate == 3)
-    return std::nullopt;
+  const HeaderFields f{(p[1] >> 3) & 3, (p[1] >> 1) & 3, p[2] >> 4, (p[2] >> 2) & 3};
+  if (f.iVersion == 1 || f.iLayer == 0 || f.iBitrate == 15 || f.iRate == 3) return std::nullopt;
+  return f;
+}
+
+} // namespace
+
+bool IsMpegAudioHeader(std::span<const uint8_t> bytes) { return FieldsOf(bytes).has_value(); }
+
+std::optional<Mp3FrameHeader> Mp3FrameHeader::Parse(std::span<const uint8_t> bytes) {
+  const auto fields = FieldsOf(bytes);
+  if (!fields || fields->iLayer != 1 || fields->iBitrate == 0) return std::nullopt;
+  const int iVersion = fields->iVersion;
+  const int iBitrate = fields->iBitrate;
+  const int iRate = fields->iRate;
+  const uint8_t* p = bytes.data();
   Mp3FrameHeader h;
   h.bMpeg1 = iVersion == 3;
   h.bMono = (p[3] >> 6) == 3;

@@ -27,6 +27,10 @@ struct Mp3FrameHeader {
   size_t TagOffset() const;
 };
 
+// Whether bytes start with the header of an MPEG audio frame of any layer
+// (sync, and a version, layer, bit rate and sample rate that exist).
+bool IsMpegAudioHeader(std::span<const uint8_t> bytes);
+
 // The offset of the first frame in bytes whose header is followed, one frame
 // later, by a header of the same stream; none in bytes that hold no such
 // pair. Data inside a frame can look like a header; two in a row rarely do.
