@@ -196,7 +196,7 @@ bool WriteID3v2(FileRecord& file, const TagRecord& tags) {
   const std::vector<uint8_t> tag = ID3v2TagBytes(tags, cbOld);
   if (tag.empty()) return false;
   return static_cast<int64_t>(tag.size()) == cbOld ? WriteAt(file, 0, tag.data(), tag.size())
-                                                    : InsertGrownTag(file, tag, cbOld, cbFile);
+                                                   : InsertGrownTag(file, tag, cbOld, cbFile);
 }
 
 std::vector<uint8_t> ID3v1TagBytes(const TagRecord& tags) {

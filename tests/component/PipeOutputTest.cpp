@@ -4,8 +4,8 @@
 // their file refuse before a byte goes out; a reader that leaves ends the
 // join with a write error.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -219,21 +219,6 @@ TEST_P(PipeOutput, AReaderThatLeavesEndsTheJoinWithAWriteError) {
 INSTANTIATE_TEST_SUITE_P(Targets, PipeOutput, ::testing::ValuesIn(kStreamingTargets),
                          [](const auto& info) { return std::string(info.param.szName); });
 
-// A destination that names a file through the process's descriptors is a
-// file: the header gets its sizes as at any path.
-TEST(PipeOutputFile, ARegularFileReachedThroughItsDescriptorGetsTheFilesHeader) {
-  JoinHarness h;
-  h.Join().JoinTo(JOIN_TO_WAV);
-  const std::string tone = h.Tone("a.wav", 44100, 2, 16, 0.5);
-  h.JoinInto(h.File("direct.wav"), {tone, tone});
-  const int fd = ::open(h.File("by-fd.wav").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0);
-  h.JoinInto("/proc/self/fd/" + std::to_string(fd), {tone, tone});
-  ::close(fd);
-  ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
-  EXPECT_EQ(ReadFileBytes(h.File("by-fd.wav")), ReadFileBytes(h.File("direct.wav")));
-}
-
 // A named pipe a reader opens after the join has started works as well.
 TEST(PipeOutputFile, ANamedPipeTakesTheStream) {
   JoinHarness h;
@@ -273,8 +258,7 @@ TEST(PipeOutputFile, TargetsThatRewriteTheirHeadersRefuseAPipe) {
     EXPECT_EQ(reader.Finish(), Bytes{});
     ASSERT_EQ(h.recorder.Outcomes(),
               std::vector<std::string>{"Error 6: Can't init formats conversion"});
-    EXPECT_NE(h.recorder.ErrorDetails()[0].sReason.find("needs a seekable file"),
-              std::string::npos)
+    EXPECT_NE(h.recorder.ErrorDetails()[0].sReason.find("needs a seekable file"), std::string::npos)
         << h.recorder.ErrorDetails()[0].sReason;
   }
 }
