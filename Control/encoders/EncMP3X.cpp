@@ -100,7 +100,9 @@ int32_t EncMP3X::Init(const std::string& dstFilename, int32_t srcSampleRate, int
   // back. O_TRUNC keeps an existing file's mode and owner.
   FileRecord file = FileCreateDestination(dstFilename);
   if (!file.IsOpen()) return RefuseInit(kErrNotOpen, LastFileError().iErrno);
-  bStream_ = !FileIsSeekable(file);
+  // A device takes no tag in place either (its size says nothing): it gets
+  // the stream too.
+  bStream_ = !FileIsRegular(file);
   if (bStream_) {
     // The header frame could never be filled in: like lame writing to a
     // pipe, none at all. The ID3v2 tag goes first now.

@@ -4,8 +4,8 @@
 // ID3v2.3 tags. The audio reaches the disk once per second of input, so a
 // killed join leaves a file readable to its last second; after a failed
 // write the file is cut to its whole frames and its header frame counts
-// those. A pipe gets the stream lame writes to one: no header frame, the
-// ID3v2.3 tag first, the ID3v1 tag last.
+// those. A pipe or a device gets the stream lame writes to a pipe: no header
+// frame, the ID3v2.3 tag first, the ID3v1 tag last.
 
 #include <climits>
 #include <cstdint>
@@ -129,8 +129,8 @@ private:
   std::unique_ptr<LameBinding> lame_;
   LameHandle handle_;
   FileRecord file_;
-  // The destination cannot seek (a pipe): no header frame, the tags written
-  // in order, nothing read back or cut.
+  // The destination is no ordinary file (a pipe, a device): no header
+  // frame, the tags written in order, nothing read back or cut.
   bool bStream_ = false;
   std::vector<uint8_t> mp3Buffer_;
   FlushCadence flushCadence_;

@@ -241,6 +241,15 @@ TEST(PipeOutputFile, ANamedPipeTakesTheStream) {
   EXPECT_EQ(FfmpegDecode(piped), FfmpegDecode(h.File("file.wav")));
 }
 
+// A device takes the stream a pipe gets: no tag is looked for in it.
+TEST(PipeOutputFile, AnMp3JoinIntoADeviceEnds) {
+  JoinHarness h;
+  h.Join().JoinTo(JOIN_TO_MP3);
+  const std::string tone = h.Tone("a.wav", 44100, 2, 16, 0.5);
+  h.JoinInto("/dev/null", {tone, tone});
+  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+}
+
 // Monkey's Audio and ASF write their headers last: nothing goes out.
 TEST(PipeOutputFile, TargetsThatRewriteTheirHeadersRefuseAPipe) {
   const std::vector<std::pair<eJoinTo, std::function<void(IAudioJoin&)>>> targets{
