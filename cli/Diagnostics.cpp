@@ -19,6 +19,8 @@ void ReportFailure(const std::string& sText) {
   std::fprintf(stderr, "trackfuse: %s\n", sText.c_str());
 }
 
+void ReportNote(const std::string& sText) { ReportFailure(sText); }
+
 void ReportUsageError(const std::string& sCommand, const std::string& sText) {
   std::string sProgram = sCommand.empty() ? "trackfuse" : "trackfuse " + sCommand;
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", sProgram.c_str(),

@@ -19,6 +19,9 @@ void ReportWarning(const std::string& sText);
 // "trackfuse: TEXT": a failure of the command itself.
 void ReportFailure(const std::string& sText);
 
+// "trackfuse: TEXT" too: what -v tells.
+void ReportNote(const std::string& sText);
+
 // "trackfuse CMD: TEXT" and where to find help.
 void ReportUsageError(const std::string& sCommand, const std::string& sText);
 

@@ -56,7 +56,8 @@ std::string DecoderProblem(const std::string& sPath) {
 }
 
 SurveyedInput Survey(IAudioJoin& join, ReportingEvents& events, const std::string& sPath) {
-  SurveyedInput input{sPath};
+  SurveyedInput input;
+  input.sPath = sPath;
   input.sProblem = SystemProblem(sPath);
   if (!input.sProblem.empty()) return input;
   OpenedInput opened(join, events, sPath);

@@ -1,8 +1,10 @@
 #include "JoinCommand.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
+#include <string>
 
 #include "CdImages.h"
 #include "Diagnostics.h"
@@ -15,16 +17,30 @@
 
 namespace trackfuse::cli {
 
+namespace {
+
+bool Exists(const std::string& sPath) {
+  struct stat st {};
+  return lstat(sPath.c_str(), &st) == 0;
+}
+
+} // namespace
+
 int RunJoinCommand(int argc, char** argv) {
+  const std::string sCommand = argv[0]; // join, or convert
   InterruptFlag interrupt;
   std::optional<JoinRequest> request;
   try {
     request = JoinOptions::Parse(argc, argv);
   } catch (const UsageError& e) {
-    ReportUsageError("join", e.what());
+    ReportUsageError(sCommand, e.what());
     return kExitUsage;
   }
   if (!request) return kExitOk; // --help
+  if (request->bNoClobber && !request->bToStdout && Exists(request->sDestination)) {
+    ReportFailure(request->sDestination + " exists; --no-clobber keeps it, nothing was written");
+    return kExitFailed;
+  }
   if ((request->eTarget == JOIN_TO_WAV || request->eTarget == JOIN_TO_ACM) && request->tags.Any())
     ReportWarning("a WAV file carries no tags; the tag options are ignored");
   bool bShowProgress = !request->bQuiet && isatty(STDERR_FILENO);
@@ -36,7 +52,7 @@ int RunJoinCommand(int argc, char** argv) {
     JoinSession session(*request, interrupt, bShowProgress);
     return session.Run();
   } catch (const UsageError& e) {
-    ReportUsageError("join", e.what());
+    ReportUsageError(sCommand, e.what());
     return kExitUsage;
   } catch (const ComponentError& e) {
     ReportComponentError(e.Number(), e.what());

@@ -2,6 +2,9 @@
 // One join through the component: set it up from a JoinRequest, run the loop
 // until the join ends, and say how it ended as an exit status.
 
+#include <vector>
+
+#include "InputSurvey.h"
 #include "InterruptFlag.h"
 #include "JoinEvents.h"
 #include "JoinRequest.h"
@@ -20,18 +23,26 @@ public:
   int Run();
 
 private:
+  // The entries to join and their survey; false when one does not open and
+  // the join must not start.
+  bool SurveyInputs();
   void Configure();
   void ConfigureWav();
   void ConfigureAcm();
   void ConfigureMp3();
   void ConfigureOgg();
   void ConfigureWma();
-  // Fills the format fields the user left at 0 from the first input.
-  void TakeFormatOfFirstInput(WAV_Properties& format);
+  // The format fields the user left at 0, from the first input.
+  WAV_Properties FormatOfFirstInput() const;
+  int RunJoin();
   int ExitStatus() const;
 
   const JoinRequest& request_;
   const InterruptFlag& interrupt_;
+  // The request with only the entries that join, and what each one is.
+  JoinRequest joined_;
+  std::vector<SurveyedInput> inputs_;
+  bool bLeftOut_ = false; // --keep-going left an input out
   RunLoop loop_;
   ProgressLine progress_;
   JoinEvents events_;

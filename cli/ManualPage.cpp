@@ -55,6 +55,7 @@ std::string CommandSection(const Subcommand& command) {
   std::string sSummary = command.szSummary;
   if (!sSummary.empty()) sSummary[0] = static_cast<char>(std::toupper(sSummary[0]));
   s += Roff(sSummary) + ".\n";
+  if (!command.pfnOptions) return s;
   for (const OptionSpec& spec : command.pfnOptions())
     s += ".TP\n" + OptionHead(spec) + "\n" + Roff(spec.help) + "\n";
   return s;

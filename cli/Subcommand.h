@@ -14,7 +14,7 @@ struct Subcommand {
   const char* szSummary;
   int (*pfnMain)(int argc, char** argv);
   const char* szSynopsis; // what follows "trackfuse NAME" in its usage line
-  std::vector<OptionSpec> (*pfnOptions)();
+  std::vector<OptionSpec> (*pfnOptions)(); // nullptr: another command's, as the summary says
 };
 
 } // namespace trackfuse::cli

@@ -22,9 +22,11 @@ namespace trackfuse::cli {
 
 namespace {
 
-constexpr std::array<Subcommand, 4> kSubcommands{{
+constexpr std::array<Subcommand, 5> kSubcommands{{
     {"join", "join audio files into one", RunJoinCommand, JoinOptions::kSynopsis,
      JoinOptions::Specs},
+    {"convert", "convert or cut one file; the options are join's", RunJoinCommand,
+     JoinOptions::kConvertSynopsis, nullptr},
     {"info", "show the format, duration and tags of files", RunInfoCommand, kInfoSynopsis,
      InfoOptionSpecs},
     {"codecs", "list the ACM formats and WMA codec formats a join can write", RunCodecsCommand,
