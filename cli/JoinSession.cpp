@@ -35,9 +35,6 @@ int JoinSession::Run() {
   join_->SetHost(&loop_, &events_);
   events_.ExplainWith(join_.get());
   if (join_->Init() != 0) return kExitFailed; // the Error event has said why
-  if (!SurveyInputs()) return kExitFailed;
-  JoinPreflight::CheckWindows(joined_, inputs_);
-  JoinPreflight::CheckFormat(joined_, inputs_);
   JoinPreflight preflight(*join_, events_);
   try {
     preflight.CheckDestination(joined_);
@@ -45,6 +42,9 @@ int JoinSession::Run() {
     ReportComponentError(e.Number(), e.what());
     return kExitFailed;
   }
+  if (!SurveyInputs()) return kExitFailed;
+  JoinPreflight::CheckWindows(joined_, inputs_);
+  JoinPreflight::CheckFormat(joined_, inputs_);
   if (joined_.eTarget == JOIN_TO_ACM && !preflight.AcmPairMatches(joined_, FormatOfFirstInput()))
     return kExitFailed;
   Configure();
