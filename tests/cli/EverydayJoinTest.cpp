@@ -291,6 +291,18 @@ TEST_F(EverydayJoin, StandardOutputTakesTheAudioAndNothingElse) {
   EXPECT_EQ(Ffprobe(plain).codec, "pcm_s16le");
 }
 
+TEST_F(EverydayJoin, AReaderThatGoesAwayIsAWriteErrorNotASilentDeath) {
+  const std::string a = Tone("a.wav", 3), err = dir.File("stderr");
+  const CommandResult r =
+      test::Run("bash -c " + Quote(Quote(TRACKFUSE_CLI) + " join -q -o - " + QuoteAll({a, a}) +
+                                   " 2>" + Quote(err) +
+                                   " | head -c 1000 >/dev/null; echo ${PIPESTATUS[0]}"));
+  EXPECT_EQ(r.stdoutText, "1\n") << "not 141, killed by SIGPIPE";
+  const Bytes stderrBytes = ReadFileBytes(err);
+  EXPECT_EQ(std::string(stderrBytes.begin(), stderrBytes.end()),
+            "trackfuse: error 9: Can't encode audio (cannot write /dev/stdout: Broken pipe)\n");
+}
+
 TEST_F(EverydayJoin, StandardOutputRefusesWhatCannotGoThere) {
   const std::string a = Tone("a.wav", 0.5);
   const struct {
