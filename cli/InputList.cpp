@@ -94,7 +94,8 @@ std::vector<JoinEntry> InputList::Read(const std::string& sListPath) {
     if (sText.empty() || sText.front() == '#') continue;
     entries.push_back(ListLine(sListPath, iLine, FolderOf(sListPath)).Parse(sText));
   }
-  if (file.bad()) throw UsageError("cannot read the list " + sListPath + ": " + std::strerror(errno));
+  if (file.bad())
+    throw UsageError("cannot read the list " + sListPath + ": " + std::strerror(errno));
   return entries;
 }
 

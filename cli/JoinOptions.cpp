@@ -133,8 +133,8 @@ const std::vector<JoinOption>& Table() {
         "input's)"},
        [](ParseState& s, const std::string& v) {
          NoteJoinFormat(s, "--channels");
-         s.request.nChannels = static_cast<int16_t>(
-             ParseNumberArgument("--channels", v, 1, kMaxChannelsOfAnyTarget));
+         s.request.nChannels =
+             static_cast<int16_t>(ParseNumberArgument("--channels", v, 1, kMaxChannelsOfAnyTarget));
        }},
       {{"bits", 0, "8|16", "wav: bits per sample (default: 8 for 8-bit PCM inputs, else 16)"},
        [](ParseState& s, const std::string& v) {
@@ -247,7 +247,8 @@ const std::vector<JoinOption>& Table() {
         "ogg: quality 0 to 10 with fractions (6.5), as oggenc's -q (default 4)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_OGG, "--ogg-quality");
-         s.request.fOggQuality = static_cast<float>(ParseDecimalArgument("--ogg-quality", v, 0, 10));
+         s.request.fOggQuality =
+             static_cast<float>(ParseDecimalArgument("--ogg-quality", v, 0, 10));
        }},
       {{"ogg-bitrate", 0, "KBPS", "ogg: nominal bit rate instead of a quality, kbit/s"},
        [](ParseState& s, const std::string& v) {
@@ -397,8 +398,9 @@ std::vector<OptionSpec> JoinOptions::Specs() {
 std::string JoinOptions::Help(const std::string& sCommand) {
   const bool bConvert = sCommand == "convert";
   return "Usage: trackfuse " + sCommand + " " + (bConvert ? kConvertSynopsis : kSynopsis) +
-         (bConvert ? "\nConvert or cut one file; the options are join's.\n"
-                   : "\nJoin the inputs, in order, into one file; one input is converted or cut.\n") +
+         (bConvert
+              ? "\nConvert or cut one file; the options are join's.\n"
+              : "\nJoin the inputs, in order, into one file; one input is converted or cut.\n") +
          "--start and --length apply to the input that follows them only; both are\n"
          "exact to the frame, and the start must lie inside that input. @FILE adds the\n"
          "inputs FILE lists, as --list FILE does. Every input must open, or nothing is\n"

@@ -88,7 +88,8 @@ std::string FormatTimeMs(int64_t ms) {
   const int64_t lSeconds = ms / kMsPerSecond;
   char sz[48];
   if (lSeconds >= 3600)
-    std::snprintf(sz, sizeof sz, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(lSeconds / 3600),
+    std::snprintf(sz, sizeof sz, "%lld:%02lld:%02lld.%03lld",
+                  static_cast<long long>(lSeconds / 3600),
                   static_cast<long long>(lSeconds / 60 % 60), static_cast<long long>(lSeconds % 60),
                   static_cast<long long>(ms % kMsPerSecond));
   else

@@ -47,14 +47,13 @@ std::string Channels(int32_t nChannels) {
 
 void VerboseReport::Print() const {
   ReportNote("target: " + TargetTable::NameOf(request_.eTarget) + ", " + TargetSettings() +
-                (request_.bToStdout ? ", to standard output" : ", to " + request_.sDestination));
+             (request_.bToStdout ? ", to standard output" : ", to " + request_.sDestination));
   ReportNote("join format: " + JoinFormat());
   for (size_t i = 0; i < inputs_.size(); ++i) {
     const SurveyedInput& input = inputs_[i];
     ReportNote("input " + std::to_string(i + 1) + ": " + input.sPath + ": " +
-                  std::to_string(input.lSampleRate) + " Hz, " + Channels(input.nChannels) + ", " +
-                  std::to_string(input.nBitsPerSample) + " bits, " +
-                  FormatTimeMs(input.msDuration));
+               std::to_string(input.lSampleRate) + " Hz, " + Channels(input.nChannels) + ", " +
+               std::to_string(input.nBitsPerSample) + " bits, " + FormatTimeMs(input.msDuration));
   }
 }
 

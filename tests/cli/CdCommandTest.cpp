@@ -83,9 +83,8 @@ TEST_F(CdCommand, TrackFilesWhoseDiscIsInNoDriveAreRefusedBeforeTheJoin) {
   EXPECT_EQ(r.exitCode, 1);
   const std::string sWhy = " (a track of a disc that is in no drive; serve its disc image with "
                            "--cd-image CUE)\n";
-  EXPECT_EQ(r.stderrText, "trackfuse: error 1: Can't open source file: " + folder +
-                              "/Track01.cda" + sWhy +
-                              "trackfuse: error 1: Can't open source file: " + track + sWhy);
+  EXPECT_EQ(r.stderrText, "trackfuse: error 1: Can't open source file: " + folder + "/Track01.cda" +
+                              sWhy + "trackfuse: error 1: Can't open source file: " + track + sWhy);
   EXPECT_FALSE(PathExists(out));
 }
 

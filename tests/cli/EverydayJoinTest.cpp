@@ -114,9 +114,9 @@ TEST_F(EverydayJoin, ClockTimesCutToTheFrameAsSoxTrimDoes) {
 
 TEST_F(EverydayJoin, TimesThatAreNotTimesAreRefused) {
   const std::string in = Tone("in.wav", 1), out = dir.File("out.wav");
-  for (const char* szTimes : {"--start 1.2345", "--start 1:60", "--start 1:2:3:4", "--start -1",
-                              "--start 1.", "--start 1:", "--start x", "--length 0",
-                              "--length 0.000", "--start 99999999999"}) {
+  for (const char* szTimes :
+       {"--start 1.2345", "--start 1:60", "--start 1:2:3:4", "--start -1", "--start 1.",
+        "--start 1:", "--start x", "--length 0", "--length 0.000", "--start 99999999999"}) {
     SCOPED_TRACE(szTimes);
     const CliResult r = RunCli("join -o " + Quote(out) + " " + szTimes + " " + Quote(in));
     EXPECT_EQ(r.exitCode, 2);
@@ -131,7 +131,8 @@ TEST_F(EverydayJoin, ALengthPastTheEndWarnsAndJoinsToTheEnd) {
   const CliResult r = RunCli("join -o " + Quote(out) + " --start 0.5 --length 5 " + Quote(in));
   EXPECT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.stderrText, "trackfuse: warning: --length 0:05.000 from 0:00.500 runs past the end "
-                          "of '" + in + "', which lasts 1.500 s; it is joined to its end\n");
+                          "of '" +
+                              in + "', which lasts 1.500 s; it is joined to its end\n");
   EXPECT_EQ(WavDataChunk(out), Slice(WavDataChunk(in), 8000, 16000));
   // A start past the end is still refused.
   EXPECT_EQ(RunCli("join -o " + Quote(out) + " --start 1.5 " + Quote(in)).exitCode, 2);
@@ -177,8 +178,7 @@ TEST_F(EverydayJoin, FormatsBeyondATargetOrTheConverterAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szArgs);
     const std::string out = dir.File(c.szOut);
-    const CliResult r =
-        RunCli(std::string("join ") + c.szArgs + " -o " + QuoteAll({out, a, high}));
+    const CliResult r = RunCli(std::string("join ") + c.szArgs + " -o " + QuoteAll({out, a, high}));
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.stderrText.find(c.szLine), std::string::npos) << r.stderrText;
     EXPECT_FALSE(PathExists(out));
@@ -220,14 +220,14 @@ TEST_F(EverydayJoin, VerboseTellsWhatWasChosen) {
   const CliResult r = RunCli("join -v --channels 1 -o " + QuoteAll({out, a, b}));
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   EXPECT_EQ(r.stdoutText, "");
-  EXPECT_EQ(Lines(r.stderrText),
-            (std::vector<std::string>{
-                "trackfuse: target: mp3, LAME, CBR 128 kbit/s, quality 3, Xing/Info frame, to " +
-                    out,
-                "trackfuse: join format: 44100 Hz, 1 channel",
-                "trackfuse: input 1: " + a + ": 44100 Hz, 2 channels, 16 bits, 0:01.000",
-                "trackfuse: input 2: " + b + ": 8000 Hz, 1 channel, 16 bits, 0:00.500",
-            }));
+  EXPECT_EQ(
+      Lines(r.stderrText),
+      (std::vector<std::string>{
+          "trackfuse: target: mp3, LAME, CBR 128 kbit/s, quality 3, Xing/Info frame, to " + out,
+          "trackfuse: join format: 44100 Hz, 1 channel",
+          "trackfuse: input 1: " + a + ": 44100 Hz, 2 channels, 16 bits, 0:01.000",
+          "trackfuse: input 2: " + b + ": 8000 Hz, 1 channel, 16 bits, 0:00.500",
+      }));
 }
 
 TEST_F(EverydayJoin, ListsGiveInputsWithTheirTimesInTheOrderGiven) {
@@ -293,10 +293,9 @@ TEST_F(EverydayJoin, StandardOutputTakesTheAudioAndNothingElse) {
 
 TEST_F(EverydayJoin, AReaderThatGoesAwayIsAWriteErrorNotASilentDeath) {
   const std::string a = Tone("a.wav", 3), err = dir.File("stderr");
-  const CommandResult r =
-      test::Run("bash -c " + Quote(Quote(TRACKFUSE_CLI) + " join -q -o - " + QuoteAll({a, a}) +
-                                   " 2>" + Quote(err) +
-                                   " | head -c 1000 >/dev/null; echo ${PIPESTATUS[0]}"));
+  const CommandResult r = test::Run(
+      "bash -c " + Quote(Quote(TRACKFUSE_CLI) + " join -q -o - " + QuoteAll({a, a}) + " 2>" +
+                         Quote(err) + " | head -c 1000 >/dev/null; echo ${PIPESTATUS[0]}"));
   EXPECT_EQ(r.stdoutText, "1\n") << "not 141, killed by SIGPIPE";
   const Bytes stderrBytes = ReadFileBytes(err);
   EXPECT_EQ(std::string(stderrBytes.begin(), stderrBytes.end()),
@@ -321,10 +320,9 @@ TEST_F(EverydayJoin, StandardOutputRefusesWhatCannotGoThere) {
   }
   // A terminal is no place for audio: script(1) gives the command one.
   ASSERT_TRUE(HaveTool("script"));
-  const CommandResult r = test::Run("script -qec " +
-                              Quote(Quote(TRACKFUSE_CLI) + " join -o - " + Quote(a) +
-                                    "; echo exit=$?") +
-                              " /dev/null");
+  const CommandResult r = test::Run(
+      "script -qec " + Quote(Quote(TRACKFUSE_CLI) + " join -o - " + Quote(a) + "; echo exit=$?") +
+      " /dev/null");
   EXPECT_NE(r.stdoutText.find("will not write audio to a terminal"), std::string::npos)
       << r.stdoutText;
   EXPECT_NE(r.stdoutText.find("exit=2"), std::string::npos) << r.stdoutText;

@@ -46,8 +46,7 @@ TEST_F(JoinCommand, JoinsTwoInputsBackToBackAndStaysQuietWithoutATerminal) {
 
 TEST_F(JoinCommand, WithKeepGoingAMissingInputFailsButTheOthersAreJoined) {
   std::string a = Tone("a.wav", 1, 440), c = Tone("c.wav", 1, 880);
-  CliResult r =
-      RunCli("join -q --keep-going -o " + QuoteAll({out, a, dir.File("missing.wav"), c}));
+  CliResult r = RunCli("join -q --keep-going -o " + QuoteAll({out, a, dir.File("missing.wav"), c}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find("trackfuse: error 1: "), std::string::npos) << r.stderrText;
   EXPECT_EQ(WavDataChunk(out), Concat({WavDataChunk(a), WavDataChunk(c)}));
@@ -82,7 +81,7 @@ TEST_F(JoinCommand, BadCommandLinesAreUsageErrorsAndWriteNothing) {
       "-o " + Quote(out) + " --rate", // missing argument
       "-o " + Quote(out) + " --quiet=yes " + ab,
       "--to acm --rate 22050 -o " + Quote(out) + " " + ab, // its format decides
-      "-o " + Quote(out), // no inputs
+      "-o " + Quote(out),                                  // no inputs
   };
   for (const std::string& sCase : cases) {
     CliResult r = RunCli("join " + sCase);

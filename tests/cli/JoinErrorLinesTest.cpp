@@ -106,8 +106,7 @@ TEST_F(JoinErrorLines, AnInputThatCannotBeReadIsNamedWithItsReason) {
       {"missing", QuoteAll({a, missing, b}), CantOpen(missing, "No such file or directory"),
        joined},
       {"a folder", QuoteAll({a, folder, b}), CantOpen(folder, "Is a directory"), joined},
-      {"not audio", QuoteAll({a, junk, b}), CantOpen(junk, "not audio this program reads"),
-       joined},
+      {"not audio", QuoteAll({a, junk, b}), CantOpen(junk, "not audio this program reads"), joined},
       {"two of them, the first first", QuoteAll({missing, a, junk}),
        CantOpen(missing, "No such file or directory") +
            CantOpen(junk, "not audio this program reads"),
@@ -134,7 +133,8 @@ TEST_F(JoinErrorLines, AFirstInputThatCannotBeReadEndsTheJoinWithNothingWritten)
   ExpectFailure("-o " + QuoteAll({out, missing, a, b}),
                 CantOpen(missing, "No such file or directory"));
   EXPECT_FALSE(PathExists(out));
-  ExpectFailure("-o " + QuoteAll({out, junk, a, b}), CantOpen(junk, "not audio this program reads"));
+  ExpectFailure("-o " + QuoteAll({out, junk, a, b}),
+                CantOpen(junk, "not audio this program reads"));
   EXPECT_FALSE(PathExists(out));
 }
 
