@@ -859,7 +859,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
   std::optional<cWindowStart> start;
   if (bStartInFile) {
     CurrentSource_->SeekTo(cWindowStart::SeekSecond(entry.msFrom), SEEK_SECONDS);
-    start.emplace(entry.msFrom, Converter_->OutputFormat());
+    if (entry.msFrom % 1000 != 0) start.emplace(entry.msFrom, Converter_->OutputFormat());
   }
   // A start past the end is ignored and the whole file joined in either mode.
   std::optional<cExactWindow> exact;
@@ -907,10 +907,12 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     double dPercent = 0;
     if (exact)
       dPercent = exact->Percent();
-    else if (entry.msLen > 0)
-      dPercent =
-          (info.Position() / 1000.0 - entry.msFrom / 1000.0) / (entry.msLen / 1000.0) * 100.0;
-    else if (info.Duration() > 0)
+    else if (entry.msLen > 0) {
+      // Read from the second before a start within one: counted from the start.
+      const int64_t msRead =
+          start ? std::max<int64_t>(info.Position(), entry.msFrom) : info.Position();
+      dPercent = (msRead / 1000.0 - entry.msFrom / 1000.0) / (entry.msLen / 1000.0) * 100.0;
+    } else if (info.Duration() > 0)
       dPercent = static_cast<double>(info.Position()) / info.Duration() * 100.0;
     RaiseProgress(lTrack, ClampPercent(RoundHalfEven(dPercent)));
   }

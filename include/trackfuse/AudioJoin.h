@@ -166,8 +166,10 @@ public:
   virtual std::string AudioFilesItemMs(int32_t lItem, int32_t& pmsFrom, int32_t& pmsLen) const = 0;
 
   // The sample rate and channel count every entry is converted to, for every target; 0 (the
-  // default) takes the first entry's, as before. The width rule is unchanged. A target's limits
-  // (TargetRefusal) are checked against this format.
+  // default) takes the first entry's, as before, and a negative value changes nothing. The width
+  // rule is unchanged. A target's limits are checked against this format before anything is
+  // written. Read it through a const reference (std::as_const): on a non-const one, two
+  // variables as arguments pick the setter.
   virtual void JoinFormat(int32_t lSampleRate, int16_t nChannels) = 0;
   virtual void JoinFormat(int32_t& plSampleRate, int16_t& pnChannels) const = 0;
 

@@ -109,6 +109,15 @@ protected:
     EXPECT_EQ(head, Slice(second, (kFromFrame - kJoinRate) * kFrameBytes, cbHead));
   }
 
+  // Those of the window's entry, of the join run last.
+  void ExpectPercentsFrom0To100() const {
+    const auto percents = h.recorder.PercentsOf(2);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GE(percents.front(), 0);
+    EXPECT_EQ(percents.back(), 100);
+  }
+
   JoinHarness h;
   std::string lead_, tone_, source_;
 };
@@ -116,18 +125,15 @@ protected:
 TEST_P(MillisecondWindow, AnExactWindowHoldsItsFramesFromItsStartFrame) {
   const Bytes window = JoinWindow(VB_TRUE);
   ASSERT_EQ(window.size(), kLenFrames * kFrameBytes);
+  ExpectPercentsFrom0To100();
   ExpectStartsAtTheReference(window);
-  // Percentages of the window still run from 0 to 100.
-  const auto percents = h.recorder.PercentsOf(2);
-  ASSERT_FALSE(percents.empty());
-  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
-  EXPECT_GE(percents.front(), 0);
-  EXPECT_EQ(percents.back(), 100);
 }
 
 TEST_P(MillisecondWindow, ADefaultWindowStartsOnTheSameFrame) {
   // It ends on the first block read past 1750 ms, whatever was dropped.
-  ExpectStartsAtTheReference(JoinWindow(VB_FALSE));
+  const Bytes window = JoinWindow(VB_FALSE);
+  ExpectPercentsFrom0To100();
+  ExpectStartsAtTheReference(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, MillisecondWindow, ::testing::ValuesIn(kSources),
