@@ -43,7 +43,8 @@ void EncMP3X::ApplySettings(const MP3_Properties& p) {
   WriteVBRTag_ = IsTrue(p.WriteVBRTag);
 }
 
-void EncMP3X::HandOverSettings(lame_t gfp, int32_t nSampleRate, int16_t nChannels) const {
+void EncMP3X::HandOverSettings(lame_t gfp, int32_t nSampleRate, int16_t nChannels,
+                               bool bVbrTag) const {
   const LameBinding& lame = *lame_;
   // LAME prints its reports on stderr by default.
   lame.lame_set_errorf(gfp, LibraryReport);
@@ -58,7 +59,7 @@ void EncMP3X::HandOverSettings(lame_t gfp, int32_t nSampleRate, int16_t nChannel
   lame.lame_set_quality(gfp, Quality_);
   lame.lame_set_VBR(gfp, static_cast<vbr_mode>(VBR_));
   lame.lame_set_VBR_q(gfp, VBRQuality_);
-  lame.lame_set_bWriteVbrTag(gfp, WriteVBRTag_ ? 1 : 0);
+  lame.lame_set_bWriteVbrTag(gfp, bVbrTag ? 1 : 0);
   lame.lame_set_VBR_max_bitrate_kbps(gfp, VBRMaxBitrate_);
   lame.lame_set_VBR_min_bitrate_kbps(gfp, VBRMinBitrate_);
   lame.lame_set_VBR_mean_bitrate_kbps(gfp, ABRBitrate_);
@@ -89,18 +90,26 @@ int32_t EncMP3X::Init(const std::string& dstFilename, int32_t srcSampleRate, int
     return RefuseInit(kErrSettings);
   if (!lame_->Available()) return RefuseInit(kErrNoLibrary);
 
-  LameHandle handle(*lame_, lame_->lame_init());
-  if (!handle) return RefuseInit(kErrSettings);
-  HandOverSettings(handle.Get(), srcSampleRate, srcChannels);
   // Settings are judged before the destination is touched: refused ones
   // leave an existing file as it was.
-  if (lame_->lame_init_params(handle.Get()) != 0) return RefuseInit(kErrSettings);
+  LameHandle handle = StartLibrary(srcSampleRate, srcChannels, WriteVBRTag_);
+  if (!handle) return RefuseInit(kErrSettings);
 
-  // Read access too: a run cut short reads its frames back. O_TRUNC keeps
-  // an existing file's mode and owner.
-  FileRecord file = FileOpen(dstFilename, GENERIC_READ | GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+  // Read access too where it is a file: a run cut short reads its frames
+  // back. O_TRUNC keeps an existing file's mode and owner.
+  FileRecord file = FileCreateDestination(dstFilename);
   if (!file.IsOpen()) return RefuseInit(kErrNotOpen, LastFileError().iErrno);
+  bStream_ = !FileIsSeekable(file);
+  if (bStream_) {
+    // The header frame could never be filled in: like lame writing to a
+    // pipe, none at all. The ID3v2 tag goes first now.
+    if (WriteVBRTag_) handle = StartLibrary(srcSampleRate, srcChannels, false);
+    if (!handle) return RefuseInit(kErrSettings);
+    const std::vector<uint8_t> tag = ID3v2TagBytes(RunTags());
+    const auto cbTag = static_cast<int32_t>(tag.size());
+    if (FileWrite(file, tag.data(), cbTag) != cbTag || FileFlush(file) != 0)
+      return RefuseInit(kErrWriteFailed, LastFileError().iErrno);
+  }
   dRateRatio_ = std::max(1.0, static_cast<double>(lame_->lame_get_out_samplerate(handle.Get())) /
                                   srcSampleRate);
   handle_ = std::move(handle);
@@ -110,6 +119,14 @@ int32_t EncMP3X::Init(const std::string& dstFilename, int32_t srcSampleRate, int
   dBytesProcessed_ = 0;
   BeginRun();
   return 0;
+}
+
+LameHandle EncMP3X::StartLibrary(int32_t nSampleRate, int16_t nChannels, bool bVbrTag) const {
+  LameHandle handle(*lame_, lame_->lame_init());
+  if (!handle) return handle;
+  HandOverSettings(handle.Get(), nSampleRate, nChannels, bVbrTag);
+  if (lame_->lame_init_params(handle.Get()) != 0) handle.Close();
+  return handle;
 }
 
 size_t EncMP3X::OutputRoom(int64_t nFrames) const {
@@ -164,7 +181,10 @@ int32_t EncMP3X::DeInit() {
   }
   mp3Buffer_ = {};
 
-  if (Running()) {
+  if (bStream_) {
+    // A pipe takes no rewrite: a failed run ends where its writes stopped.
+    if (Running()) AppendID3v1();
+  } else if (Running()) {
     WriteVbrFrame(nullptr);
     WriteTags();
   } else {
@@ -225,6 +245,13 @@ void EncMP3X::WriteTags() {
   const bool bID3v1 = WriteID3v1(file_, tags);
   if (!bID3v1) FailWrite(LastFileError().iErrno);
   if (!WriteID3v2(file_, tags)) FailWrite(LastFileError().iErrno);
+}
+
+void EncMP3X::AppendID3v1() {
+  const std::vector<uint8_t> tag = ID3v1TagBytes(RunTags());
+  const auto cbTag = static_cast<int32_t>(tag.size());
+  if (FileWrite(file_, tag.data(), cbTag) != cbTag || FileFlush(file_) != 0)
+    FailWrite(LastFileError().iErrno);
 }
 
 void EncMP3X::AbandonRun() {

@@ -4,7 +4,8 @@
 // ID3v2.3 tags. The audio reaches the disk once per second of input, so a
 // killed join leaves a file readable to its last second; after a failed
 // write the file is cut to its whole frames and its header frame counts
-// those.
+// those. A pipe gets the stream lame writes to one: no header frame, the
+// ID3v2.3 tag first, the ID3v1 tag last.
 
 #include <climits>
 #include <cstdint>
@@ -98,7 +99,11 @@ private:
   static constexpr size_t kMaxFrameSize = 2880;
 
   void AssignDefaults();
-  void HandOverSettings(lame_global_struct* gfp, int32_t nSampleRate, int16_t nChannels) const;
+  void HandOverSettings(lame_global_struct* gfp, int32_t nSampleRate, int16_t nChannels,
+                        bool bVbrTag) const;
+  // A handle with the settings handed over and taken; empty when the
+  // library refuses them.
+  LameHandle StartLibrary(int32_t nSampleRate, int16_t nChannels, bool bVbrTag) const;
   // Bytes the library may make of nFrames input frames: its own bound,
   // scaled by how far it raises the rate.
   size_t OutputRoom(int64_t nFrames) const;
@@ -113,6 +118,8 @@ private:
   void WriteVbrFrame(const Mp3FrameRun* cut);
   // ID3v1, then ID3v2.3, as far as there is room for them.
   void WriteTags();
+  // A pipe's last bytes: its ID3v2.3 tag went first, at Init.
+  void AppendID3v1();
   // The texts that reach the tags: the first seven.
   TagRecord RunTags() const;
   // Drops an unfinished run: the file as far as written, the handle closed.
@@ -122,6 +129,9 @@ private:
   std::unique_ptr<LameBinding> lame_;
   LameHandle handle_;
   FileRecord file_;
+  // The destination cannot seek (a pipe): no header frame, the tags written
+  // in order, nothing read back or cut.
+  bool bStream_ = false;
   std::vector<uint8_t> mp3Buffer_;
   FlushCadence flushCadence_;
   // Output frames per input frame, at least 1.

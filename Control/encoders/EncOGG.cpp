@@ -118,6 +118,9 @@ int32_t EncOGG::RefuseInit(int iErrno, int32_t lFault) {
 }
 
 void EncOGG::SealFile() {
+  // A pipe's pages cannot be read back or cut: its stream ends where the
+  // writes stopped.
+  if (!FileIsSeekable(file_)) return;
   bool bWritten = true;
   OggStreamSeal::Seal(file_, ogg_, bWritten);
   if (!bWritten) FailWrite(LastFileError().iErrno);
@@ -136,10 +139,9 @@ int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), NextSerial()))
     return RefuseInit();
 
-  // Read access too: a run cut short reads its pages back. O_TRUNC keeps an
-  // existing file's mode and owner.
-  file_ = FileOpen(dstFilename, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                   CREATE_ALWAYS);
+  // Read access too where it is a file: a run cut short reads its pages
+  // back. O_TRUNC keeps an existing file's mode and owner.
+  file_ = FileCreateDestination(dstFilename);
   if (!file_.IsOpen()) return RefuseInit(LastFileError().iErrno);
   // The header pages go to disk at once: a full disk shows here.
   if (stream->FlushPages(writePage_) != OggVorbisStream::Result::kOk || FileFlush(file_) != 0) {

@@ -37,14 +37,12 @@ Destination DestinationAt(const std::string& sPath) {
   return S_ISREG(st.st_mode) ? Destination::kRegularFile : Destination::kOther;
 }
 
-// A file is opened for reading too, so that its data can move for RF64; a
-// pipe or a device for writing alone, as is a file this user may only write.
+// A file is opened for reading too, so that its data can move for RF64; one
+// this user may only write is written without.
 FileRecord OpenDestination(const std::string& sPath, Destination was) {
-  constexpr uint32_t kShare = FILE_SHARE_READ | FILE_SHARE_WRITE;
-  if (was == Destination::kOther) return FileOpen(sPath, GENERIC_WRITE, kShare, CREATE_ALWAYS);
-  FileRecord file = FileOpen(sPath, GENERIC_READ | GENERIC_WRITE, kShare, CREATE_ALWAYS);
+  FileRecord file = FileCreateDestination(sPath);
   if (!file.IsOpen() && was == Destination::kRegularFile && LastFileError().iErrno == EACCES)
-    file = FileOpen(sPath, GENERIC_WRITE, kShare, CREATE_ALWAYS);
+    file = FileOpen(sPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
   return file;
 }
 
@@ -159,13 +157,15 @@ int32_t EncWAV::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
     return RefuseInit(kErrCreateFile, LastFileError().iErrno);
   }
   bRunHeader_ = bWriteWAVHeader_;
+  bRunSeekable_ = FileIsSeekable(file_);
   bRunRf64_ = WavTargetLimits(targetFormat_).IsPcm();
   nBlockAlign_ = std::max<uint32_t>(target.nBlockAlign, 1);
   cbSecond_ = BytesPerSecond(target);
   cbFile_ = 0;
   if (bRunHeader_) {
     // A provisional header, sizes unknown as a streaming writer leaves them,
-    // on disk at once: a join cut off at any moment still reads as WAV.
+    // on disk at once: a join cut off at any moment still reads as WAV. On a
+    // pipe it is the only header.
     const std::vector<uint8_t> header = WavHeader::RenderProvisional(targetFormat_);
     if (FileWrite(file_, header.data(), static_cast<int32_t>(header.size())) !=
             static_cast<int32_t>(header.size()) ||
@@ -319,7 +319,8 @@ void EncWAV::Drain() {
 void EncWAV::FinishFile() {
   if (FileFlush(file_) != 0) FailWrite(LastFileError().iErrno);
   if (State() == RunState::kFailed) CountWhatTheFileHolds();
-  if (bRunHeader_) WriteFinalHeader();
+  // A pipe keeps the provisional header: readers take the data to its end.
+  if (bRunHeader_ && bRunSeekable_) WriteFinalHeader();
 }
 
 void EncWAV::WriteFinalHeader() {

@@ -2,7 +2,8 @@
 // Writes the join as a RIFF/WAVE file (or bare data with the header off),
 // converting the incoming PCM to the target format through the conversion
 // service. A PCM file that grows past what RIFF sizes reach is finished as
-// RF64; a coded one stops at the limit.
+// RF64; a coded one stops at the limit. A pipe gets the header of a stream
+// of unknown length (sizes 0xFFFFFFFF), never rewritten.
 
 #include <cstdint>
 #include <string>
@@ -101,6 +102,8 @@ private:
 
   // State of one run, from Init to DeInit.
   bool bRunHeader_ = true;
+  // The header is rewritten at the end only where the file can seek.
+  bool bRunSeekable_ = true;
   // A PCM target goes on past the RIFF limit as RF64.
   bool bRunRf64_ = false;
   uint32_t nBlockAlign_ = 1;

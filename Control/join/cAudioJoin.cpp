@@ -1,6 +1,7 @@
 #include "Control/join/cAudioJoin.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -25,6 +26,7 @@
 #include "Control/join/mdlACM.h"
 #include "Control/stream/cEncoderRun.h"
 #include "Control/stream/cPCM.h"
+#include "Control/stream/EncoderLimits.h"
 #include "Control/stream/cSilentSoundInf.h"
 #include "Control/stream/mdlFunctions.h"
 #include "platform/host/ComponentRuntime.h"
@@ -585,6 +587,9 @@ ErrorDetail cAudioJoin::SourceDetail(const std::string& sPath) {
 ErrorDetail cAudioJoin::EncoderDetail() const {
   const EncoderFault fault = Encoder_->Fault();
   const FileError& fileError = LastFileError();
+  // Only a writer that must go back over its file refuses one that cannot seek.
+  if (fault.iErrno == ESPIPE && fault.lCode != cEncoderRun::kErrWriteFailed)
+    return {"", SeekableFileRefusal(Encoder_->Extension(), Destination_)};
   // The file layer names the operation that failed, where it was the one.
   if (fault.iErrno == 0 || (fileError.iErrno == fault.iErrno && fileError.sPath == Destination_))
     return OutputDetail();

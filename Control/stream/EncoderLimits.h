@@ -36,4 +36,10 @@ inline std::string WidthRefusal(const std::string& sTarget, const std::string& s
          std::to_string(input.nBitsPerSample) + " bits";
 }
 
+// For a target whose file is gone back over (headers, seek tables) and a
+// destination that cannot seek: "ape needs a seekable file; /dev/stdout is not one".
+inline std::string SeekableFileRefusal(const std::string& sTarget, const std::string& sPath) {
+  return sTarget + " needs a seekable file; " + sPath + " is not one";
+}
+
 } // namespace trackfuse

@@ -281,6 +281,13 @@ FileRecord FileOpen(const std::string& sPath, uint32_t dwAccess, uint32_t /*dwSh
   return file;
 }
 
+FileRecord FileCreateDestination(const std::string& sPath) {
+  struct stat st;
+  const bool bOther = ::stat(sPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  const uint32_t dwAccess = bOther ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+  return FileOpen(sPath, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS);
+}
+
 int32_t FileClose(FileRecord& file) { return CloseHandleOf(file) ? 0 : -1; }
 
 bool FileExists(const std::string& sPath) {
@@ -431,6 +438,10 @@ int32_t FileTruncate(FileRecord& file, int64_t cbLength) {
 bool FileIsRegular(FileRecord& file) {
   struct stat st;
   return file.IsOpen() && ::fstat(file.Handle, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FileIsSeekable(FileRecord& file) {
+  return file.IsOpen() && (::lseek(file.Handle, 0, SEEK_CUR) >= 0 || errno != ESPIPE);
 }
 
 const FileError& LastFileError() { return t_lastError; }

@@ -48,6 +48,11 @@ struct FileRecord {
 // accepted so that callers state their intent as everywhere else.
 FileRecord FileOpen(const std::string& sPath, uint32_t dwAccess, uint32_t dwShareMode,
                     uint32_t dwCreationDisposition);
+// A run's destination, created or emptied (CREATE_ALWAYS): an ordinary file
+// (or a new one) for reading and writing, so that a writer may read back what
+// it wrote; anything else (a pipe, a device) for writing alone, since a pipe
+// held open for reading too never fails a write when its reader goes away.
+FileRecord FileCreateDestination(const std::string& sPath);
 // Writes what is pending and closes; -1 when that write or the close failed.
 int32_t FileClose(FileRecord& file);
 // True when sPath names an ordinary file that can be opened for reading.
@@ -78,6 +83,9 @@ int64_t FileSize(FileRecord& file);
 int32_t FileTruncate(FileRecord& file, int64_t cbLength);
 // An ordinary file, not a pipe or a device: one whose size says what it holds.
 bool FileIsRegular(FileRecord& file);
+// False for a pipe, a socket or a terminal: what was written cannot be
+// rewritten, cut or read back.
+bool FileIsSeekable(FileRecord& file);
 
 // What the system said when a file call on this thread last failed: the
 // operation ("create", "open", "read", "write", "seek", "close"), the path

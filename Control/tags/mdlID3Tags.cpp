@@ -193,15 +193,25 @@ bool WriteID3v2(FileRecord& file, const TagRecord& tags) {
   const int64_t cbFile = FileSize(file);
   if (cbFile < 0) return false;
   const int64_t cbOld = ID3v2TagSize(file, 0);
+  const std::vector<uint8_t> tag = ID3v2TagBytes(tags, cbOld);
+  if (tag.empty()) return false;
+  return static_cast<int64_t>(tag.size()) == cbOld ? WriteAt(file, 0, tag.data(), tag.size())
+                                                    : InsertGrownTag(file, tag, cbOld, cbFile);
+}
+
+std::vector<uint8_t> ID3v1TagBytes(const TagRecord& tags) {
+  const auto tag = ID3v1For(tags).Render();
+  return {tag.begin(), tag.end()};
+}
+
+std::vector<uint8_t> ID3v2TagBytes(const TagRecord& tags, int64_t cbOld) {
   const std::vector<ID3v2Frame> frames = ID3v2FramesFor(tags);
   int64_t cbNeed = ID3v2Header::kSize;
   for (const ID3v2Frame& frame : frames)
     cbNeed += static_cast<int64_t>(frame.RenderedSize());
   const int64_t cbTotal = ID3v2TotalSize(cbNeed, cbOld);
-  if (cbTotal - static_cast<int64_t>(ID3v2Header::kSize) > ID3v2Header::kMaxBodySize) return false;
-  const std::vector<uint8_t> tag = RenderID3v2(frames, cbTotal);
-  return cbTotal == cbOld ? WriteAt(file, 0, tag.data(), tag.size())
-                          : InsertGrownTag(file, tag, cbOld, cbFile);
+  if (cbTotal - static_cast<int64_t>(ID3v2Header::kSize) > ID3v2Header::kMaxBodySize) return {};
+  return RenderID3v2(frames, cbTotal);
 }
 
 bool WriteID3v1(const std::string& sPath, const TagRecord& tags) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Control/stream/mdlFunctions.h"
 #include "Control/tags/TagRecord.h"
@@ -20,6 +21,11 @@ bool WriteID3v1(FileRecord& file, const TagRecord& tags);
 // for the grown file is not there (the file is then unchanged) or a write
 // failed.
 bool WriteID3v2(FileRecord& file, const TagRecord& tags);
+// The tags as bytes, for a stream written in one pass (a pipe): ID3v1 to go
+// last, ID3v2.3 first, sized as WriteID3v2 sizes it over an old tag of
+// cbOld bytes; empty when the texts pass what a tag holds.
+std::vector<uint8_t> ID3v1TagBytes(const TagRecord& tags);
+std::vector<uint8_t> ID3v2TagBytes(const TagRecord& tags, int64_t cbOld = 0);
 // The same on a file by name, opened for the call; one that may not be
 // written is refused, never made writable.
 bool WriteID3v1(const std::string& sPath, const TagRecord& tags);

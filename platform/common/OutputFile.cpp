@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,17 @@ std::unique_ptr<OutputFile> OutputFile::CreateOrTruncate(const std::string& sPat
   }
   if (!fd.IsOpen()) return nullptr;
   return std::unique_ptr<OutputFile>(new OutputFile(std::move(fd), sPath, bCreated));
+}
+
+std::unique_ptr<OutputFile> OutputFile::CreateSeekable(const std::string& sPath) {
+  std::unique_ptr<OutputFile> file = CreateOrTruncate(sPath);
+  if (file && ::lseek(file->fd_.Get(), 0, SEEK_CUR) < 0 && errno == ESPIPE) {
+    // Only what was there before is refused: nothing to remove.
+    file->fd_.Close();
+    errno = ESPIPE;
+    return nullptr;
+  }
+  return file;
 }
 
 std::unique_ptr<OutputFile> OutputFile::OpenExisting(const std::string& sPath) {

@@ -22,6 +22,10 @@ public:
   // place (its mode, owner and kind stay). Opened for reading too where the
   // file allows it. Null with errno set when it cannot be opened.
   static std::unique_ptr<OutputFile> CreateOrTruncate(const std::string& sPath);
+  // As CreateOrTruncate, for a writer that goes back over what it wrote: a
+  // destination that cannot seek (a pipe, a terminal) is refused with
+  // ESPIPE before a byte reaches it.
+  static std::unique_ptr<OutputFile> CreateSeekable(const std::string& sPath);
   // An existing file to edit in place; null with errno set.
   static std::unique_ptr<OutputFile> OpenExisting(const std::string& sPath);
 

@@ -123,7 +123,7 @@ HRESULT AsfWriter::BeginWriting() {
   // The encoder first: a file is touched only when it can be written.
   auto encoder = WmaFileEncoder::Create(stream_->Codec(), stream_->Format(), *input_);
   if (!encoder) return E_FAIL;
-  file_ = OutputFile::CreateOrTruncate(*path_);
+  file_ = OutputFile::CreateSeekable(*path_);
   if (!file_) return NS_E_FILE_OPEN_FAILED;
   nSamples_ = 0;
   if (!encoder->Start(*file_)) {

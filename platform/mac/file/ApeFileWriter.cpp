@@ -40,7 +40,7 @@ uint32_t ApeFileWriter::SeekEntriesFor(uint64_t cbMaxPcm, uint32_t blockAlign,
 std::unique_ptr<ApeFileWriter>
 ApeFileWriter::Create(const std::string& sPath, const ApeWriterSetup& setup, ApeWriteFault& fault) {
   fault = {};
-  std::unique_ptr<OutputFile> file = OutputFile::CreateOrTruncate(sPath);
+  std::unique_ptr<OutputFile> file = OutputFile::CreateSeekable(sPath);
   if (!file) {
     fault.iErrno = errno;
     fault.error = ERROR_INVALID_OUTPUT_FILE;
