@@ -156,6 +156,7 @@ constexpr const char* kExamples[] = {
     "trackfuse join -n -v -o talk.ogg --rate 22050 --channels 1 --ogg-quality 6.5 a.wav b.flac",
     "trackfuse join -o side-b.wav --list side-b.txt 07.wav @bonus.txt",
     "trackfuse join -o - --to mp3 a.flac b.ogg > mix.mp3",
+    "trackfuse join -o - a.flac b.ogg | lame - out.mp3",
     "trackfuse info --json side-a.wav",
     "trackfuse codecs acm --rate 22050 --channels 1 --bits 8",
     "trackfuse codecs wma",

@@ -291,14 +291,55 @@ TEST_F(EverydayJoin, StandardOutputTakesTheAudioAndNothingElse) {
   EXPECT_EQ(Ffprobe(plain).codec, "pcm_s16le");
 }
 
+// `trackfuse join ARGS | READER`, through bash for the join's own exit status.
+struct PipedRun {
+  int iJoinExit = -1;
+  std::string sJoinErrors;
+};
+PipedRun PipeInto(const TempDir& dir, const std::string& sJoinArgs, const std::string& sReader) {
+  const std::string err = dir.File("join-stderr");
+  const CommandResult r =
+      Run("bash -c " + Quote(Quote(TRACKFUSE_CLI) + " join " + sJoinArgs + " 2>" + Quote(err) +
+                             " | " + sReader + "; echo ${PIPESTATUS[0]}"));
+  const Bytes errors = ReadFileBytes(err);
+  return {r.stdoutText.empty() ? -1 : std::stoi(r.stdoutText),
+          std::string(errors.begin(), errors.end())};
+}
+
+TEST_F(EverydayJoin, StandardOutputPipesIntoLameAndFfmpeg) {
+  const std::string a = Flac("a.flac", 1), b = Ogg("b.ogg", 1);
+  // lame reads the piped WAV as it reads the file.
+  const std::string file = dir.File("file.wav"), piped = dir.File("piped.mp3");
+  Succeed("join -q -o " + QuoteAll({file, a, b}));
+  PipedRun r = PipeInto(dir, "-q -o - " + QuoteAll({a, b}), "lame --silent - " + Quote(piped));
+  ASSERT_EQ(r.iJoinExit, 0) << r.sJoinErrors;
+  const std::string lamed = dir.File("lamed.mp3");
+  RunOrFail("lame --silent " + QuoteAll({file, lamed}));
+  EXPECT_EQ(ReadFileBytes(piped), ReadFileBytes(lamed));
+  // ffmpeg decodes what went through the pipe to the samples of the file target.
+  for (const char* szTarget : {"wav", "ogg", "acm"}) {
+    SCOPED_TRACE(szTarget);
+    const std::string target = dir.File(std::string("target.") + szTarget);
+    const std::string raw = dir.File("piped.raw");
+    Succeed(std::string("join -q --to ") + szTarget + " -o " + QuoteAll({target, a, b}));
+    r = PipeInto(dir, std::string("-q --to ") + szTarget + " -o - " + QuoteAll({a, b}),
+                 "ffmpeg -v error -y -i - -f s16le " + Quote(raw));
+    ASSERT_EQ(r.iJoinExit, 0) << r.sJoinErrors;
+    EXPECT_EQ(ReadFileBytes(raw), FfmpegDecode(target));
+  }
+  // An MP3 on a pipe has no Info frame to come back to, but its frames are whole.
+  const std::string streamed = dir.File("streamed.mp3");
+  r = PipeInto(dir, "-q --to mp3 -o - " + QuoteAll({a, b}), "cat > " + Quote(streamed));
+  ASSERT_EQ(r.iJoinExit, 0) << r.sJoinErrors;
+  EXPECT_EQ(Mp3valProblems(streamed), "");
+  EXPECT_NEAR(Ffprobe(streamed).durationSeconds, 2.0, 0.1);
+}
+
 TEST_F(EverydayJoin, AReaderThatGoesAwayIsAWriteErrorNotASilentDeath) {
-  const std::string a = Tone("a.wav", 3), err = dir.File("stderr");
-  const CommandResult r = test::Run(
-      "bash -c " + Quote(Quote(TRACKFUSE_CLI) + " join -q -o - " + QuoteAll({a, a}) + " 2>" +
-                         Quote(err) + " | head -c 1000 >/dev/null; echo ${PIPESTATUS[0]}"));
-  EXPECT_EQ(r.stdoutText, "1\n") << "not 141, killed by SIGPIPE";
-  const Bytes stderrBytes = ReadFileBytes(err);
-  EXPECT_EQ(std::string(stderrBytes.begin(), stderrBytes.end()),
+  const std::string a = Tone("a.wav", 3);
+  const PipedRun r = PipeInto(dir, "-q -o - " + QuoteAll({a, a}), "head -c 1000 >/dev/null");
+  EXPECT_EQ(r.iJoinExit, 1) << "not 141, killed by SIGPIPE";
+  EXPECT_EQ(r.sJoinErrors,
             "trackfuse: error 9: Can't encode audio (cannot write /dev/stdout: Broken pipe)\n");
 }
 
