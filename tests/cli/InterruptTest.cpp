@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/SignalIgnored.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Shell.h"
@@ -33,27 +34,9 @@ constexpr double kInputSeconds = 20;
 // Output that far in holds audio, whatever its header.
 constexpr int64_t kCbUnderWay = 64 * 1024;
 
-// Ignores a signal in this process for the scope, so a child spawned inside
+// A signal ignored in this process for the scope, so a child spawned inside
 // it starts with the signal ignored, as under nohup or in a background job.
-class SignalIgnored {
-public:
-  explicit SignalIgnored(int iSignal) : iSignal_(iSignal) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    bSet_ = sigaction(iSignal_, &ignore, &previous_) == 0;
-  }
-  ~SignalIgnored() {
-    if (bSet_) sigaction(iSignal_, &previous_, nullptr);
-  }
-  SignalIgnored(const SignalIgnored&) = delete;
-  SignalIgnored& operator=(const SignalIgnored&) = delete;
-
-private:
-  int iSignal_;
-  bool bSet_ = false;
-  struct sigaction previous_ {};
-};
+using cli::SignalIgnored;
 
 // A running `trackfuse join`, its output streams thrown away.
 class JoinProcess {
