@@ -114,11 +114,7 @@ TEST(ChosenFormatLimits, ATargetRefusesTheJoinsFormatByNameBeforeWritingAnything
     h.Join().SetAPE(1);
     h.Join().JoinTo(c.eTarget);
     h.JoinInto(out, {in, in});
-    ASSERT_EQ(h.recorder.Outcomes(),
-              std::vector<std::string>{"Error 6: Can't init formats conversion"});
-    EXPECT_NE(h.recorder.ErrorDetails().front().sReason.find(c.szReason), std::string::npos)
-        << h.recorder.ErrorDetails().front().sReason;
-    EXPECT_FALSE(PathExists(out));
+    ExpectRefusedBeforeWriting(h.recorder, out, c.szReason);
   }
 }
 
