@@ -1,10 +1,16 @@
 #include "JoinSession.h"
 
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "ClockText.h"
 #include "Diagnostics.h"
+#include "EntryLengths.h"
 #include "ExitStatus.h"
 #include "JoinPreflight.h"
 #include "OpenedInput.h"
@@ -24,8 +30,8 @@ constexpr int32_t kWaveFormatExtensible = 0xFFFE;
 JoinSession::JoinSession(const JoinRequest& request, const InterruptFlag& interrupt,
                          bool bShowProgress)
     : request_(request), interrupt_(interrupt),
-      progress_(bShowProgress, static_cast<int32_t>(request.entries.size())),
-      events_(loop_, progress_) {}
+      progress_(static_cast<int32_t>(request.entries.size())), line_(bShowProgress, progress_),
+      events_(loop_, progress_, line_) {}
 
 int JoinSession::Run() {
   join_ = CreateAudioJoin();
@@ -47,6 +53,7 @@ int JoinSession::Run() {
     if (!preflight.AcmPairMatches(request_, source)) return kExitFailed;
   }
   Configure();
+  if (line_.Enabled()) progress_.SetLengths(EntryLengths::Measure(*join_, events_, request_));
 
   // The signal handler only sets a flag; the join sees it at its next yield.
   loop_.SetIdleHook([this] {
@@ -56,7 +63,8 @@ int JoinSession::Run() {
   // Returns on Done or Aborted, or once a failed join has nothing left to run.
   loop_.Run();
   loop_.SetIdleHook([] {});
-  progress_.Clear();
+  line_.Clear();
+  if (events_.WasAborted() && !request_.bQuiet) ReportKeptOutput();
   join_->DeInit();
   return ExitStatus();
 }
@@ -158,6 +166,28 @@ void JoinSession::TakeFormatOfFirstInput(WAV_Properties& format) {
     const bool bPcm = lTag == kWaveFormatPcm || lTag == kWaveFormatExtensible;
     format.nBitsPerSample = bPcm && join_->Info_BitsPerSample() == 8 ? 8 : 16;
   }
+}
+
+void JoinSession::ReportKeptOutput() {
+  const int iSignal = interrupt_.Signal();
+  const char* szAbbrev = iSignal > 0 ? sigabbrev_np(iSignal) : nullptr;
+  const std::string sSignal = szAbbrev ? std::string("SIG") + szAbbrev : "a signal";
+  ReportFailure("stopped by " + sSignal + "; " + request_.sDestination + " keeps " +
+                ClockText(KeptMilliseconds(), true) + " of audio");
+}
+
+int64_t JoinSession::KeptMilliseconds() {
+  // Read back where the output is a file the component reads: exact to the
+  // millisecond. Opening anything else (a FIFO, a device) could block.
+  struct stat st {};
+  if (!request_.bNoHeader && stat(request_.sDestination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    OpenedInput output(*join_, events_, request_.sDestination);
+    if (output.IsOpen()) return join_->Info_Duration();
+  }
+  // Else what the progress events said, to the percent of the last entry.
+  if (!progress_.HasLengths())
+    progress_.SetLengths(EntryLengths::Measure(*join_, events_, request_));
+  return progress_.DoneMs();
 }
 
 int JoinSession::ExitStatus() const {

@@ -4,6 +4,7 @@
 
 #include "InterruptFlag.h"
 #include "JoinEvents.h"
+#include "JoinProgress.h"
 #include "JoinRequest.h"
 #include "ProgressLine.h"
 #include "trackfuse/Component.h"
@@ -29,11 +30,15 @@ private:
   // Fills the format fields the user left at 0 from the first input.
   void TakeFormatOfFirstInput(WAV_Properties& format);
   int ExitStatus() const;
+  // After a stop by a signal: which output keeps how much audio.
+  void ReportKeptOutput();
+  int64_t KeptMilliseconds();
 
   const JoinRequest& request_;
   const InterruptFlag& interrupt_;
   RunLoop loop_;
-  ProgressLine progress_;
+  JoinProgress progress_;
+  ProgressLine line_;
   JoinEvents events_;
   AudioJoinPtr join_; // declared last: released before the loop and events it was given
 };
