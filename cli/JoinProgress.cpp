@@ -15,6 +15,7 @@ void JoinProgress::SetLengths(std::vector<int64_t> msLengths) {
 }
 
 void JoinProgress::Update(int32_t lTrack, int32_t lPercent) {
+  if (bFrozen_) return;
   lTrack_ = lTrack;
   // The component reports no lower bound for the percentage.
   lPercent_ = std::clamp<int32_t>(lPercent, 0, 100);

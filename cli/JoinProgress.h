@@ -17,6 +17,9 @@ public:
 
   // From the Progress event: track is 1-based.
   void Update(int32_t lTrack, int32_t lPercent);
+  // Ignores the updates from here on: a cancelled entry reports 100 as it
+  // stops, which is not what it joined.
+  void Freeze() { bFrozen_ = true; }
 
   int32_t Track() const { return lTrack_; }
   int32_t Entries() const { return nEntries_; }
@@ -35,6 +38,7 @@ private:
   int64_t msTotal_ = 0;
   int32_t lTrack_ = 0;
   int32_t lPercent_ = 0;
+  bool bFrozen_ = false;
 };
 
 } // namespace trackfuse::cli

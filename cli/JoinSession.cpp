@@ -57,7 +57,9 @@ int JoinSession::Run() {
 
   // The signal handler only sets a flag; the join sees it at its next yield.
   loop_.SetIdleHook([this] {
-    if (interrupt_.Raised()) join_->Cancel();
+    if (!interrupt_.Raised()) return;
+    progress_.Freeze();
+    join_->Cancel();
   });
   join_->JoinAudioFiles();
   // Returns on Done or Aborted, or once a failed join has nothing left to run.
@@ -144,7 +146,7 @@ void JoinSession::ConfigureAcm() {
 void JoinSession::ConfigureWav() {
   // The header switch reaches the encoder only with the format call after it.
   join_->WriteWAVHeader(request_.bNoHeader ? VB_FALSE : VB_TRUE);
-  WAV_Properties format;
+  WAV_Properties& format = wavFormat_;
   format.lSampleRate = request_.lSampleRate;
   format.nChannels = request_.nChannels;
   format.nBitsPerSample = request_.nBitsPerSample;
@@ -180,7 +182,8 @@ int64_t JoinSession::KeptMilliseconds() {
   // Read back where the output is a file the component reads: exact to the
   // millisecond. Opening anything else (a FIFO, a device) could block.
   struct stat st {};
-  if (!request_.bNoHeader && stat(request_.sDestination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (stat(request_.sDestination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (request_.bNoHeader) return RawWavMilliseconds(st.st_size);
     OpenedInput output(*join_, events_, request_.sDestination);
     if (output.IsOpen()) return join_->Info_Duration();
   }
@@ -188,6 +191,12 @@ int64_t JoinSession::KeptMilliseconds() {
   if (!progress_.HasLengths())
     progress_.SetLengths(EntryLengths::Measure(*join_, events_, request_));
   return progress_.DoneMs();
+}
+
+int64_t JoinSession::RawWavMilliseconds(int64_t cbFile) const {
+  const int64_t cbPerSecond =
+      int64_t{wavFormat_.lSampleRate} * wavFormat_.nChannels * (wavFormat_.nBitsPerSample / 8);
+  return cbPerSecond > 0 ? cbFile * 1000 / cbPerSecond : 0;
 }
 
 int JoinSession::ExitStatus() const {

@@ -33,10 +33,13 @@ private:
   // After a stop by a signal: which output keeps how much audio.
   void ReportKeptOutput();
   int64_t KeptMilliseconds();
+  // The length of a --no-header output of cbFile bytes.
+  int64_t RawWavMilliseconds(int64_t cbFile) const;
 
   const JoinRequest& request_;
   const InterruptFlag& interrupt_;
   RunLoop loop_;
+  WAV_Properties wavFormat_; // the wav target's, once configured
   JoinProgress progress_;
   ProgressLine line_;
   JoinEvents events_;
