@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <stdexcept>
 
 #include "CdImages.h"
 #include "Diagnostics.h"
@@ -12,6 +14,7 @@
 #include "InterruptFlag.h"
 #include "JoinOptions.h"
 #include "JoinSession.h"
+#include "StdinSpool.h"
 #include "UsageError.h"
 #include "trackfuse/Types.h"
 
@@ -22,6 +25,21 @@ namespace {
 bool Exists(const std::string& sPath) {
   struct stat st {};
   return lstat(sPath.c_str(), &st) == 0;
+}
+
+constexpr const char* kStdinName = "-";
+
+bool ReadsStdin(const JoinRequest& request) {
+  return std::any_of(request.entries.begin(), request.entries.end(),
+                     [](const JoinEntry& entry) { return entry.sPath == kStdinName; });
+}
+
+// Every `-` entry reads the one copy of standard input, and messages name
+// that copy `-`.
+void ReadStdinFrom(const StdinSpool& spool, JoinRequest& request) {
+  ShowPathAs(spool.Path(), kStdinName);
+  for (JoinEntry& entry : request.entries)
+    if (entry.sPath == kStdinName) entry.sPath = spool.Path();
 }
 
 } // namespace
@@ -44,6 +62,16 @@ int RunJoinCommand(int argc, char** argv) {
   if ((request->eTarget == JOIN_TO_WAV || request->eTarget == JOIN_TO_ACM) && request->tags.Any())
     ReportWarning("a WAV file carries no tags; the tag options are ignored");
   bool bShowProgress = !request->bQuiet && isatty(STDERR_FILENO);
+  std::optional<StdinSpool> spool;
+  if (ReadsStdin(*request)) {
+    try {
+      spool.emplace();
+    } catch (const std::runtime_error& e) {
+      ReportFailure(e.what());
+      return kExitFailed;
+    }
+    ReadStdinFrom(*spool, *request);
+  }
   // Attached before the inputs are looked at: their track files name them.
   CdImages images;
   for (const std::string& sImage : request->cdImages)

@@ -1,14 +1,20 @@
 #include "JoinSession.h"
 
+#include <string.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "ClockText.h"
 #include "Diagnostics.h"
+#include "EntryLengths.h"
 #include "ExitStatus.h"
 #include "JoinPreflight.h"
+#include "OpenedInput.h"
 #include "SignalIgnored.h"
 #include "UsageError.h"
 #include "VerboseReport.h"
@@ -26,9 +32,8 @@ constexpr int32_t kWaveFormatExtensible = 0xFFFE;
 
 JoinSession::JoinSession(const JoinRequest& request, const InterruptFlag& interrupt,
                          bool bShowProgress)
-    : request_(request), interrupt_(interrupt), joined_(request),
-      progress_(bShowProgress, static_cast<int32_t>(request.entries.size())),
-      events_(loop_, progress_) {}
+    : request_(request), interrupt_(interrupt), joined_(request), line_(bShowProgress, progress_),
+      events_(loop_, progress_, line_) {}
 
 int JoinSession::Run() {
   join_ = CreateAudioJoin();
@@ -48,6 +53,7 @@ int JoinSession::Run() {
   if (joined_.eTarget == JOIN_TO_ACM && !preflight.AcmPairMatches(joined_, FormatOfFirstInput()))
     return kExitFailed;
   Configure();
+  progress_.SetLengths(EntryLengths::Of(joined_.entries, inputs_));
   if (joined_.bVerbose) VerboseReport(*join_, joined_, inputs_).Print();
   return RunJoin();
 }
@@ -74,13 +80,16 @@ int JoinSession::RunJoin() {
   if (joined_.bToStdout) sigpipe.emplace(SIGPIPE);
   // The signal handler only sets a flag; the join sees it at its next yield.
   loop_.SetIdleHook([this] {
-    if (interrupt_.Raised()) join_->Cancel();
+    if (!interrupt_.Raised()) return;
+    progress_.Freeze();
+    join_->Cancel();
   });
   join_->JoinAudioFiles();
   // Returns on Done or Aborted, or once a failed join has nothing left to run.
   loop_.Run();
   loop_.SetIdleHook([] {});
-  progress_.Clear();
+  line_.Clear();
+  if (events_.WasAborted() && !joined_.bQuiet) ReportKeptOutput();
   join_->DeInit();
   return ExitStatus();
 }
@@ -183,6 +192,35 @@ WAV_Properties JoinSession::FormatOfFirstInput() const {
     format.nBitsPerSample = bPcm && first.nBitsPerSample == 8 ? 8 : 16;
   }
   return format;
+}
+
+void JoinSession::ReportKeptOutput() {
+  const int iSignal = interrupt_.Signal();
+  const char* szAbbrev = iSignal > 0 ? sigabbrev_np(iSignal) : nullptr;
+  const std::string sSignal = szAbbrev ? std::string("SIG") + szAbbrev : "a signal";
+  const std::string sOutput = joined_.bToStdout ? "standard output" : joined_.sDestination;
+  ReportFailure("stopped by " + sSignal + "; " + sOutput + " keeps " +
+                ClockText(KeptMilliseconds(), true) + " of audio");
+}
+
+int64_t JoinSession::KeptMilliseconds() {
+  // Read back where the output is a file the component reads: exact to the
+  // millisecond. Opening anything else (a pipe, a device) could block.
+  struct stat st {};
+  if (!joined_.bToStdout && stat(joined_.sDestination.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (joined_.bNoHeader) return RawWavMilliseconds(st.st_size);
+    OpenedInput output(*join_, events_, joined_.sDestination);
+    if (output.IsOpen()) return join_->Info_Duration();
+  }
+  // Else what the progress events said, to the percent of the last entry.
+  return progress_.DoneMs();
+}
+
+int64_t JoinSession::RawWavMilliseconds(int64_t cbFile) const {
+  const WAV_Properties format = FormatOfFirstInput();
+  const int64_t cbPerSecond =
+      int64_t{format.lSampleRate} * format.nChannels * (format.nBitsPerSample / 8);
+  return cbPerSecond > 0 ? cbFile * 1000 / cbPerSecond : 0;
 }
 
 int JoinSession::ExitStatus() const {

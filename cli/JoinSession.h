@@ -7,6 +7,7 @@
 #include "InputSurvey.h"
 #include "InterruptFlag.h"
 #include "JoinEvents.h"
+#include "JoinProgress.h"
 #include "JoinRequest.h"
 #include "ProgressLine.h"
 #include "trackfuse/Component.h"
@@ -36,6 +37,11 @@ private:
   WAV_Properties FormatOfFirstInput() const;
   int RunJoin();
   int ExitStatus() const;
+  // After a stop by a signal: which output keeps how much audio.
+  void ReportKeptOutput();
+  int64_t KeptMilliseconds();
+  // The length of a --no-header output of cbFile bytes.
+  int64_t RawWavMilliseconds(int64_t cbFile) const;
 
   const JoinRequest& request_;
   const InterruptFlag& interrupt_;
@@ -44,7 +50,8 @@ private:
   std::vector<SurveyedInput> inputs_;
   bool bLeftOut_ = false; // --keep-going left an input out
   RunLoop loop_;
-  ProgressLine progress_;
+  JoinProgress progress_;
+  ProgressLine line_;
   JoinEvents events_;
   AudioJoinPtr join_; // declared last: released before the loop and events it was given
 };

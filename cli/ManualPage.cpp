@@ -82,7 +82,8 @@ constexpr ExitStatusRow kExitStatusRows[] = {
                  "terminal, a list that cannot be read or holds a bad time); nothing is "
                  "written."},
     {kExitInterrupted, "The join was interrupted with Ctrl-C (SIGINT): the output is finished "
-                       "with what was joined so far. A second Ctrl-C ends at once."},
+                       "with what was joined so far, and a line on standard error says how "
+                       "long it is. A second Ctrl-C ends at once."},
     {ExitStatusForSignal(SIGTERM), "The same for SIGTERM."},
     {ExitStatusForSignal(SIGHUP), "The same for SIGHUP, e.g. a closed terminal."},
 };
@@ -112,6 +113,10 @@ constexpr const char* kDescription[] = {
     "-o - writes the audio, and nothing else, to standard output (wav unless --to says acm, mp3 "
     "or ogg; not to a terminal). Without mp3 options an MP3 is what lame writes by default: "
     "128 kbit/s CBR at quality 3, with an Info frame.",
+    "An input of - is a WAV, FLAC, MP3 or Ogg Vorbis stream read from standard input, copied "
+    "once into a temporary file that is removed at once; every - entry reads that copy. On a "
+    "terminal, join shows a progress line: the whole join's percent, the time elapsed and "
+    "left, and the speed against real time.",
     "A chained Ogg Vorbis input is joined link by link; a link of another rate or channel "
     "count is converted as a later input is.",
     "info shows each file's sample rate, channels, bits, bitrate, duration and tags. Tags have "
@@ -130,6 +135,8 @@ constexpr const char* kDescription[] = {
     "--to wma writes format --wma-format of codec --wma-codec; without them, the first format "
     "of codec 0 at the first input's sample rate and channel count whose bit rate is nearest "
     "128 kbit/s.",
+    "formats lists the source formats with their extensions and the targets with their limits; "
+    "--json prints them as one JSON document.",
     "cd drives lists the CD drives (this machine's optical drives and the images given with "
     "--image) and the tracks of each disc; cd tracks writes a disc's track files "
     "(Track01.cda, ...) into a folder. join reads track files like audio files; with "
@@ -160,6 +167,8 @@ constexpr const char* kExamples[] = {
     "trackfuse info --json side-a.wav",
     "trackfuse codecs acm --rate 22050 --channels 1 --bits 8",
     "trackfuse codecs wma",
+    "trackfuse formats --json",
+    "cat a.flac | trackfuse join -o out.wav - b.wav",
     "trackfuse join -o joined.wma --wma-codec 0 --wma-format 3 a.mp3 b.wma",
     "trackfuse join -o joined.ape --ape-level high a.flac b.ape",
     "trackfuse cd drives",

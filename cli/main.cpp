@@ -11,6 +11,7 @@
 #include "CodecsCommand.h"
 #include "Diagnostics.h"
 #include "ExitStatus.h"
+#include "FormatsCommand.h"
 #include "InfoCommand.h"
 #include "JoinCommand.h"
 #include "JoinOptions.h"
@@ -31,6 +32,8 @@ constexpr std::array<Subcommand, 5> kSubcommands{{
      InfoOptionSpecs},
     {"codecs", "list the ACM formats and WMA codec formats a join can write", RunCodecsCommand,
      kCodecsSynopsis, CodecsOptionSpecs},
+    {"formats", "list the formats a join reads and the targets it writes, with their limits",
+     RunFormatsCommand, kFormatsSynopsis, FormatsOptionSpecs},
     {"cd", "list CD drives and write the track files of a disc", RunCdCommand, kCdSynopsis,
      CdOptionSpecs},
 }};
