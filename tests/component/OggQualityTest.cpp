@@ -11,7 +11,6 @@
 #include "tests/component/JoinHarness.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Shell.h"
-#include "tests/support/TestFiles.h"
 
 namespace trackfuse::test {
 namespace {
