@@ -27,9 +27,10 @@ constexpr std::array<SourceFormat, 12> kSources{{
      "track files of a disc in a drive or in a CUE/BIN image, 44.1 kHz stereo 16-bit"},
 }};
 
-// The same texts as the README's table of each target's limits.
-constexpr std::array<TargetLimits, 6> kTargets{{
-    {JOIN_TO_WAV, "1 Hz to 1 MHz, within 1024 times of the first input's rate", "1 to 256",
+// The same texts as the README's table of each target's limits; the numbers the
+// join checks are TargetTable's.
+constexpr std::array<TargetDescription, 6> kTargets{{
+    {JOIN_TO_WAV, "1 Hz to 1 MHz", "1 to 256",
      "past 4 GiB the file becomes RF64 (EBU Tech 3306, as ffmpeg -rf64 auto writes it), which "
      "ffmpeg and sox read"},
     {JOIN_TO_ACM, "the format's; the first input within 1024 times of it", "the format's",
@@ -47,7 +48,7 @@ constexpr std::array<TargetLimits, 6> kTargets{{
 
 std::span<const SourceFormat> FormatTable::Sources() { return kSources; }
 
-std::span<const TargetLimits> FormatTable::Targets() { return kTargets; }
+std::span<const TargetDescription> FormatTable::Targets() { return kTargets; }
 
 const char* FormatTable::SourceNote() {
   return "An input is read by the decoder its extension names; one whose extension names none, "

@@ -15,7 +15,7 @@ struct SourceFormat {
   const char* szWhat;
 };
 
-struct TargetLimits {
+struct TargetDescription {
   eJoinTo eTarget; // its name is TargetTable's
   const char* szRate;
   const char* szChannels;
@@ -25,7 +25,7 @@ struct TargetLimits {
 class FormatTable {
 public:
   static std::span<const SourceFormat> Sources();
-  static std::span<const TargetLimits> Targets();
+  static std::span<const TargetDescription> Targets();
   // How an input finds its decoder, for the text and the JSON alike.
   static const char* SourceNote();
 };

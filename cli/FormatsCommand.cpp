@@ -57,7 +57,7 @@ std::string Text() {
   for (const SourceFormat& source : FormatTable::Sources())
     sources.push_back({source.szName, source.szExtensions, source.szWhat});
   std::vector<Row> targets{{"TARGET", "SAMPLE RATE", "CHANNELS", "LENGTH"}};
-  for (const TargetLimits& target : FormatTable::Targets())
+  for (const TargetDescription& target : FormatTable::Targets())
     targets.push_back({TargetTable::NameOf(target.eTarget), target.szRate, target.szChannels,
                        target.szLength ? target.szLength : "-"});
   return std::string("Sources:\n") + Columns(sources) + FormatTable::SourceNote() +
@@ -81,7 +81,7 @@ std::string Json() {
   }
   s += "],\"source_note\":" + JsonText::Quoted(FormatTable::SourceNote()) + ",\"targets\":[";
   szComma = "";
-  for (const TargetLimits& target : FormatTable::Targets()) {
+  for (const TargetDescription& target : FormatTable::Targets()) {
     s += std::string(szComma) +
          "{\"name\":" + JsonText::Quoted(TargetTable::NameOf(target.eTarget)) +
          ",\"samplerate\":" + JsonText::Quoted(target.szRate) +

@@ -50,6 +50,9 @@ bool IsCdTrackFile(const std::string& sPath) {
 
 // The component read the file and found nothing it decodes.
 std::string DecoderProblem(const std::string& sPath) {
+  struct stat st {};
+  if (stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    return "an empty file";
   if (IsCdTrackFile(sPath))
     return "a track of a disc that is in no drive; serve its disc image with --cd-image CUE";
   return "not audio this program reads";

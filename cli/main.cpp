@@ -23,7 +23,7 @@ namespace trackfuse::cli {
 
 namespace {
 
-constexpr std::array<Subcommand, 5> kSubcommands{{
+constexpr std::array<Subcommand, 6> kSubcommands{{
     {"join", "join audio files into one", RunJoinCommand, JoinOptions::kSynopsis,
      JoinOptions::Specs},
     {"convert", "convert or cut one file; the options are join's", RunJoinCommand,

@@ -73,10 +73,15 @@ TEST_F(StdinInput, EveryDashEntryReadsTheSameCopy) {
 TEST_F(StdinInput, AnEmptyOrUnreadableStdinFailsAndIsNamedDash) {
   const std::string empty = dir.File("empty");
   WriteFileBytes(empty, {});
-  // An empty stream is an input that does not open: the others are joined.
+  // An empty stream is an input that does not open: nothing is written, or
+  // with --keep-going the others are joined.
   CliResult r = JoinFromStdin("-o " + QuoteAll({out, a, "-"}), empty);
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.stderrText, "trackfuse: error 1: Can't open source file: -\n");
+  EXPECT_EQ(r.stderrText, "trackfuse: error 1: Can't open source file: - (an empty file)\n");
+  EXPECT_FALSE(PathExists(out));
+  r = JoinFromStdin("--keep-going -o " + QuoteAll({out, a, "-"}), empty);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.stderrText, "trackfuse: error 1: Can't open source file: - (an empty file)\n");
   EXPECT_EQ(WavDataChunk(out), WavDataChunk(a));
 
   std::filesystem::remove(out);
