@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -120,6 +121,13 @@ int WriteTracks(const CdRequest& request) {
     const std::optional<char> attached = images.Attach(request.images.front());
     if (!attached) return kExitFailed;
     cLetter = *attached;
+  }
+  // As `mkdir`: the folder itself, not its parents, so a typo is not a tree.
+  std::error_code error;
+  std::filesystem::create_directory(request.sFolder, error);
+  if (error) {
+    ReportFailure("cannot make the folder " + request.sFolder + ": " + error.message());
+    return kExitFailed;
   }
   std::vector<std::string> written;
   const DriveResult result = Drives::WriteTrackFiles(cLetter, request.sFolder, &written);

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "Diagnostics.h"
+#include "trackfuse/JoinErrors.h"
+
 namespace trackfuse::cli {
 
 FileInfoReader::FileInfoReader() : join_(CreateAudioJoin()) {
@@ -14,7 +17,11 @@ FileInfoReader::FileInfoReader() : join_(CreateAudioJoin()) {
 }
 
 std::optional<FileInfo> FileInfoReader::Read(const std::string& sPath) {
-  if (join_->OpenFile(sPath) != 0) return std::nullopt;
+  const int32_t nErrorsBefore = events_.ErrorCount();
+  if (join_->OpenFile(sPath) != 0) {
+    ReportNotOpened(sPath, nErrorsBefore);
+    return std::nullopt;
+  }
   FileInfo info;
   info.sPath = sPath;
   info.lSampleRate = join_->Info_Samplerate();
@@ -28,6 +35,16 @@ std::optional<FileInfo> FileInfoReader::Read(const std::string& sPath) {
   info.tags = join_->Info_Tags();
   join_->CloseFile();
   return info;
+}
+
+void FileInfoReader::ReportNotOpened(const std::string& sPath, int32_t nErrorsBefore) {
+  ErrorDetail detail{sPath, "not a file this program can read"};
+  // The detail is the last Error event's: this file's only if it raised one.
+  if (events_.ErrorCount() > nErrorsBefore) {
+    const ErrorDetail raised = join_->LastErrorDetail();
+    if (!raised.sReason.empty()) detail.sReason = raised.sReason;
+  }
+  ReportComponentError(kErrCantOpenSource.lNumber, kErrCantOpenSource.sText, detail);
 }
 
 } // namespace trackfuse::cli

@@ -18,11 +18,15 @@ public:
   // std::runtime_error when it cannot be set up.
   FileInfoReader();
 
-  // Nothing when the file does not open (the component's own Error events
-  // have been printed). Throws ComponentError when a property can't be read.
+  // Nothing when the file does not open: the component's own Error events
+  // and a line for the file have been printed, as a join prints them.
+  // Throws ComponentError when a property can't be read.
   std::optional<FileInfo> Read(const std::string& sPath);
 
 private:
+  // "Can't open source file", with the reason the component gave, if any.
+  void ReportNotOpened(const std::string& sPath, int32_t nErrorsBefore);
+
   RunLoop loop_;
   ReportingEvents events_;
   AudioJoinPtr join_; // declared last: released before the loop and events it was given

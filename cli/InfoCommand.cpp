@@ -52,17 +52,14 @@ InfoRequest ParseArguments(int argc, char** argv) {
 bool ShowFile(FileInfoReader& reader, const std::string& sPath, bool bJson, bool bFirst) {
   try {
     std::optional<FileInfo> info = reader.Read(sPath);
-    if (!info) {
-      ReportFailure("'" + sPath + "': not a file this program can read");
-      return false;
-    }
+    if (!info) return false;
     if (!bJson && !bFirst) std::fputc('\n', stdout);
     const std::string sOut = bJson ? InfoFormatter::Json(*info) : InfoFormatter::Text(*info);
     std::fputs(sOut.c_str(), stdout);
     std::fflush(stdout); // keep the order of output and error lines
     return true;
   } catch (const ComponentError& e) {
-    ReportComponentError(e.Number(), e.what());
+    ReportComponentError(e.Number(), e.what(), {sPath, ""});
     return false;
   }
 }

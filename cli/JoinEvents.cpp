@@ -5,7 +5,8 @@
 namespace trackfuse::cli {
 
 void JoinEvents::Progress(int32_t lTrack, int32_t lPercent) {
-  progress_.Show(lTrack, lPercent);
+  progress_.Update(lTrack, lPercent);
+  line_.Show();
   if (lPercent == 100) WarnIfEndedEarly(lTrack);
 }
 
@@ -16,20 +17,20 @@ void JoinEvents::WarnIfEndedEarly(int32_t lTrack) {
   if (!warnedTracks_.insert(lTrack).second) return;
   int32_t lFrom = 0, lLen = 0;
   const std::string sPath = Join()->AudioFilesItem(lTrack, lFrom, lLen);
-  progress_.Clear();
+  line_.Clear();
   ReportWarning(sPath + " ends at " + Join()->SecondsAsTimeString(msEnded / 1000) +
                 ", its header says " + Join()->SecondsAsTimeString(msClaimed / 1000));
 }
 
 void JoinEvents::Done() {
   bDone_ = true;
-  progress_.Clear();
+  line_.Clear();
   loop_.Quit();
 }
 
 void JoinEvents::Aborted() {
   bAborted_ = true;
-  progress_.Clear();
+  line_.Clear();
   loop_.Quit();
 }
 

@@ -1,22 +1,27 @@
 #include "JoinOptions.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <vector>
 
+#include "InputList.h"
 #include "NamedChoice.h"
 #include "NumberArgument.h"
 #include "OptionParser.h"
 #include "TargetTable.h"
+#include "TimeArgument.h"
 #include "UsageError.h"
 
 namespace trackfuse::cli {
 
 namespace {
 
-constexpr int32_t kMaxSeconds = std::numeric_limits<int32_t>::max();
+// The widest channel count any target takes; each target's own is checked
+// once the target is known.
+constexpr int32_t kMaxChannelsOfAnyTarget = 256;
 
 // The APE compression levels by name, as the component numbers them.
 constexpr std::array<std::pair<const char*, int32_t>, 5> kApeLevels{{
@@ -31,10 +36,11 @@ constexpr std::array<std::pair<const char*, int32_t>, 5> kApeLevels{{
 struct ParseState {
   JoinRequest request;
   std::optional<eJoinTo> eNamedTarget;
-  std::optional<int32_t> lNextFromSecs, lNextLenSecs;
+  std::optional<int32_t> msNextFrom, msNextLen;
   // The first option given that only one target takes, per target.
   std::vector<std::pair<eJoinTo, std::string>> targetOnlyOptions;
-  std::string sAcmOption; // first option that names an ACM format
+  std::string sAcmOption;    // first option that names an ACM format
+  std::string sFormatOption; // first of --rate and --channels
   bool bHelp = false;
 };
 
@@ -62,27 +68,45 @@ void NoteAcm(ParseState& state, const char* szOption) {
   if (state.sAcmOption.empty()) state.sAcmOption = szOption;
 }
 
+void NoteJoinFormat(ParseState& state, const char* szOption) {
+  if (state.sFormatOption.empty()) state.sFormatOption = szOption;
+}
+
+void AddList(ParseState& state, const std::string& sListPath);
+
 // Later targets add their settings here, one row each.
 const std::vector<JoinOption>& Table() {
   static const std::vector<JoinOption> table{
-      {{"output", 'o', "OUT", "write the joined file to OUT (required)"},
-       [](ParseState& s, const std::string& v) { s.request.sDestination = v; }},
+      {{"output", 'o', "OUT",
+        "write the joined file to OUT (required); - writes it to standard output (wav, acm, "
+        "mp3 or ogg, not to a terminal)"},
+       [](ParseState& s, const std::string& v) {
+         s.request.bToStdout = v == "-";
+         s.request.sDestination = s.request.bToStdout ? kStdoutDestination : v;
+       }},
       {{"to", 0, "TARGET",
-        "target format: wav|acm|mp3|wma|ogg|ape (default: from OUT's extension)"},
+        "target format: wav|acm|mp3|wma|ogg|ape (default: from OUT's extension; wav for -o -)"},
        [](ParseState& s, const std::string& v) {
          s.eNamedTarget = TargetTable::FromName(v);
          if (!s.eNamedTarget)
            throw UsageError("unknown target '" + v + "' (" + TargetTable::Names() + ")");
        }},
-      {{"start", 0, "S", "start the next input S whole seconds in"},
+      {{"start", 0, "TIME",
+        "start the next input TIME in: S, S.frac, M:S[.frac] or H:M:S[.frac], to the "
+        "millisecond (more than 3 decimals are refused)"},
        [](ParseState& s, const std::string& v) {
-         s.lNextFromSecs = ParseNumberArgument("--start", v, 0, kMaxSeconds);
+         s.msNextFrom = ParseTimeArgument("--start", v, 0);
        }},
-      {{"length", 0, "S", "take only S whole seconds of the next input (without it: to its end)"},
+      {{"length", 0, "TIME",
+        "take only TIME of the next input, above 0 (without it, or past its end: to its end)"},
        [](ParseState& s, const std::string& v) {
          // No length is no window at all: 0 would say "nothing" and mean "all".
-         s.lNextLenSecs = ParseNumberArgument("--length", v, 1, kMaxSeconds);
+         s.msNextLen = ParseTimeArgument("--length", v, 1);
        }},
+      {{"list", 0, "FILE",
+        "add the inputs FILE lists (as @FILE does): one a line, each with an optional START "
+        "[LENGTH]; blank lines and # comments skipped; relative paths from FILE's folder"},
+       [](ParseState& s, const std::string& v) { AddList(s, v); }},
       {{"title", 0, "T", "title tag"},
        [](ParseState& s, const std::string& v) { s.request.tags.sTitle = v; }},
       {{"artist", 0, "A", "artist tag"},
@@ -97,15 +121,20 @@ const std::vector<JoinOption>& Table() {
        [](ParseState& s, const std::string& v) { s.request.tags.sComment = v; }},
       {{"track", 0, "N", "track number tag"},
        [](ParseState& s, const std::string& v) { s.request.tags.sTrack = v; }},
-      {{"rate", 0, "HZ", "wav: sample rate (default: the first input's)"},
+      {{"rate", 0, "HZ",
+        "sample rate of the join, within the target's limits and 1024 times of every input's "
+        "rate; not acm (default: the first input's)"},
        [](ParseState& s, const std::string& v) {
-         NoteWavOnly(s, "--rate");
+         NoteJoinFormat(s, "--rate");
          s.request.lSampleRate = ParseNumberArgument("--rate", v, 1, kMaxWavSampleRate);
        }},
-      {{"channels", 0, "N", "wav: channel count (default: the first input's)"},
+      {{"channels", 0, "N",
+        "channel count of the join, within the target's limits; not acm (default: the first "
+        "input's)"},
        [](ParseState& s, const std::string& v) {
-         NoteWavOnly(s, "--channels");
-         s.request.nChannels = static_cast<int16_t>(ParseNumberArgument("--channels", v, 1, 16));
+         NoteJoinFormat(s, "--channels");
+         s.request.nChannels =
+             static_cast<int16_t>(ParseNumberArgument("--channels", v, 1, kMaxChannelsOfAnyTarget));
        }},
       {{"bits", 0, "8|16", "wav: bits per sample (default: 8 for 8-bit PCM inputs, else 16)"},
        [](ParseState& s, const std::string& v) {
@@ -132,35 +161,38 @@ const std::vector<JoinOption>& Table() {
          NoteAcm(s, "--acm-format");
          s.request.sAcmFormat = v;
        }},
-      {{"bitrate", 0, "KBPS", "mp3: constant bit rate (with no other VBR option), kbit/s"},
+      {{"bitrate", 0, "KBPS",
+        "mp3: constant bit rate, kbit/s (default: 128 kbit/s CBR, as lame's, with an Info "
+        "frame; ignored with a VBR option)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_MP3, "--bitrate");
          s.request.mp3.lBitrate = ParseNumberArgument("--bitrate", v, kMinKbps, kMaxKbps);
        }},
-      {{"quality", 0, "Q", "mp3: encoder quality, 0 (best, slowest) to 9 (default 5)"},
+      {{"quality", 0, "Q", "mp3: encoder quality, 0 (best, slowest) to 9 (default 3, as lame's)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_MP3, "--quality");
          s.request.mp3.lQuality = ParseNumberArgument("--quality", v, 0, 9);
        }},
       {{"vbr", 0, "MODE",
-        "mp3: bit-rate mode: off, mt, rh (default; off with --bitrate alone), abr or mtrh"},
+        "mp3: bit-rate mode: off (default), mt, rh (the default with a VBR option), abr or "
+        "mtrh"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_MP3, "--vbr");
          s.request.mp3.eVbr = Mp3Choices::VbrModeFromName(v);
        }},
       {{"vbr-quality", 0, "Q",
-        "mp3: VBR quality, 0 (best) to 9 (default 5); lifts the 64..128 kbit/s limits "
-        "unless --vbr-min or --vbr-max are given"},
+        "mp3: VBR quality, 0 (best) to 9 (default 5); implies VBR and lifts the 64..128 kbit/s "
+        "limits unless --vbr-min or --vbr-max are given"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-quality");
          s.request.mp3.lVbrQuality = ParseNumberArgument("--vbr-quality", v, 0, 9);
        }},
-      {{"vbr-min", 0, "KBPS", "mp3: lowest VBR bit rate (default 64)"},
+      {{"vbr-min", 0, "KBPS", "mp3: lowest VBR bit rate; implies VBR (default 64)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-min");
          s.request.mp3.lVbrMin = ParseNumberArgument("--vbr-min", v, kMinKbps, kMaxKbps);
        }},
-      {{"vbr-max", 0, "KBPS", "mp3: highest VBR bit rate (default 128)"},
+      {{"vbr-max", 0, "KBPS", "mp3: highest VBR bit rate; implies VBR (default 128)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-max");
          s.request.mp3.lVbrMax = ParseNumberArgument("--vbr-max", v, kMinKbps, kMaxKbps);
@@ -206,15 +238,17 @@ const std::vector<JoinOption>& Table() {
          NoteTargetOnly(s, JOIN_TO_MP3, "--no-vbr-tag");
          s.request.mp3.bNoVbrTag = true;
        }},
-      {{"vbr-hard-min", 0, nullptr, "mp3: hold to --vbr-min even in silence"},
+      {{"vbr-hard-min", 0, nullptr, "mp3: hold to --vbr-min even in silence; implies VBR"},
        [](ParseState& s, const std::string&) {
          NoteTargetOnly(s, JOIN_TO_MP3, "--vbr-hard-min");
          s.request.mp3.bVbrHardMin = true;
        }},
-      {{"ogg-quality", 0, "Q", "ogg: quality 0 to 10, as oggenc's -q (default 4)"},
+      {{"ogg-quality", 0, "Q",
+        "ogg: quality 0 to 10 with fractions (6.5), as oggenc's -q (default 4)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_OGG, "--ogg-quality");
-         s.request.lOggQuality = ParseNumberArgument("--ogg-quality", v, 0, 10);
+         s.request.fOggQuality =
+             static_cast<float>(ParseDecimalArgument("--ogg-quality", v, 0, 10));
        }},
       {{"ogg-bitrate", 0, "KBPS", "ogg: nominal bit rate instead of a quality, kbit/s"},
        [](ParseState& s, const std::string& v) {
@@ -227,8 +261,8 @@ const std::vector<JoinOption>& Table() {
          s.request.lWmaCodec = ParseNumberArgument("--wma-codec", v, 0, kMaxIndex);
        }},
       {{"wma-format", 0, "N",
-        "wma: format N of that codec (default: the first at the first input's rate and "
-        "channels, nearest 128 kbit/s)"},
+        "wma: format N of that codec (default: the first at the join's rate and channels, "
+        "nearest 128 kbit/s)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_WMA, "--wma-format");
          s.request.lWmaFormat = ParseNumberArgument("--wma-format", v, 0, kMaxIndex);
@@ -243,6 +277,15 @@ const std::vector<JoinOption>& Table() {
         "a CUE/BIN disc image served as a drive during the join, so that its track files "
         "(see 'trackfuse cd tracks') can be inputs; repeatable"},
        [](ParseState& s, const std::string& v) { s.request.cdImages.push_back(v); }},
+      {{"keep-going", 0, nullptr,
+        "join the inputs that open and report the others (exit 1), instead of writing nothing"},
+       [](ParseState& s, const std::string&) { s.request.bKeepGoing = true; }},
+      {{"no-clobber", 'n', nullptr, "do not replace an existing OUT (exit 1, nothing written)"},
+       [](ParseState& s, const std::string&) { s.request.bNoClobber = true; }},
+      {{"verbose", 'v', nullptr,
+        "tell on stderr what was chosen: the target and its settings, the join's format, each "
+        "input's format and length"},
+       [](ParseState& s, const std::string&) { s.request.bVerbose = true; }},
       {{"quiet", 'q', nullptr, "no progress line"},
        [](ParseState& s, const std::string&) { s.request.bQuiet = true; }},
       {{"help", 'h', nullptr, "show this help and exit"},
@@ -255,16 +298,44 @@ OptionParser MakeParser() { return OptionParser(JoinOptions::Specs()); }
 
 void AddInput(ParseState& state, const std::string& sPath) {
   JoinEntry entry{sPath};
-  if (state.lNextFromSecs) entry.lFromSecs = *state.lNextFromSecs;
-  if (state.lNextLenSecs) entry.lLenSecs = *state.lNextLenSecs;
-  state.lNextFromSecs.reset();
-  state.lNextLenSecs.reset();
+  if (state.msNextFrom) entry.msFrom = *state.msNextFrom;
+  if (state.msNextLen) entry.msLen = *state.msNextLen;
+  state.msNextFrom.reset();
+  state.msNextLen.reset();
   state.request.entries.push_back(std::move(entry));
+}
+
+void AddList(ParseState& state, const std::string& sListPath) {
+  // A list's lines carry their own times.
+  if (state.msNextFrom || state.msNextLen)
+    throw UsageError("--start and --length apply to an input, not to the list " + sListPath);
+  for (JoinEntry& entry : InputList::Read(sListPath))
+    state.request.entries.push_back(std::move(entry));
+}
+
+void AddOperand(ParseState& state, const std::string& sOperand) {
+  if (sOperand.size() > 1 && sOperand.front() == '@')
+    AddList(state, sOperand.substr(1));
+  else
+    AddInput(state, sOperand);
+}
+
+// A pipe cannot be sought back into: the targets that rewrite their headers
+// at the end cannot write to one.
+void CheckStdoutTarget(const JoinRequest& request) {
+  if (request.eTarget == JOIN_TO_APE)
+    throw UsageError("-o - cannot write ape: its headers and seek table are rewritten once the "
+                     "join ends, which a pipe cannot take (use wav, acm, mp3 or ogg)");
+  if (request.eTarget == JOIN_TO_WMA)
+    throw UsageError("-o - cannot write wma: its ASF header is rewritten once the join ends, "
+                     "which a pipe cannot take (use wav, acm, mp3 or ogg)");
+  if (isatty(STDOUT_FILENO))
+    throw UsageError("-o - will not write audio to a terminal; redirect or pipe it");
 }
 
 void Check(ParseState& state) {
   JoinRequest& request = state.request;
-  if (state.lNextFromSecs || state.lNextLenSecs)
+  if (state.msNextFrom || state.msNextLen)
     throw UsageError("--start and --length apply to the input that follows them; none follows");
   if (request.sDestination.empty()) throw UsageError("missing -o OUT");
   if (request.entries.empty()) throw UsageError("no input files");
@@ -275,7 +346,8 @@ void Check(ParseState& state) {
       throw UsageError(state.sAcmOption + " applies to the acm target only");
     eTarget = JOIN_TO_ACM;
   }
-  if (!eTarget) eTarget = TargetTable::FromPath(request.sDestination);
+  if (!eTarget)
+    eTarget = request.bToStdout ? JOIN_TO_WAV : TargetTable::FromPath(request.sDestination);
   if (!eTarget)
     throw UsageError("can't tell the target from '" + request.sDestination + "'; use --to " +
                      TargetTable::Names());
@@ -284,7 +356,11 @@ void Check(ParseState& state) {
     if (request.eTarget != eOptionTarget)
       throw UsageError(sOption + " applies to the " + TargetTable::NameOf(eOptionTarget) +
                        " target only");
-  if (request.lOggQuality && request.lOggBitrate)
+  if (request.eTarget == JOIN_TO_ACM && !state.sFormatOption.empty())
+    throw UsageError(state.sFormatOption +
+                     " does not apply to the acm target: its format decides the rate and channels");
+  if (request.bToStdout) CheckStdoutTarget(request);
+  if (request.fOggQuality && request.lOggBitrate)
     throw UsageError("--ogg-quality and --ogg-bitrate exclude each other");
   // Against the default of the one not given, too.
   const MP3_Properties mp3 = request.mp3.Properties();
@@ -300,12 +376,12 @@ std::optional<JoinRequest> JoinOptions::Parse(int argc, char** argv) {
   ParseState state;
   for (const ParsedArg& arg : MakeParser().Parse(argc, argv)) {
     if (arg.option == ParsedArg::kOperand)
-      AddInput(state, arg.value);
+      AddOperand(state, arg.value);
     else
       Table()[static_cast<size_t>(arg.option)].pfnApply(state, arg.value);
   }
   if (state.bHelp) {
-    std::fputs(Help().c_str(), stdout);
+    std::fputs(Help(argv[0]).c_str(), stdout);
     return std::nullopt;
   }
   Check(state);
@@ -319,16 +395,23 @@ std::vector<OptionSpec> JoinOptions::Specs() {
   return specs;
 }
 
-std::string JoinOptions::Help() {
-  return std::string("Usage: trackfuse join ") + kSynopsis +
-         "\nJoin the inputs, in order, into one file.\n"
+std::string JoinOptions::Help(const std::string& sCommand) {
+  const bool bConvert = sCommand == "convert";
+  return "Usage: trackfuse " + sCommand + " " + (bConvert ? kConvertSynopsis : kSynopsis) +
+         (bConvert
+              ? "\nConvert or cut one file; the options are join's.\n"
+              : "\nJoin the inputs, in order, into one file; one input is converted or cut.\n") +
          "--start and --length apply to the input that follows them only; both are\n"
-         "exact to the frame, and the start must lie inside that input.\n\n"
+         "exact to the frame, and the start must lie inside that input. @FILE adds the\n"
+         "inputs FILE lists, as --list FILE does. Every input must open, or nothing is\n"
+         "written (see --keep-going). --rate and --channels set the join's format for\n"
+         "every target but acm; without them the first input decides.\n\n"
          "Options:\n" +
          MakeParser().Help() +
-         "\nExit status: 0 joined, 1 an error was reported (the output holds the inputs\n"
-         "that could be read), 2 bad command line, 130, 143 or 129 stopped by SIGINT,\n"
-         "SIGTERM or SIGHUP (the output is finished with what was joined so far).\n";
+         "\nExit status: 0 joined, 1 an error was reported (an input that does not open,\n"
+         "an OUT kept by --no-clobber, a fault of the output), 2 bad command line or\n"
+         "options no target can honour, 130, 143 or 129 stopped by SIGINT, SIGTERM or\n"
+         "SIGHUP (the output is finished with what was joined so far).\n";
 }
 
 } // namespace trackfuse::cli

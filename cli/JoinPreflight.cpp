@@ -5,19 +5,37 @@
 
 #include "AcmCatalogueQuery.h"
 #include "Diagnostics.h"
-#include "OpenedInput.h"
+#include "TargetTable.h"
+#include "TimeArgument.h"
 #include "UsageError.h"
 #include "trackfuse/Destination.h"
+#include "trackfuse/JoinErrors.h"
 
 namespace trackfuse::cli {
 
 namespace {
 
+std::string Seconds(int32_t ms) {
+  char sz[32];
+  std::snprintf(sz, sizeof sz, "%.3f s", ms / 1000.0);
+  return sz;
+}
+
 std::string StartPastTheEnd(const JoinEntry& entry, int32_t msDuration) {
-  char szDuration[32];
-  std::snprintf(szDuration, sizeof szDuration, "%.3f", msDuration / 1000.0);
-  return "--start " + std::to_string(entry.lFromSecs) + " is at or past the end of '" +
-         entry.sPath + "', which lasts " + szDuration + " s";
+  return "--start " + FormatTimeMs(entry.msFrom) + " is at or past the end of '" + entry.sPath +
+         "', which lasts " + Seconds(msDuration);
+}
+
+std::string InputNamed(size_t iInput) {
+  return iInput == 0 ? "the first input" : "input " + std::to_string(iInput + 1);
+}
+
+std::string RateLimits(const TargetLimits& limits) {
+  return std::to_string(limits.lMinRate) + ".." + std::to_string(limits.lMaxRate) + " Hz";
+}
+
+std::string ChannelLimits(const TargetLimits& limits) {
+  return limits.nMaxChannels == 2 ? "1 or 2" : "1.." + std::to_string(limits.nMaxChannels);
 }
 
 std::string NoAcmMatch(const JoinRequest& request, const AcmListFilter& filter,
@@ -31,29 +49,55 @@ std::string NoAcmMatch(const JoinRequest& request, const AcmListFilter& filter,
 
 } // namespace
 
-void JoinPreflight::CheckStarts(const JoinRequest& request) {
-  for (const JoinEntry& entry : request.entries) {
-    if (entry.lFromSecs <= 0) continue;
-    OpenedInput input(join_, events_, entry.sPath);
-    if (!input.IsOpen()) continue;
-    const int32_t msDuration = join_.Info_Duration();
-    if (entry.lFromSecs >= msDuration / 1000.0)
-      throw UsageError(StartPastTheEnd(entry, msDuration));
+bool JoinPreflight::ReportInputsThatDoNotOpen(const std::vector<SurveyedInput>& inputs) {
+  bool bAllOpen = true;
+  for (const SurveyedInput& input : inputs) {
+    if (input.bOpen) continue;
+    bAllOpen = false;
+    ReportComponentError(kErrCantOpenSource.lNumber, kErrCantOpenSource.sText,
+                         {input.sPath, input.sProblem});
+  }
+  return bAllOpen;
+}
+
+void JoinPreflight::CheckWindows(const JoinRequest& request,
+                                 const std::vector<SurveyedInput>& inputs) {
+  for (size_t i = 0; i < request.entries.size(); ++i) {
+    const JoinEntry& entry = request.entries[i];
+    const SurveyedInput& input = inputs[i];
+    if (!input.bOpen) continue;
+    if (entry.msFrom > 0 && entry.msFrom >= input.msDuration)
+      throw UsageError(StartPastTheEnd(entry, input.msDuration));
+    if (entry.msLen > 0 && int64_t{entry.msFrom} + entry.msLen > input.msDuration)
+      ReportWarning("--length " + FormatTimeMs(entry.msLen) + " from " +
+                    FormatTimeMs(entry.msFrom) + " runs past the end of '" + entry.sPath +
+                    "', which lasts " + Seconds(input.msDuration) + "; it is joined to its end");
   }
 }
 
-void JoinPreflight::CheckRate(const JoinRequest& request) {
-  if (request.eTarget != JOIN_TO_WAV || !request.lSampleRate) return;
-  OpenedInput input(join_, events_, request.entries.front().sPath);
-  if (!input.IsOpen()) return;
-  const int64_t lInputRate = join_.Info_Samplerate();
-  if (lInputRate <= 0) return;
-  const int64_t lLowest = (lInputRate + kMaxResampleRatio - 1) / kMaxResampleRatio;
-  const int64_t lHighest = std::min<int64_t>(lInputRate * kMaxResampleRatio, kMaxWavSampleRate);
-  if (request.lSampleRate >= lLowest && request.lSampleRate <= lHighest) return;
-  throw UsageError("--rate " + std::to_string(request.lSampleRate) + " is out of reach of the " +
-                   "first input's " + std::to_string(lInputRate) + " Hz (" +
-                   std::to_string(lLowest) + ".." + std::to_string(lHighest) + ")");
+void JoinPreflight::CheckFormat(const JoinRequest& request,
+                                const std::vector<SurveyedInput>& inputs) {
+  const TargetLimits limits = TargetTable::LimitsOf(request.eTarget);
+  const std::string sTarget = TargetTable::NameOf(request.eTarget);
+  if (request.nChannels && request.nChannels > limits.nMaxChannels)
+    throw UsageError("--channels " + std::to_string(request.nChannels) + " is more than " +
+                     sTarget + " takes (" + ChannelLimits(limits) + ")");
+  if (!request.lSampleRate) return;
+  if (request.lSampleRate < limits.lMinRate || request.lSampleRate > limits.lMaxRate)
+    throw UsageError("--rate " + std::to_string(request.lSampleRate) + " is outside what " +
+                     sTarget + " takes (" + RateLimits(limits) + ")");
+  // Every input is converted to the join's rate, not only the first.
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const int64_t lInputRate = inputs[i].lSampleRate;
+    if (!inputs[i].bOpen || lInputRate <= 0) continue;
+    const int64_t lLowest = (lInputRate + kMaxResampleRatio - 1) / kMaxResampleRatio;
+    const int64_t lHighest = std::min<int64_t>(lInputRate * kMaxResampleRatio, kMaxWavSampleRate);
+    if (request.lSampleRate >= lLowest && request.lSampleRate <= lHighest) continue;
+    throw UsageError("--rate " + std::to_string(request.lSampleRate) + " is out of reach of " +
+                     InputNamed(i) + "'s " + std::to_string(lInputRate) + " Hz (" +
+                     std::to_string(lLowest) + ".." + std::to_string(lHighest) +
+                     "): " + inputs[i].sPath);
+  }
 }
 
 void JoinPreflight::CheckDestination(const JoinRequest& request) {

@@ -20,10 +20,13 @@ inline constexpr int32_t kDefaultApeLevel = 1;
 
 struct JoinEntry {
   std::string sPath;
-  // 0: from the beginning, to the end.
-  int32_t lFromSecs = 0;
-  int32_t lLenSecs = 0;
+  // Milliseconds; 0: from the beginning, to the end.
+  int32_t msFrom = 0;
+  int32_t msLen = 0;
 };
+
+// The destination that stands for standard output.
+inline constexpr const char* kStdoutDestination = "/dev/stdout";
 
 struct JoinTags {
   std::string sTitle, sArtist, sAlbum, sYear, sGenre, sComment, sTrack;
@@ -36,11 +39,14 @@ struct JoinTags {
 struct JoinRequest {
   std::vector<JoinEntry> entries;
   std::string sDestination;
+  // -o -: the audio goes to standard output, sDestination is kStdoutDestination.
+  bool bToStdout = false;
   eJoinTo eTarget = JOIN_TO_WAV;
   JoinTags tags;
-  // WAV target; 0 means "as the first input".
+  // The join's format for every target but acm; 0 means "as the first input".
   int32_t lSampleRate = 0;
   int16_t nChannels = 0;
+  // WAV target; 0 means "as the first input".
   int16_t nBitsPerSample = 0;
   bool bNoHeader = false;
   // ACM target: texts the tag's and the format's names contain; empty
@@ -49,9 +55,9 @@ struct JoinRequest {
   std::string sAcmFormat;
   // MP3 target.
   Mp3Choices mp3;
-  // Ogg Vorbis target: a quality 0..10 or a nominal bit rate in kbit/s;
-  // neither means the encoder's default (quality 4).
-  std::optional<int32_t> lOggQuality;
+  // Ogg Vorbis target: a quality 0..10 (fractions too) or a nominal bit rate
+  // in kbit/s; neither means the encoder's default (quality 4).
+  std::optional<float> fOggQuality;
   std::optional<int32_t> lOggBitrate;
   // WMA target: indices into `trackfuse codecs wma`; a format left out is
   // chosen for the first input.
@@ -63,6 +69,11 @@ struct JoinRequest {
   // their discs join like files.
   std::vector<std::string> cdImages;
   bool bQuiet = false;
+  // Inputs that do not open are reported and left out instead of stopping
+  // the join before it starts.
+  bool bKeepGoing = false;
+  bool bNoClobber = false;
+  bool bVerbose = false;
 
   std::string AcmTag() const { return sAcmTag.empty() ? kDefaultAcmTag : sAcmTag; }
   std::string AcmFormat() const { return sAcmFormat.empty() ? kDefaultAcmFormat : sAcmFormat; }

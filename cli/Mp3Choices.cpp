@@ -36,19 +36,16 @@ MPEGMode Mp3Choices::ModeFromName(const std::string& sName) {
   return ChoiceFromName(kModes, "--mode", sName);
 }
 
-bool Mp3Choices::Any() const {
-  return lBitrate || lQuality || lVbrQuality || lVbrMin || lVbrMax || lAbrBitrate || lOutRate ||
-         eVbr || eMode || bCopyright || bOriginal || bErrorProtection || bStrictIso || bNoVbrTag ||
-         bVbrHardMin;
-}
-
 MP3_Properties Mp3Choices::Properties() const {
   MP3_Properties p = kMP3Defaults;
+  // As `lame in.wav out.mp3`: 128 kbit/s CBR at -q 3, unless a VBR option asks for VBR.
+  p.Quality = kDefaultQuality;
+  const bool bVbrAsked = lVbrQuality || lVbrMin || lVbrMax || bVbrHardMin;
   if (eVbr)
     p.VBR = *eVbr;
   else if (lAbrBitrate)
     p.VBR = ABR_VBR;
-  else if (lBitrate && !lVbrQuality)
+  else if (!bVbrAsked)
     p.VBR = OFF_VBR;
   if (lVbrQuality && !lVbrMin && !lVbrMax) {
     // 0 leaves the limits to the encoder library: all of its bit rates.

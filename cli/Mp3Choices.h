@@ -17,11 +17,14 @@ struct Mp3Choices {
   bool bCopyright = false, bOriginal = false, bErrorProtection = false, bStrictIso = false,
        bNoVbrTag = false, bVbrHardMin = false;
 
-  // False: leave the encoder's defaults alone.
-  bool Any() const;
-  // The encoder's defaults with the choices applied, as lame's options read:
-  // a bit rate alone means constant bit rate, an ABR rate alone means ABR,
-  // and a VBR quality lifts the default bit-rate limits.
+  // lame's own quality, -q 3, for the command line's MP3s.
+  static constexpr int32_t kDefaultQuality = 3;
+
+  // lame's defaults (128 kbit/s CBR, quality 3, an Info frame) with the
+  // choices applied, as lame's options read: a VBR option (--vbr-quality,
+  // --vbr-min, --vbr-max, --vbr-hard-min) means VBR, rh unless --vbr names
+  // another mode, an ABR rate alone means ABR, and a VBR quality lifts the
+  // default bit-rate limits.
   MP3_Properties Properties() const;
 
   // Throw UsageError for a name not in the list.

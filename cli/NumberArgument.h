@@ -12,3 +12,12 @@ int32_t ParseNumberArgument(const std::string& sOption, const std::string& sText
                             int32_t lMax);
 
 } // namespace trackfuse::cli
+
+namespace trackfuse::cli {
+
+// A plain decimal (digits with an optional fraction, as "6.5") in
+// [dMin, dMax]; throws UsageError naming sOption otherwise.
+double ParseDecimalArgument(const std::string& sOption, const std::string& sText, double dMin,
+                            double dMax);
+
+} // namespace trackfuse::cli

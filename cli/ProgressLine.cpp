@@ -1,38 +1,56 @@
 #include "ProgressLine.h"
 
-#include <algorithm>
 #include <cstdio>
+
+#include "ClockText.h"
 
 namespace trackfuse::cli {
 
 namespace {
 
-std::string FormatElapsed(std::chrono::steady_clock::duration elapsed) {
-  long nSeconds =
-      static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
-  char sz[32];
-  std::snprintf(sz, sizeof sz, "%ld:%02ld:%02ld", nSeconds / 3600, nSeconds / 60 % 60,
-                nSeconds % 60);
+constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+std::string LineFor(const JoinProgress& progress, std::chrono::milliseconds elapsed) {
+  const int64_t msElapsed = elapsed.count();
+  const int64_t msDone = progress.DoneMs();
+  std::string sLeft = "-:--:--", sSpeed = "-.-";
+  if (msDone > 0) {
+    sLeft = ClockText(msElapsed * (progress.TotalMs() - msDone) / msDone);
+    if (msElapsed > 0) {
+      char szSpeed[32];
+      std::snprintf(szSpeed, sizeof szSpeed, "%.1f", static_cast<double>(msDone) / msElapsed);
+      sSpeed = szSpeed;
+    }
+  }
+  char sz[160];
+  std::snprintf(sz, sizeof sz, "track %d/%d  %3d%%  %s elapsed, %s left, %sx",
+                static_cast<int>(progress.Track()), static_cast<int>(progress.Entries()),
+                static_cast<int>(progress.OverallPercent()), ClockText(msElapsed).c_str(),
+                sLeft.c_str(), sSpeed.c_str());
   return sz;
 }
 
 } // namespace
 
-ProgressLine::ProgressLine(bool bEnabled, int32_t nTracks)
-    : bEnabled_(bEnabled), nTracks_(nTracks), tStart_(std::chrono::steady_clock::now()) {}
+ProgressLine::ProgressLine(bool bEnabled, const JoinProgress& progress)
+    : bEnabled_(bEnabled), progress_(progress), tStart_(std::chrono::steady_clock::now()) {}
 
 ProgressLine::~ProgressLine() { Clear(); }
 
-void ProgressLine::Show(int32_t lTrack, int32_t lPercent) {
+void ProgressLine::Show() {
   if (!bEnabled_) return;
-  // The component reports no lower bound for the percentage.
-  int32_t lShown = std::clamp<int32_t>(lPercent, 0, 100);
-  char sz[96];
-  std::snprintf(sz, sizeof sz, "track %d/%d  %3d%%  %s", static_cast<int>(lTrack),
-                static_cast<int>(nTracks_), static_cast<int>(lShown),
-                FormatElapsed(std::chrono::steady_clock::now() - tStart_).c_str());
-  // Redraw only on change: a join reports many blocks per percent.
-  if (sz != sShown_) Draw(sz);
+  const auto tNow = std::chrono::steady_clock::now();
+  // A join reports many blocks per percent: redraw only so often that the
+  // terminal keeps up, but never miss a new track or the end.
+  const bool bTrackChanged = progress_.Track() != lDrawnTrack_;
+  if (tDrawn_ && tNow - *tDrawn_ < kRedrawInterval && !bTrackChanged && !progress_.Finished())
+    return;
+  const std::string sLine =
+      LineFor(progress_, std::chrono::duration_cast<std::chrono::milliseconds>(tNow - tStart_));
+  if (sLine == sShown_) return;
+  Draw(sLine);
+  tDrawn_ = tNow;
+  lDrawnTrack_ = progress_.Track();
 }
 
 void ProgressLine::Clear() {

@@ -13,8 +13,8 @@ struct Subcommand {
   const char* szName;
   const char* szSummary;
   int (*pfnMain)(int argc, char** argv);
-  const char* szSynopsis; // what follows "trackfuse NAME" in its usage line
-  std::vector<OptionSpec> (*pfnOptions)();
+  const char* szSynopsis;                  // what follows "trackfuse NAME" in its usage line
+  std::vector<OptionSpec> (*pfnOptions)(); // nullptr: another command's, as the summary says
 };
 
 } // namespace trackfuse::cli

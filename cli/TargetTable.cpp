@@ -12,15 +12,16 @@ struct TargetRow {
   const char* szName;
   eJoinTo eTarget;
   const char* szExtension; // nullptr: only by name (an ACM-coded file is a .wav too)
+  TargetLimits limits;     // acm: its format's, so none here
 };
 
 constexpr std::array<TargetRow, 6> kTargets{{
-    {"wav", JOIN_TO_WAV, ".wav"},
-    {"acm", JOIN_TO_ACM, nullptr},
-    {"mp3", JOIN_TO_MP3, ".mp3"},
-    {"wma", JOIN_TO_WMA, ".wma"},
-    {"ogg", JOIN_TO_OGG, ".ogg"},
-    {"ape", JOIN_TO_APE, ".ape"},
+    {"wav", JOIN_TO_WAV, ".wav", {1, kMaxWavSampleRate, 256}},
+    {"acm", JOIN_TO_ACM, nullptr, {0, 0, 0}},
+    {"mp3", JOIN_TO_MP3, ".mp3", {16, kMaxWavSampleRate, 2}},
+    {"wma", JOIN_TO_WMA, ".wma", {8000, 192000, 8}},
+    {"ogg", JOIN_TO_OGG, ".ogg", {1, 200000, 2}},
+    {"ape", JOIN_TO_APE, ".ape", {1, kMaxWavSampleRate, 2}},
 }};
 
 bool EndsWithNoCase(const std::string& sText, const char* szSuffix) {
@@ -47,6 +48,12 @@ std::string TargetTable::NameOf(eJoinTo eTarget) {
   for (const TargetRow& row : kTargets)
     if (row.eTarget == eTarget) return row.szName;
   return "?";
+}
+
+TargetLimits TargetTable::LimitsOf(eJoinTo eTarget) {
+  for (const TargetRow& row : kTargets)
+    if (row.eTarget == eTarget) return row.limits;
+  return {};
 }
 
 std::string TargetTable::Names() {

@@ -6,8 +6,17 @@
 #include <string>
 
 #include "trackfuse/Records.h"
+#include "trackfuse/Types.h"
 
 namespace trackfuse::cli {
+
+// The sample rates and channel counts a target writes, as the README's table
+// of each target's limits gives them.
+struct TargetLimits {
+  int32_t lMinRate = 0;
+  int32_t lMaxRate = 0;
+  int32_t nMaxChannels = 0;
+};
 
 class TargetTable {
 public:
@@ -17,6 +26,8 @@ public:
   static std::optional<eJoinTo> FromPath(const std::string& sPath);
   // "wav" for JOIN_TO_WAV, ...
   static std::string NameOf(eJoinTo eTarget);
+  // All zero for acm, whose format decides.
+  static TargetLimits LimitsOf(eJoinTo eTarget);
   // "wav|acm|mp3|..." for help and messages.
   static std::string Names();
 };

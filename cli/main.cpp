@@ -11,6 +11,7 @@
 #include "CodecsCommand.h"
 #include "Diagnostics.h"
 #include "ExitStatus.h"
+#include "FormatsCommand.h"
 #include "InfoCommand.h"
 #include "JoinCommand.h"
 #include "JoinOptions.h"
@@ -22,13 +23,17 @@ namespace trackfuse::cli {
 
 namespace {
 
-constexpr std::array<Subcommand, 4> kSubcommands{{
+constexpr std::array<Subcommand, 6> kSubcommands{{
     {"join", "join audio files into one", RunJoinCommand, JoinOptions::kSynopsis,
      JoinOptions::Specs},
+    {"convert", "convert or cut one file; the options are join's", RunJoinCommand,
+     JoinOptions::kConvertSynopsis, nullptr},
     {"info", "show the format, duration and tags of files", RunInfoCommand, kInfoSynopsis,
      InfoOptionSpecs},
     {"codecs", "list the ACM formats and WMA codec formats a join can write", RunCodecsCommand,
      kCodecsSynopsis, CodecsOptionSpecs},
+    {"formats", "list the formats a join reads and the targets it writes, with their limits",
+     RunFormatsCommand, kFormatsSynopsis, FormatsOptionSpecs},
     {"cd", "list CD drives and write the track files of a disc", RunCdCommand, kCdSynopsis,
      CdOptionSpecs},
 }};

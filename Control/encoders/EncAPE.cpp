@@ -43,11 +43,10 @@ EncAPE::~EncAPE() {
 }
 
 std::string EncAPE::Refusal(const EncoderInput& input) const {
-  if (input.nChannels != 1 && input.nChannels != 2)
-    return ChannelRefusal(kTarget, "1 or 2", input.nChannels);
+  if (input.nChannels != 1 && input.nChannels != 2) return ChannelRefusal(kTarget, "1 or 2", input);
   if (input.lSampleRate < static_cast<int32_t>(kMinSamplesPerSec) ||
       input.lSampleRate > static_cast<int32_t>(kMaxSamplesPerSec))
-    return RateRefusal(kTarget, kMinSamplesPerSec, kMaxSamplesPerSec, input.lSampleRate);
+    return RateRefusal(kTarget, kMinSamplesPerSec, kMaxSamplesPerSec, input);
   return {};
 }
 

@@ -71,10 +71,9 @@ void EncMP3X::HandOverSettings(lame_t gfp, int32_t nSampleRate, int16_t nChannel
 }
 
 std::string EncMP3X::Refusal(const EncoderInput& input) const {
-  if (input.nChannels != 1 && input.nChannels != 2)
-    return ChannelRefusal("mp3", "1 or 2", input.nChannels);
+  if (input.nChannels != 1 && input.nChannels != 2) return ChannelRefusal("mp3", "1 or 2", input);
   if (input.lSampleRate < kMinSampleRate || input.lSampleRate > kMaxSampleRate)
-    return RateRefusal("mp3", kMinSampleRate, kMaxSampleRate, input.lSampleRate);
+    return RateRefusal("mp3", kMinSampleRate, kMaxSampleRate, input);
   return {};
 }
 

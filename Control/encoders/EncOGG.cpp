@@ -105,10 +105,9 @@ int32_t EncOGG::FlushToDisk() {
 }
 
 std::string EncOGG::Refusal(const EncoderInput& input) const {
-  if (input.nChannels != 1 && input.nChannels != 2)
-    return ChannelRefusal("ogg", "1 or 2", input.nChannels);
+  if (input.nChannels != 1 && input.nChannels != 2) return ChannelRefusal("ogg", "1 or 2", input);
   if (input.lSampleRate < kMinSampleRate || input.lSampleRate > kMaxSampleRate)
-    return RateRefusal("ogg", kMinSampleRate, kMaxSampleRate, input.lSampleRate);
+    return RateRefusal("ogg", kMinSampleRate, kMaxSampleRate, input);
   return {};
 }
 

@@ -107,12 +107,11 @@ bool EncWMA::SelectFormat(int32_t codec, int32_t format) {
 std::string EncWMA::Refusal(const EncoderInput& input) const {
   const auto nRate = static_cast<uint32_t>(std::max<int32_t>(input.lSampleRate, 0));
   if (nRate < wm::kWriterLeastRate || nRate > wm::kWriterMostRate)
-    return RateRefusal(Extension(), wm::kWriterLeastRate, wm::kWriterMostRate, input.lSampleRate);
+    return RateRefusal(Extension(), wm::kWriterLeastRate, wm::kWriterMostRate, input);
   if (input.nChannels < 1 || input.nChannels > wm::kWriterMostChannels)
-    return ChannelRefusal(Extension(), "1 to " + std::to_string(wm::kWriterMostChannels),
-                          input.nChannels);
+    return ChannelRefusal(Extension(), "1 to " + std::to_string(wm::kWriterMostChannels), input);
   if (input.nBitsPerSample != 8 && input.nBitsPerSample != 16)
-    return WidthRefusal(Extension(), "8 or 16", input.nBitsPerSample);
+    return WidthRefusal(Extension(), "8 or 16", input);
   return {};
 }
 

@@ -29,9 +29,9 @@ WavTargetLimits::WavTargetLimits(const std::vector<uint8_t>& targetFormat)
 
 std::string WavTargetLimits::Refusal(const EncoderInput& input) const {
   if (!IsReadableWidth(input.nBitsPerSample))
-    return WidthRefusal(sTarget_, "8, 16, 24 or 32", input.nBitsPerSample);
+    return WidthRefusal(sTarget_, "8, 16, 24 or 32", input);
   if (input.nChannels < 1 || input.nChannels > kMaxFormatChannels)
-    return ChannelRefusal(sTarget_, "1 to " + std::to_string(kMaxFormatChannels), input.nChannels);
+    return ChannelRefusal(sTarget_, "1 to " + std::to_string(kMaxFormatChannels), input);
   const uint64_t nTargetRate = target_.nSamplesPerSec;
   if (nTargetRate < kMinSamplesPerSec || nTargetRate > kMaxSamplesPerSec) return {};
   constexpr uint64_t kRatio = PcmResampleCodec::kMaxRateRatio;
@@ -40,7 +40,7 @@ std::string WavTargetLimits::Refusal(const EncoderInput& input) const {
   const auto lMaxRate =
       static_cast<int32_t>(std::min<uint64_t>(kMaxSamplesPerSec, nTargetRate * kRatio));
   if (input.lSampleRate < lMinRate || input.lSampleRate > lMaxRate)
-    return RateRefusal(sTarget_, lMinRate, lMaxRate, input.lSampleRate);
+    return RateRefusal(sTarget_, lMinRate, lMaxRate, input);
   return {};
 }
 

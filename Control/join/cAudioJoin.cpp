@@ -22,6 +22,7 @@
 #include "Control/join/DestinationCheck.h"
 #include "Control/join/OutputIdentity.h"
 #include "Control/join/cExactWindow.h"
+#include "Control/join/cWindowStart.h"
 #include "Control/join/mdlACM.h"
 #include "Control/stream/EncoderLimits.h"
 #include "Control/stream/cEncoderRun.h"
@@ -86,12 +87,25 @@ std::string FaultReason(const EncoderFault& fault, const char* sOperation,
   return FileErrorText({sOperation, sPath, fault.iErrno});
 }
 
+// Whether a window's start lies in the file; one that does not is ignored.
+bool StartsInFile(int64_t msFrom, int32_t msDuration) { return msFrom > 0 && msFrom < msDuration; }
+
 // The join's length in ms as the entries' windows and durations give it.
-int64_t EntryMilliseconds(int32_t msDuration, int32_t lFromSecs, int32_t lLenSecs) {
-  const int64_t msFrom = lFromSecs > 0 && lFromSecs < msDuration / 1000.0 ? lFromSecs * 1000LL : 0;
-  const int64_t msLeft = std::max<int64_t>(msDuration - msFrom, 0);
-  return lLenSecs > 0 ? std::min<int64_t>(msLeft, lLenSecs * 1000LL) : msLeft;
+int64_t EntryMilliseconds(int32_t msDuration, int64_t msFrom, int64_t msLen) {
+  const int64_t msStart = StartsInFile(msFrom, msDuration) ? msFrom : 0;
+  const int64_t msLeft = std::max<int64_t>(msDuration - msStart, 0);
+  return msLen > 0 ? std::min(msLeft, msLen) : msLeft;
 }
+
+// An item's window as the 32-bit values a host reads; 64-bit only when
+// given in seconds far out of any file's range.
+int32_t ToItemValue(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Whole seconds, rounded down.
+int64_t FloorSeconds(int64_t ms) { return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000); }
 
 IAudioJoin* CreateComponent() { return new cAudioJoin(); }
 const bool g_registered = RegisterComponentClass(kAudioJoinIdentifier, CreateComponent);
@@ -177,7 +191,12 @@ const cAudioJoin::FileEntry& cAudioJoin::Entry(int32_t lItem) const {
 
 void cAudioJoin::AudioFilesAdd(const std::string& sAudioFile, int32_t lFromSecs, int32_t lLenSecs) {
   RefuseWhileJoining();
-  FileList_.push_back({sAudioFile, lFromSecs, lLenSecs});
+  FileList_.push_back({sAudioFile, lFromSecs * 1000LL, lLenSecs * 1000LL});
+}
+
+void cAudioJoin::AudioFilesAddMs(const std::string& sAudioFile, int32_t msFrom, int32_t msLen) {
+  RefuseWhileJoining();
+  FileList_.push_back({sAudioFile, msFrom, msLen});
 }
 
 int32_t cAudioJoin::AudioFilesCount() const { return static_cast<int32_t>(FileList_.size()); }
@@ -185,8 +204,15 @@ int32_t cAudioJoin::AudioFilesCount() const { return static_cast<int32_t>(FileLi
 std::string cAudioJoin::AudioFilesItem(int32_t lItem, int32_t& plFromSecs,
                                        int32_t& plLenSecs) const {
   const FileEntry& e = Entry(lItem);
-  plFromSecs = e.lFromSecs;
-  plLenSecs = e.lLenSecs;
+  plFromSecs = ToItemValue(FloorSeconds(e.msFrom));
+  plLenSecs = ToItemValue(FloorSeconds(e.msLen));
+  return e.sPath;
+}
+
+std::string cAudioJoin::AudioFilesItemMs(int32_t lItem, int32_t& pmsFrom, int32_t& pmsLen) const {
+  const FileEntry& e = Entry(lItem);
+  pmsFrom = ToItemValue(e.msFrom);
+  pmsLen = ToItemValue(e.msLen);
   return e.sPath;
 }
 
@@ -306,6 +332,16 @@ void cAudioJoin::SetOGG(OGG_Properties& OGGProperties) {
   SetOGGVals(OGGProperties.eMode, OGGProperties.lBitrateNominal, OGGProperties.lQuality);
 }
 
+void cAudioJoin::SetOGGQuality(float fQuality) {
+  RefuseWhileJoining();
+  EncOGG& enc = OggEncoder();
+  // Also refuses NaN.
+  if (!(fQuality >= 0.0f && fQuality <= 10.0f)) return;
+  enc.EncoderMode(1);
+  // As SetOGGVals scales it, so that whole steps give the same quality.
+  enc.Quality(static_cast<float>(fQuality / 10.0));
+}
+
 void cAudioJoin::SetOGGVals(int32_t lMode, int32_t lBitrateNominal, int32_t lQuality) {
   RefuseWhileJoining();
   EncOGG& enc = OggEncoder();
@@ -401,6 +437,26 @@ void cAudioJoin::TagFormats(const std::string& sTagFormat) {
 
 void cAudioJoin::CatalogueError(int32_t lErrNum, const std::string& sText) {
   RaiseError(lErrNum, sText);
+}
+
+// ---- the join's shape ----
+
+void cAudioJoin::SingleEntryJoins(VBOOL b) {
+  RefuseWhileJoining();
+  SingleEntryJoins_ = IsTrue(b);
+}
+
+void cAudioJoin::JoinFormat(int32_t lSampleRate, int16_t nChannels) {
+  RefuseWhileJoining();
+  // No format has a negative rate or channel count.
+  if (lSampleRate < 0 || nChannels < 0) return;
+  JoinRate_ = lSampleRate;
+  JoinChannels_ = nChannels;
+}
+
+void cAudioJoin::JoinFormat(int32_t& plSampleRate, int16_t& pnChannels) const {
+  plSampleRate = JoinRate_;
+  pnChannels = JoinChannels_;
 }
 
 // ---- life cycle ----
@@ -575,8 +631,7 @@ int64_t cAudioJoin::ListMilliseconds() {
     try {
       const cDecoderRegistry::OpenedSource opened = Decoders_.OpenDecoder(entry.sPath);
       if (opened.lResult != 0) continue;
-      msTotal +=
-          EntryMilliseconds(opened.pDecoder->Info().Duration(), entry.lFromSecs, entry.lLenSecs);
+      msTotal += EntryMilliseconds(opened.pDecoder->Info().Duration(), entry.msFrom, entry.msLen);
       opened.pDecoder->CloseSource();
     } catch (const ComponentError&) {
       // An entry whose library is missing adds nothing: the join skips it.
@@ -590,9 +645,8 @@ void cAudioJoin::NoteEarlyEnd(int32_t lTrack, const FileEntry& entry, bool bStar
   const int32_t msClaimed = info.ClaimedDuration();
   if (msClaimed < 0) return;
   int64_t msWanted = msClaimed;
-  if (entry.lLenSecs > 0)
-    msWanted = std::min<int64_t>(msWanted, (bStartInFile ? entry.lFromSecs : 0) * 1000LL +
-                                               entry.lLenSecs * 1000LL);
+  if (entry.msLen > 0)
+    msWanted = std::min(msWanted, (bStartInFile ? entry.msFrom : 0) + entry.msLen);
   if (info.Position() + kEarlyEndToleranceMs >= msWanted) return;
   EarlyEnds_[lTrack] = {info.Position(), msClaimed};
 }
@@ -699,7 +753,7 @@ cAudioJoin::JoinEnd cAudioJoin::RunJoin(JoinScope& scope) {
 }
 
 cAudioJoin::JoinEnd cAudioJoin::JoinList(JoinScope& scope) {
-  if (AudioFilesCount() < 2) return Failed(kErrNothingToJoin);
+  if (AudioFilesCount() < (SingleEntryJoins_ ? 1 : 2)) return Failed(kErrNothingToJoin);
   if (OpenSourceFile(FileList_.front().sPath) != 0)
     return Failed(kErrCantOpenSource, SourceDetail(FileList_.front().sPath));
   CancelRequested_ = false;
@@ -725,10 +779,21 @@ cAudioJoin::JoinEnd cAudioJoin::JoinList(JoinScope& scope) {
   if (!Converter_->InitConversion(CurrentSource_, this,
                                   TargetNeeds16Bit(JoinTo_, CurrentSource_->Info())))
     return Failed(kErrCantInitConversion, {FileList_.front().sPath, ""});
+  // The width stays what the first entry gets on its own; the rate and
+  // channels the host chose hold for the first entry too.
+  if (JoinRate_ > 0 || JoinChannels_ > 0) {
+    Converter_->FixOutputFormat(
+        MakePCMFormat(JoinRate_ > 0 ? JoinRate_ : Converter_->OutputSamplerate(),
+                      JoinChannels_ > 0 ? JoinChannels_ : Converter_->OutputChannels(),
+                      Converter_->OutputBitsPerSample()));
+    if (!Converter_->InitConversion(CurrentSource_, this,
+                                    TargetNeeds16Bit(JoinTo_, CurrentSource_->Info())))
+      return Failed(kErrCantInitConversion, {FileList_.front().sPath, ""});
+  }
   if (DestinationIsASource()) return Failed(kErrDestinationIsSource);
   // A target's limits are checked before anything is written.
   const EncoderInput input{Converter_->OutputSamplerate(), Converter_->OutputChannels(),
-                           Converter_->OutputBitsPerSample()};
+                           Converter_->OutputBitsPerSample(), JoinRate_ > 0, JoinChannels_ > 0};
   int64_t msJoin = -1;
   if (std::optional<JoinEnd> refused = TargetRefusal(input, msJoin)) return *refused;
   Encoder_->ExpectMilliseconds(msJoin);
@@ -795,17 +860,20 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     return kErrCantInitConversion.lNumber;
   }
   const cSoundInf& info = CurrentSource_->Info();
-  const bool bStartInFile = entry.lFromSecs > 0 && entry.lFromSecs < info.Duration() / 1000.0;
-  if (bStartInFile) CurrentSource_->SeekTo(entry.lFromSecs, SEEK_SECONDS);
+  const bool bStartInFile = StartsInFile(entry.msFrom, info.Duration());
+  std::optional<cWindowStart> start;
+  if (bStartInFile) {
+    CurrentSource_->SeekTo(cWindowStart::SeekSecond(entry.msFrom), SEEK_SECONDS);
+    if (entry.msFrom % 1000 != 0) start.emplace(entry.msFrom, Converter_->OutputFormat());
+  }
   // A start past the end is ignored and the whole file joined in either mode.
   std::optional<cExactWindow> exact;
-  if (ExactWindows_ && entry.lLenSecs > 0 && (entry.lFromSecs <= 0 || bStartInFile))
-    exact.emplace(entry.lLenSecs, Converter_->OutputFormat());
+  if (ExactWindows_ && entry.msLen > 0 && (entry.msFrom <= 0 || bStartInFile))
+    exact.emplace(entry.msLen, Converter_->OutputFormat());
   // Otherwise the window ends on the first block after the read position,
   // which runs ahead of the frames delivered, passes its end.
   auto readPastWindow = [&] {
-    return entry.lLenSecs > 0 &&
-           info.Position() / 1000.0 > static_cast<double>(entry.lFromSecs) + entry.lLenSecs;
+    return entry.msLen > 0 && info.Position() > entry.msFrom + entry.msLen;
   };
 
   int32_t lResult = 0;
@@ -816,6 +884,7 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     void* pBlock = Encoder_->BlockArea(BlockSize_);
     if (!pBlock) pBlock = Block_.data();
     Converter_->GetSamples(pBlock, BlockSize_, cbReturned);
+    if (start) cbReturned = start->Drop(pBlock, cbReturned);
     if (exact) cbReturned = exact->Take(cbReturned);
     if (Converter_->EndOfStream()) {
       if (cbReturned > 0) lResult = Encoder_->Encode(pBlock, cbReturned);
@@ -843,9 +912,12 @@ int32_t cAudioJoin::JoinOneFile(int32_t lTrack) {
     double dPercent = 0;
     if (exact)
       dPercent = exact->Percent();
-    else if (entry.lLenSecs > 0)
-      dPercent = (info.Position() / 1000.0 - entry.lFromSecs) / entry.lLenSecs * 100.0;
-    else if (info.Duration() > 0)
+    else if (entry.msLen > 0) {
+      // Read from the second before a start within one: counted from the start.
+      const int64_t msRead =
+          start ? std::max<int64_t>(info.Position(), entry.msFrom) : info.Position();
+      dPercent = (msRead / 1000.0 - entry.msFrom / 1000.0) / (entry.msLen / 1000.0) * 100.0;
+    } else if (info.Duration() > 0)
       dPercent = static_cast<double>(info.Position()) / info.Duration() * 100.0;
     RaiseProgress(lTrack, ClampPercent(RoundHalfEven(dPercent)));
   }

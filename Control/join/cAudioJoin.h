@@ -111,14 +111,23 @@ public:
   ErrorDetail LastErrorDetail() const override { return LastErrorDetail_; }
   bool EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const override;
 
+  VBOOL SingleEntryJoins() const override { return ToVBool(SingleEntryJoins_); }
+  void SingleEntryJoins(VBOOL b) override;
+  void AudioFilesAddMs(const std::string& sAudioFile, int32_t msFrom, int32_t msLen) override;
+  std::string AudioFilesItemMs(int32_t lItem, int32_t& pmsFrom, int32_t& pmsLen) const override;
+  void JoinFormat(int32_t lSampleRate, int16_t nChannels) override;
+  void JoinFormat(int32_t& plSampleRate, int16_t& pnChannels) const override;
+  void SetOGGQuality(float fQuality) override;
+
   // The converter's sample hook; the component leaves the samples as they are.
   void Samples(int16_t* intSamples, int32_t datalength, int16_t channels) override;
 
 private:
+  // The window in ms, 64 bits wide: a window given in seconds keeps its range.
   struct FileEntry {
     std::string sPath;
-    int32_t lFromSecs;
-    int32_t lLenSecs;
+    int64_t msFrom;
+    int64_t msLen;
   };
 
   // Unwinds the state of the join that runs, whatever ends it.
@@ -184,6 +193,10 @@ private:
   bool WriteWAVHeader_ = false;
   std::string Destination_;
   bool ExactWindows_ = false;
+  bool SingleEntryJoins_ = false;
+  // 0: the first entry's.
+  int32_t JoinRate_ = 0;
+  int16_t JoinChannels_ = 0;
   ErrorDetail LastErrorDetail_;
 
   std::unique_ptr<EncWAV> EncWAV_;

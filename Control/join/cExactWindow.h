@@ -1,20 +1,21 @@
 #pragma once
-// What is left of an entry's length window when windows are exact: lLenSecs
-// seconds of frames in the output format, counted in bytes as they go to the
+// What is left of an entry's length window when windows are exact: msLen
+// ms of frames in the output format (rounded to whole frames), counted in bytes as they go to the
 // encoder, so that neither the decoder's read-ahead nor a rate conversion
 // moves the cut.
 
 #include <algorithm>
 #include <cstdint>
 
+#include "Control/join/WindowFrames.h"
 #include "platform/acm/mmreg.h"
 
 namespace trackfuse {
 
 class cExactWindow {
 public:
-  cExactWindow(int32_t lLenSecs, const WAVEFORMATEX& output)
-      : cbWindow_(static_cast<int64_t>(lLenSecs) * output.nSamplesPerSec * output.nBlockAlign) {}
+  cExactWindow(int64_t msLen, const WAVEFORMATEX& output)
+      : cbWindow_(FramesIn(msLen, output.nSamplesPerSec) * output.nBlockAlign) {}
 
   // How many of cbOffered bytes still belong to the window; counts them.
   int32_t Take(int32_t cbOffered) {

@@ -10,6 +10,10 @@ struct EncoderInput {
   int32_t lSampleRate = 0;
   int16_t nChannels = 0;
   int16_t nBitsPerSample = 0;
+  // The host chose the rate or the channels for the whole join, rather than
+  // the first input giving them.
+  bool bRateOfJoin = false;
+  bool bChannelsOfJoin = false;
 };
 
 // The fault that failed an encoder's run: its result code and the system's

@@ -152,6 +152,32 @@ public:
   // 100) until the next join starts.
   virtual bool EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const = 0;
 
+  // Off by default: a join of fewer than two entries ends with Error(1, "Nothing to join."). On: a
+  // join of one entry converts (and cuts) it to the target like any join.
+  virtual VBOOL SingleEntryJoins() const = 0;
+  virtual void SingleEntryJoins(VBOOL b) = 0;
+
+  // AudioFilesAdd with the window in milliseconds (msLen 0: to the end). The entry's output starts
+  // exactly at frame floor(msFrom * rate / 1000) in either window mode; with ExactWindows on it
+  // holds exactly round(msLen * rate / 1000) frames (rate: the join's output rate). A start at or
+  // past the end is ignored as for AudioFilesAdd. AudioFilesItem gives such an entry in whole
+  // seconds (down).
+  virtual void AudioFilesAddMs(const std::string& sAudioFile, int32_t msFrom, int32_t msLen) = 0;
+  virtual std::string AudioFilesItemMs(int32_t lItem, int32_t& pmsFrom, int32_t& pmsLen) const = 0;
+
+  // The sample rate and channel count every entry is converted to, for every target; 0 (the
+  // default) takes the first entry's, as before, and a negative value changes nothing. The width
+  // rule is unchanged. A target's limits are checked against this format before anything is
+  // written. Read it through a const reference (std::as_const): on a non-const one, two
+  // variables as arguments pick the setter.
+  virtual void JoinFormat(int32_t lSampleRate, int16_t nChannels) = 0;
+  virtual void JoinFormat(int32_t& plSampleRate, int16_t& pnChannels) const = 0;
+
+  // The Ogg Vorbis quality on oggenc's -q scale, 0 to 10 with a fraction (6.5 as oggenc -q 6.5);
+  // SetOGG/SetOGGVals take whole steps only. Selects quality mode. Out of range is ignored, as
+  // SetOGGVals ignores it.
+  virtual void SetOGGQuality(float fQuality) = 0;
+
 protected:
   ~IAudioJoin() = default;
 };

@@ -137,7 +137,7 @@ TEST_F(AcmJoin, OptionsOfOtherTargetsAreUsageErrors) {
   const std::pair<std::string, const char*> cases[] = {
       {"--to wav --acm-tag PCM", "--acm-tag applies to the acm target only"},
       {"--acm-format Mono --to mp3", "--acm-format applies to the acm target only"},
-      {"--to acm --rate 8000", "--rate applies to the wav target only"},
+      {"--to acm --rate 8000", "--rate does not apply to the acm target"},
       {"--acm-tag PCM --no-header", "--no-header applies to the wav target only"},
   };
   for (const auto& [options, shown] : cases) {

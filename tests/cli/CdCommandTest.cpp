@@ -74,6 +74,20 @@ TEST_F(CdCommand, TrackFilesOfTheImageJoinToItsSectors) {
   EXPECT_EQ(probed.channels, 2);
 }
 
+TEST_F(CdCommand, TrackFilesWhoseDiscIsInNoDriveAreRefusedBeforeTheJoin) {
+  const std::string folder = dir.File("tracks"), out = dir.File("out.wav");
+  RunOrFail("mkdir " + Quote(folder));
+  ASSERT_EQ(RunCli("cd tracks --image " + QuoteAll({cue, folder})).exitCode, 0);
+  const std::string track = folder + "/Track02.cda";
+  const CliResult r = RunCli("join -q -o " + QuoteAll({out, folder + "/Track01.cda", track}));
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string sWhy = " (a track of a disc that is in no drive; serve its disc image with "
+                           "--cd-image CUE)\n";
+  EXPECT_EQ(r.stderrText, "trackfuse: error 1: Can't open source file: " + folder + "/Track01.cda" +
+                              sWhy + "trackfuse: error 1: Can't open source file: " + track + sWhy);
+  EXPECT_FALSE(PathExists(out));
+}
+
 TEST_F(CdCommand, BadRequestsAreRefused) {
   const std::pair<const char*, int> cases[] = {
       {"cd", 2},

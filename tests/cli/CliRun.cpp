@@ -7,12 +7,13 @@
 
 namespace trackfuse::test {
 
-CliResult RunCli(const std::string& sArgs, const std::string& sEnvironment) {
+CliResult RunCli(const std::string& sArgs, const std::string& sEnvironment,
+                 const std::string& sStdin) {
   TempDir errDir;
   std::string sErrFile = errDir.File("stderr");
   const std::string sEnv = sEnvironment.empty() ? "" : "env " + sEnvironment + " ";
-  CommandResult r =
-      Run(sEnv + Quote(TRACKFUSE_CLI) + " " + sArgs + " </dev/null 2>" + Quote(sErrFile));
+  CommandResult r = Run(sEnv + Quote(TRACKFUSE_CLI) + " " + sArgs + " <" + Quote(sStdin) + " 2>" +
+                        Quote(sErrFile));
   Bytes err = ReadFileBytes(sErrFile);
   return {r.exitCode, r.stdoutText, std::string(err.begin(), err.end())};
 }

@@ -12,9 +12,10 @@ struct CliResult {
 };
 
 // Runs `trackfuse ARGS` (ARGS already quoted for the shell) with stdin from
-// /dev/null, capturing both output streams; sEnvironment (NAME=VALUE ...)
+// sStdin, capturing both output streams; sEnvironment (NAME=VALUE ...)
 // is added to its environment.
-CliResult RunCli(const std::string& sArgs, const std::string& sEnvironment = "");
+CliResult RunCli(const std::string& sArgs, const std::string& sEnvironment = "",
+                 const std::string& sStdin = "/dev/null");
 
 // A tone made with sox: `sine HZ` on every channel, at the given format.
 void MakeTone(const std::string& sPath, uint32_t nRate, uint16_t nChannels, uint16_t nBits,

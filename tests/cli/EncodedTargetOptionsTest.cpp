@@ -25,7 +25,8 @@ TEST(EncodedTargetOptions, Mp3OptionsReadAsLameReadsThem) {
     uint16_t nChannels;
   };
   const Case cases[] = {
-      {"", "Xing", 0, 44100, 2},
+      // As lame without options: 128 kbit/s CBR with an Info frame.
+      {"", "Info", 128000, 44100, 2},
       {"--bitrate 128", "Info", 128000, 44100, 2},
       {"--bitrate 160 --no-vbr-tag", "", 160000, 44100, 2},
       // LAME lowers the rate for low bit rates by itself.
@@ -33,8 +34,10 @@ TEST(EncodedTargetOptions, Mp3OptionsReadAsLameReadsThem) {
       {"--vbr-quality 0", "Xing", 0, 44100, 2},
       {"--abr-bitrate 160", "Xing", 0, 44100, 2},
       {"--vbr off --bitrate 192 --quality 2 --mode joint", "Info", 192000, 44100, 2},
-      {"--out-rate 22050 --mode mono", "Xing", 0, 22050, 1},
-      {"--copyright --original --error-protection --strict-iso", "Xing", 0, 44100, 2},
+      {"--out-rate 22050 --mode mono", "Info", 0, 22050, 1},
+      {"--copyright --original --error-protection --strict-iso", "Info", 0, 44100, 2},
+      {"--vbr-quality 2", "Xing", 0, 44100, 2},
+      {"--vbr-min 96", "Xing", 0, 44100, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.szOptions);

@@ -29,6 +29,11 @@ for line, path in zip(lines, want):
           o['bitrate'], o['duration_ms'], tags_ok)
 )PY";
 
+// How info and join report a file that does not open.
+std::string NotReadLine(const std::string& sPath, const std::string& sReason) {
+  return "trackfuse: error 1: Can't open source file: " + sPath + " (" + sReason + ")\n";
+}
+
 class InfoCommand : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -48,7 +53,6 @@ TEST_F(InfoCommand, JsonParsesAndGoesOnAfterAFileThatDoesNotOpen) {
 
   CliResult r = RunCli("info --json " + QuoteAll({a, dir.File("missing.wav"), mono, odd}));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.stderrText.find("missing.wav"), std::string::npos) << r.stderrText;
 
   std::string json = dir.File("info.json");
   WriteFileBytes(json, Bytes(r.stdoutText.begin(), r.stdoutText.end()));
@@ -208,8 +212,26 @@ TEST_F(InfoCommand, HostileFormatFieldsShowTrueValuesOrAreRefused) {
     CliResult r = RunCli("info " + Quote(sPath));
     EXPECT_EQ(r.exitCode, 1) << sPath;
     EXPECT_EQ(r.stdoutText, "") << sPath;
-    EXPECT_NE(r.stderrText.find("not a file this program can read"), std::string::npos)
-        << r.stderrText;
+    EXPECT_EQ(r.stderrText, NotReadLine(sPath, "not a file this program can read"));
+  }
+}
+
+TEST_F(InfoCommand, AFileThatDoesNotOpenIsReportedAsTheJoinReportsIt) {
+  const std::string noise = dir.File("x.bin"), missing = dir.File("missing.wav");
+  const std::string a = dir.File("a.wav");
+  MakeTone(a, 44100, 2, 16, 1, 440);
+  WriteFileBytes(noise, Bytes(1000, 0x5A));
+  const std::pair<std::string, std::string> cases[] = {
+      {noise, NotReadLine(noise, "not a file this program can read")},
+      {missing, "trackfuse: error 1: File doen't exist: " + missing +
+                    " (No such file or directory)\n" +
+                    NotReadLine(missing, "No such file or directory")},
+  };
+  for (const auto& [sPath, sLines] : cases) {
+    // A file read before does not lend its reason to the next.
+    CliResult r = RunCli("info " + QuoteAll({missing, a, sPath}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.stderrText, cases[1].second + sLines);
   }
 }
 

@@ -15,9 +15,11 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <thread>
 #include <vector>
 
+#include "cli/SignalIgnored.h"
 #include "tests/cli/CliRun.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Shell.h"
@@ -33,34 +35,18 @@ constexpr double kInputSeconds = 20;
 // Output that far in holds audio, whatever its header.
 constexpr int64_t kCbUnderWay = 64 * 1024;
 
-// Ignores a signal in this process for the scope, so a child spawned inside
+// A signal ignored in this process for the scope, so a child spawned inside
 // it starts with the signal ignored, as under nohup or in a background job.
-class SignalIgnored {
-public:
-  explicit SignalIgnored(int iSignal) : iSignal_(iSignal) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    bSet_ = sigaction(iSignal_, &ignore, &previous_) == 0;
-  }
-  ~SignalIgnored() {
-    if (bSet_) sigaction(iSignal_, &previous_, nullptr);
-  }
-  SignalIgnored(const SignalIgnored&) = delete;
-  SignalIgnored& operator=(const SignalIgnored&) = delete;
+using cli::SignalIgnored;
 
-private:
-  int iSignal_;
-  bool bSet_ = false;
-  struct sigaction previous_ {};
-};
-
-// A running `trackfuse join`, its output streams thrown away.
+// A running `trackfuse join`, its stdout thrown away.
 class JoinProcess {
 public:
-  // iIgnoredSignal, when not 0, is ignored from the program's start.
-  JoinProcess(std::vector<std::string> args, int iIgnoredSignal) {
-    args.insert(args.begin(), {TRACKFUSE_CLI, "join", "-q"});
+  // iIgnoredSignal, when not 0, is ignored from the program's start. Without
+  // sStderr the join is quiet and its stderr thrown away.
+  JoinProcess(std::vector<std::string> args, int iIgnoredSignal, const std::string& sStderr) {
+    args.insert(args.begin(), {TRACKFUSE_CLI, "join"});
+    if (sStderr.empty()) args.insert(args.begin() + 2, "-q");
     std::vector<char*> argv;
     for (std::string& s : args)
       argv.push_back(s.data());
@@ -68,7 +54,8 @@ public:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, sStderr.empty() ? "/dev/null" : sStderr.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::optional<SignalIgnored> ignored;
     if (iIgnoredSignal != 0) ignored.emplace(iIgnoredSignal);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -116,13 +103,14 @@ protected:
   // once its output holds audio, and hands it to act, which says whether its
   // signal reached the join (false: the join had ended first; try longer).
   void WithJoinUnderWay(const std::function<bool(JoinProcess&, int nEntries)>& act,
-                        int iIgnoredSignal = 0) {
+                        int iIgnoredSignal = 0, const std::string& sStderr = "") {
     for (int nEntries = 2; nEntries <= 512; nEntries *= 4) {
       std::remove(out.c_str());
-      std::vector<std::string> args{"-o", out};
+      std::vector<std::string> args = joinOptions;
+      args.insert(args.end(), {"-o", out});
       for (int i = 0; i < nEntries; ++i)
         args.push_back(in);
-      JoinProcess join(args, iIgnoredSignal);
+      JoinProcess join(args, iIgnoredSignal, sStderr);
       ASSERT_TRUE(join.Started());
       while (join.Running() && FileSizeOf(out) < kCbUnderWay)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -137,6 +125,7 @@ protected:
 
   TempDir dir;
   std::string in = dir.File("in.wav"), out = dir.File("out.wav");
+  std::vector<std::string> joinOptions; // before -o
 };
 
 uint32_t RiffSize(const Bytes& file) {
@@ -166,6 +155,43 @@ TEST_F(CliInterrupt, AStopSignalFinishesTheOutputAndExitsAsTheShellReportsIt) {
       EXPECT_EQ(RiffSize(file) + 8u, file.size());
       return true;
     });
+  }
+}
+
+TEST_F(CliInterrupt, AStopSignalSaysHowMuchAudioTheOutputKeeps) {
+  const std::string err = dir.File("stderr"), raw = dir.File("out.raw");
+  // With a header the length is read back from the output; without one, it
+  // follows from the output's size.
+  for (bool bHeader : {true, false}) {
+    SCOPED_TRACE(bHeader ? "wav" : "--no-header");
+    if (!bHeader) {
+      out = raw;
+      joinOptions = {"--to", "wav", "--no-header"};
+    }
+    WithJoinUnderWay(
+        [&](JoinProcess& join, int) {
+          join.Signal(SIGINT);
+          if (join.Wait() == 0) return false;
+          const Bytes said = ReadFileBytes(err);
+          const std::string sSaid(said.begin(), said.end());
+          const std::regex kept("trackfuse: stopped by SIGINT; (.*) keeps "
+                                "(\\d+):(\\d\\d):(\\d\\d)\\.(\\d\\d\\d) of audio\n");
+          std::smatch m;
+          if (!std::regex_match(sSaid, m, kept)) {
+            ADD_FAILURE() << sSaid;
+            return true;
+          }
+          EXPECT_EQ(m[1], out);
+          const double seconds = std::stoi(m[2]) * 3600 + std::stoi(m[3]) * 60 + std::stoi(m[4]) +
+                                 std::stoi(m[5]) / 1000.0;
+          const double secondsThere = bHeader ? Ffprobe(out).durationSeconds
+                                              : static_cast<double>(FileSizeOf(out)) / (44100 * 4);
+          // To the millisecond it is printed in.
+          EXPECT_NEAR(seconds, secondsThere, 0.0011);
+          EXPECT_GT(seconds, 0);
+          return true;
+        },
+        0, err);
   }
 }
 

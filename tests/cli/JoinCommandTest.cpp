@@ -44,9 +44,9 @@ TEST_F(JoinCommand, JoinsTwoInputsBackToBackAndStaysQuietWithoutATerminal) {
   EXPECT_EQ(s.channels, 2);
 }
 
-TEST_F(JoinCommand, MissingInputInTheMiddleFailsButTheOthersAreJoined) {
+TEST_F(JoinCommand, WithKeepGoingAMissingInputFailsButTheOthersAreJoined) {
   std::string a = Tone("a.wav", 1, 440), c = Tone("c.wav", 1, 880);
-  CliResult r = RunCli("join -q -o " + QuoteAll({out, a, dir.File("missing.wav"), c}));
+  CliResult r = RunCli("join -q --keep-going -o " + QuoteAll({out, a, dir.File("missing.wav"), c}));
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.stderrText.find("trackfuse: error 1: "), std::string::npos) << r.stderrText;
   EXPECT_EQ(WavDataChunk(out), Concat({WavDataChunk(a), WavDataChunk(c)}));
@@ -55,8 +55,8 @@ TEST_F(JoinCommand, MissingInputInTheMiddleFailsButTheOthersAreJoined) {
 TEST_F(JoinCommand, AJoinThatCannotStartFailsAndWritesNothing) {
   std::string a = Tone("a.wav", 1, 440);
   const std::string cases[] = {
-      "join -o " + QuoteAll({out, a}),                          // one entry: nothing to join
       "join -o " + QuoteAll({out, dir.File("missing.wav"), a}), // the first entry does not open
+      "join --keep-going -o " + QuoteAll({out, dir.File("missing.wav")}), // none opens
   };
   for (const std::string& sCase : cases) {
     CliResult r = RunCli(sCase);
@@ -80,8 +80,8 @@ TEST_F(JoinCommand, BadCommandLinesAreUsageErrorsAndWriteNothing) {
       "-o " + Quote(out) + " --bits 12 " + ab,
       "-o " + Quote(out) + " --rate", // missing argument
       "-o " + Quote(out) + " --quiet=yes " + ab,
-      "--to mp3 --rate 22050 -o " + Quote(out) + " " + ab,
-      "-o " + Quote(out), // no inputs
+      "--to acm --rate 22050 -o " + Quote(out) + " " + ab, // its format decides
+      "-o " + Quote(out),                                  // no inputs
   };
   for (const std::string& sCase : cases) {
     CliResult r = RunCli("join " + sCase);

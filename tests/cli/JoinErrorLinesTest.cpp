@@ -27,12 +27,6 @@ std::string CantOpen(const std::string& sPath, const std::string& sReason) {
          (sReason.empty() ? "" : " (" + sReason + ")") + "\n";
 }
 
-// The component raises both for a file it cannot find or open.
-std::string NotThere(const std::string& sPath, const std::string& sReason) {
-  return "trackfuse: error 1: File doen't exist: " + sPath + " (" + sReason + ")\n" +
-         CantOpen(sPath, sReason);
-}
-
 // What the system tells this process when it tries to create sPath itself.
 std::string CreateRefusal(const std::string& sPath) {
   const int fd = ::open(sPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -53,11 +47,12 @@ protected:
   }
   // Runs the join and checks that it failed with exactly sExpected on stderr
   // and left every input as it was.
-  void ExpectFailure(const std::string& sArgs, const std::string& sExpected) {
+  void ExpectFailure(const std::string& sArgs, const std::string& sExpected,
+                     const std::string& sOptions = "") {
     std::map<std::string, Bytes> before;
     for (const std::string& sInput : {a, b, junk})
       before[sInput] = ReadFileBytes(sInput);
-    CliResult r = RunCli("join -q " + sArgs);
+    CliResult r = RunCli("join -q " + sOptions + sArgs);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.stderrText, sExpected);
     for (const auto& [sInput, bytes] : before)
@@ -106,18 +101,29 @@ TEST_F(JoinErrorLines, AnInputThatCannotBeReadIsNamedWithItsReason) {
   const struct {
     const char* what;
     std::string sInputs, sExpected;
+    Bytes keptGoing; // what --keep-going joins
   } cases[] = {
-      {"missing", QuoteAll({a, missing, b}), NotThere(missing, "No such file or directory")},
-      {"a folder", QuoteAll({a, folder, b}), NotThere(folder, "Is a directory")},
-      // The system has nothing to say about a file that is just not audio.
-      {"not audio", QuoteAll({a, junk, b}), CantOpen(junk, "")},
+      {"missing", QuoteAll({a, missing, b}), CantOpen(missing, "No such file or directory"),
+       joined},
+      {"a folder", QuoteAll({a, folder, b}), CantOpen(folder, "Is a directory"), joined},
+      {"not audio", QuoteAll({a, junk, b}), CantOpen(junk, "not audio this program reads"), joined},
+      {"two of them, the first first", QuoteAll({missing, a, junk}),
+       CantOpen(missing, "No such file or directory") +
+           CantOpen(junk, "not audio this program reads"),
+       WavDataChunk(a)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::remove(out.c_str());
+    // Checked before the join: nothing is written.
     ExpectFailure("-o " + Quote(out) + " " + c.sInputs, c.sExpected);
-    // The join went on past it.
-    EXPECT_EQ(WavDataChunk(out), joined);
+    EXPECT_FALSE(PathExists(out));
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("--keep-going, ") + c.what);
+    std::remove(out.c_str());
+    ExpectFailure("-o " + Quote(out) + " " + c.sInputs, c.sExpected, "--keep-going ");
+    // The join went on past them.
+    EXPECT_EQ(WavDataChunk(out), c.keptGoing);
   }
 }
 
@@ -125,9 +131,10 @@ TEST_F(JoinErrorLines, AFirstInputThatCannotBeReadEndsTheJoinWithNothingWritten)
   // It would have fixed the output's format.
   const std::string missing = dir.File("missing.wav");
   ExpectFailure("-o " + QuoteAll({out, missing, a, b}),
-                NotThere(missing, "No such file or directory"));
+                CantOpen(missing, "No such file or directory"));
   EXPECT_FALSE(PathExists(out));
-  ExpectFailure("-o " + QuoteAll({out, junk, a, b}), CantOpen(junk, ""));
+  ExpectFailure("-o " + QuoteAll({out, junk, a, b}),
+                CantOpen(junk, "not audio this program reads"));
   EXPECT_FALSE(PathExists(out));
 }
 
@@ -142,7 +149,10 @@ TEST_F(JoinErrorLines, WhatTheUserMayNotTouchIsPermissionDenied) {
   const std::string locked = dir.File("locked.wav");
   MakeTone(locked, 44100, 2, 16, 1, 880);
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  ExpectFailure("-o " + QuoteAll({out, a, locked, b}), NotThere(locked, "Permission denied"));
+  ExpectFailure("-o " + QuoteAll({out, a, locked, b}), CantOpen(locked, "Permission denied"));
+  EXPECT_FALSE(PathExists(out));
+  ExpectFailure("-o " + QuoteAll({out, a, locked, b}), CantOpen(locked, "Permission denied"),
+                "--keep-going ");
   EXPECT_EQ(WavDataChunk(out), Concat({WavDataChunk(a), WavDataChunk(b)}));
 }
 

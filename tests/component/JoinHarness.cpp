@@ -56,4 +56,13 @@ void JoinHarness::JoinInto(const std::string& sDestination,
   RunJoin();
 }
 
+void ExpectRefusedBeforeWriting(const EventRecorder& recorder, const std::string& sOut,
+                                const std::string& sReason) {
+  ASSERT_EQ(recorder.Outcomes(),
+            std::vector<std::string>{"Error 6: Can't init formats conversion"});
+  const std::string sGiven = recorder.ErrorDetails().front().sReason;
+  EXPECT_NE(sGiven.find(sReason), std::string::npos) << sGiven;
+  EXPECT_FALSE(PathExists(sOut));
+}
+
 } // namespace trackfuse::test

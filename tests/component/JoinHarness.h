@@ -71,4 +71,9 @@ private:
   AudioJoinPtr join_;
 };
 
+// The join ended with error 6, its reason holding sReason, and sOut was
+// never written.
+void ExpectRefusedBeforeWriting(const EventRecorder& recorder, const std::string& sOut,
+                                const std::string& sReason);
+
 } // namespace trackfuse::test

@@ -186,11 +186,7 @@ TEST(TargetLimits, AFirstInputATargetCannotTakeIsRefusedByItsLimitWithNothingWri
     WavBuilder().Fmt(1, c.nChannels, c.nRate, 16).Data(NoisePcm16(c.nChannels, nFrames)).Write(in);
     const std::string out = h.File(std::string("out.") + target.szExtension);
     h.JoinInto(out, {in, in});
-    ASSERT_EQ(h.recorder.Outcomes(),
-              std::vector<std::string>{"Error 6: Can't init formats conversion"});
-    EXPECT_NE(h.recorder.ErrorDetails().front().sReason.find(c.szReason), std::string::npos)
-        << h.recorder.ErrorDetails().front().sReason;
-    EXPECT_FALSE(PathExists(out));
+    ExpectRefusedBeforeWriting(h.recorder, out, c.szReason);
   }
 }
 

@@ -114,6 +114,17 @@ public:
   bool EntryEndedEarly(int32_t lItem, int32_t& plEndedMs, int32_t& plClaimedMs) const override {
     return real_->EntryEndedEarly(lItem, plEndedMs, plClaimedMs);
   }
+  VBOOL SingleEntryJoins() const override { return real_->SingleEntryJoins(); }
+  void SingleEntryJoins(VBOOL b) override { real_->SingleEntryJoins(b); }
+  void AudioFilesAddMs(const std::string& s, int32_t msFrom, int32_t msLen) override {
+    real_->AudioFilesAddMs(s, msFrom, msLen);
+  }
+  std::string AudioFilesItemMs(int32_t lItem, int32_t& pmsFrom, int32_t& pmsLen) const override {
+    return real_->AudioFilesItemMs(lItem, pmsFrom, pmsLen);
+  }
+  void JoinFormat(int32_t r, int16_t c) override { real_->JoinFormat(r, c); }
+  void JoinFormat(int32_t& r, int16_t& c) const override { real_->JoinFormat(r, c); }
+  void SetOGGQuality(float q) override { real_->SetOGGQuality(q); }
 
 private:
   AudioJoinPtr real_;
