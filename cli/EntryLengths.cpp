@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace trackfuse::cli {
 
 std::vector<int64_t> EntryLengths::Of(const std::vector<JoinEntry>& entries,
