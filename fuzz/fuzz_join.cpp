@@ -31,9 +31,10 @@ using fuzz::ImmediateSite;
   std::abort();
 }
 
+// In milliseconds: whole seconds and a start inside a second.
 struct Window {
-  int32_t lFromSecs;
-  int32_t lLenSecs;
+  int32_t msFrom;
+  int32_t msLen;
 };
 
 // What a host may vary around the same file, packed into one byte.
@@ -50,7 +51,7 @@ struct JoinChoices {
   bool bCancelAtOnce;
 
   static JoinChoices From(uint8_t b) {
-    static constexpr Window kWindows[] = {{-1, -1}, {0, 1}, {1, 2}, {30000000, 5}};
+    static constexpr Window kWindows[] = {{-1, -1}, {0, 1000}, {1500, 250}, {2000000000, 5000}};
     return {static_cast<List>(b & 3), static_cast<Target>((b >> 2) & 3), kWindows[(b >> 4) & 3],
             (b & 0x40) == 0, (b & 0x80) != 0};
   }
@@ -219,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   join->SetHost(&site, &events);
   if (join->Init() != 0) Fail("Init failed");
   for (const auto& [sPath, window] : list)
-    join->AudioFilesAdd(sPath, window.lFromSecs, window.lLenSecs);
+    join->AudioFilesAddMs(sPath, window.msFrom, window.msLen);
   const PcmTarget target = TargetFor(*join, list.front().first, choices.target);
   join->WriteWAVHeader(choices.bHeader ? VB_TRUE : VB_FALSE);
   join->SetWAVVals(target.lSampleRate, target.nChannels, target.nBitsPerSample);
