@@ -403,7 +403,8 @@ std::string JoinOptions::Help(const std::string& sCommand) {
               : "\nJoin the inputs, in order, into one file; one input is converted or cut.\n") +
          "--start and --length apply to the input that follows them only; both are\n"
          "exact to the frame, and the start must lie inside that input. @FILE adds the\n"
-         "inputs FILE lists, as --list FILE does. Every input must open, or nothing is\n"
+         "inputs FILE lists, as --list FILE does; an input - is read from standard\n"
+         "input (WAV, FLAC, MP3 or Ogg). Every input must open, or nothing is\n"
          "written (see --keep-going). --rate and --channels set the join's format for\n"
          "every target but acm; without them the first input decides.\n\n"
          "Options:\n" +

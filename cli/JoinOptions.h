@@ -22,9 +22,9 @@ public:
   static std::vector<OptionSpec> Specs();
 
   static constexpr const char* kSynopsis =
-      "[options] -o OUT|- [--start TIME] [--length TIME] IN|@LIST ...";
+      "[options] -o OUT|- [--start TIME] [--length TIME] IN|-|@LIST ...";
   static constexpr const char* kConvertSynopsis =
-      "[options] -o OUT|- [--start TIME] [--length TIME] IN";
+      "[options] -o OUT|- [--start TIME] [--length TIME] IN|-";
 };
 
 } // namespace trackfuse::cli
