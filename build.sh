@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 # demo need.
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libsoxr-dev nettle-dev zlib1g-dev
           libswresample-dev libavcodec-dev libavformat-dev
-          libmp3lame-dev libvorbis-dev libogg-dev libsndfile1-dev
+          libmp3lame-dev libvorbis-dev libogg-dev libsndfile1-dev libflac-dev
           sox ffmpeg time python3)
 # The install suite reads ELF headers (readelf) and formats the manual page.
 PACKAGES+=(binutils groff-base)

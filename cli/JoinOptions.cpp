@@ -85,7 +85,7 @@ const std::vector<JoinOption>& Table() {
          s.request.sDestination = s.request.bToStdout ? kStdoutDestination : v;
        }},
       {{"to", 0, "TARGET",
-        "target format: wav|acm|mp3|wma|ogg|ape (default: from OUT's extension; wav for -o -)"},
+        "target format: wav|acm|mp3|wma|ogg|ape|flac (default: from OUT's extension; wav for -o -)"},
        [](ParseState& s, const std::string& v) {
          s.eNamedTarget = TargetTable::FromName(v);
          if (!s.eNamedTarget)
@@ -272,6 +272,11 @@ const std::vector<JoinOption>& Table() {
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_APE, "--ape-level");
          s.request.lApeLevel = ChoiceFromName(kApeLevels, "--ape-level", v);
+       }},
+      {{"flac-level", 0, "N", "flac: compression level 0 (fastest) to 8 (default 5)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_FLAC, "--flac-level");
+         s.request.lFlacLevel = ParseNumberArgument("--flac-level", v, 0, 8);
        }},
       {{"cd-image", 0, "CUE",
         "a CUE/BIN disc image served as a drive during the join, so that its track files "

@@ -17,6 +17,8 @@ inline constexpr const char* kDefaultAcmTag = "PCM";
 inline constexpr const char* kDefaultAcmFormat = "44.100 kHz, 16 Bit, Stereo";
 // The APE level without --ape-level: normal.
 inline constexpr int32_t kDefaultApeLevel = 1;
+// libFLAC's level without --flac-level, as `flac` takes it.
+inline constexpr int32_t kDefaultFlacLevel = 5;
 
 struct JoinEntry {
   std::string sPath;
@@ -65,6 +67,8 @@ struct JoinRequest {
   std::optional<int32_t> lWmaFormat;
   // APE target: the component's level, 0 (fast) to 4 (insane).
   int32_t lApeLevel = kDefaultApeLevel;
+  // FLAC target: libFLAC's level, 0 to 8.
+  int32_t lFlacLevel = kDefaultFlacLevel;
   // CUE/BIN images served as drives during the join, so that track files of
   // their discs join like files.
   std::vector<std::string> cdImages;

@@ -119,6 +119,7 @@ void JoinSession::Configure() {
   if (joined_.eTarget == JOIN_TO_OGG) ConfigureOgg();
   if (joined_.eTarget == JOIN_TO_WMA) ConfigureWma();
   if (joined_.eTarget == JOIN_TO_APE) join_->SetAPE(joined_.lApeLevel);
+  if (joined_.eTarget == JOIN_TO_FLAC) join_->SetFLAC(joined_.lFlacLevel);
 }
 
 void JoinSession::ConfigureMp3() {

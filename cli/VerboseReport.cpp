@@ -73,6 +73,10 @@ std::string VerboseReport::TargetSettings() const {
            (request_.lWmaFormat ? std::to_string(*request_.lWmaFormat) : "by the join's format");
   case JOIN_TO_APE:
     return std::string("Monkey's Audio, level ") + kApeLevelNames[request_.lApeLevel];
+  case JOIN_TO_FLAC:
+    return "FLAC, level " + std::to_string(request_.lFlacLevel);
+  case JOIN_TO_OPUS:
+    break;
   }
   return "";
 }

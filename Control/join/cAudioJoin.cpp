@@ -15,6 +15,7 @@
 #include "Control/decoders/DecWAV.h"
 #include "Control/decoders/DecWMAMP3.h"
 #include "Control/encoders/EncAPE.h"
+#include "Control/encoders/EncFLAC.h"
 #include "Control/encoders/EncMP3X.h"
 #include "Control/encoders/EncOGG.h"
 #include "Control/encoders/EncWAV.h"
@@ -61,6 +62,10 @@ bool TargetNeeds16Bit(eJoinTo eTarget, const cSoundInf& source) {
   if (eTarget == JOIN_TO_APE) return source.BitsPerSample() > 16;
   return eTarget == JOIN_TO_MP3 || eTarget == JOIN_TO_OGG || eTarget == JOIN_TO_WMA;
 }
+
+// The widest samples the target takes from a first entry wider than 16
+// bits: only FLAC keeps them, as 24 bits.
+int16_t WidestBitsFor(eJoinTo eTarget) { return eTarget == JOIN_TO_FLAC ? 24 : 16; }
 
 // What a host's handler threw during a join, carried past the join's own
 // handlers to the host once the join is unwound.
@@ -355,6 +360,17 @@ EncAPE& cAudioJoin::ApeEncoder() const {
   return *EncAPE_;
 }
 
+EncFLAC& cAudioJoin::FlacEncoder() const {
+  if (!EncFLAC_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *EncFLAC_;
+}
+
+void cAudioJoin::SetFLAC(int32_t lCompressionLevel) {
+  RefuseWhileJoining();
+  // The encoder keeps its level for a value out of range.
+  FlacEncoder().CompressionLevel(lCompressionLevel);
+}
+
 void cAudioJoin::SetAPE(int32_t lCompressionLevel) {
   RefuseWhileJoining();
   EncAPE& enc = ApeEncoder();
@@ -471,6 +487,7 @@ int32_t cAudioJoin::Init() {
     EncMP3_ = std::make_unique<EncMP3X>();
     EncWMA_ = std::make_unique<EncWMA>();
     EncAPE_ = std::make_unique<EncAPE>();
+    EncFLAC_ = std::make_unique<EncFLAC>();
     Decoders_.RegisterDecoder(std::make_unique<DecAPE>());
     Decoders_.RegisterDecoder(std::make_unique<DecWMAMP3>());
     Decoders_.RegisterDecoder(std::make_unique<DecOGG>());
@@ -494,6 +511,7 @@ int32_t cAudioJoin::DeInit() {
   EncMP3_.reset();
   EncWMA_.reset();
   EncAPE_.reset();
+  EncFLAC_.reset();
   if (CurrentSource_) CurrentSource_->CloseSource();
   CurrentSource_ = nullptr;
   OpenFailed_ = false;
@@ -735,6 +753,8 @@ IEncoder* cAudioJoin::EncoderFor(eJoinTo eTarget) const {
     return EncWMA_.get();
   case JOIN_TO_APE:
     return EncAPE_.get();
+  case JOIN_TO_FLAC:
+    return EncFLAC_.get();
   default:
     return nullptr;
   }
@@ -760,8 +780,9 @@ cAudioJoin::JoinEnd cAudioJoin::JoinList(JoinScope& scope) {
   WasCancelled_ = false;
   EarlyEnds_.clear();
   Converter_ = std::make_unique<cPCM>();
+  Converter_->WidestOutput(WidestBitsFor(JoinTo_));
 
-  if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_APE) return Failed(kErrUnsupportedTarget);
+  if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_FLAC) return Failed(kErrUnsupportedTarget);
   Encoder_ = EncoderFor(JoinTo_);
   if (!Encoder_) {
     // Before Init no encoder exists; after it, targets this build lacks.

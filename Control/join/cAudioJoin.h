@@ -23,6 +23,7 @@ class EncOGG;
 class EncWAV;
 class EncWMA;
 class EncAPE;
+class EncFLAC;
 class IEncoder;
 class cPCM;
 
@@ -118,6 +119,7 @@ public:
   void JoinFormat(int32_t lSampleRate, int16_t nChannels) override;
   void JoinFormat(int32_t& plSampleRate, int16_t& pnChannels) const override;
   void SetOGGQuality(float fQuality) override;
+  void SetFLAC(int32_t lCompressionLevel) override;
 
   // The converter's sample hook; the component leaves the samples as they are.
   void Samples(int16_t* intSamples, int32_t datalength, int16_t channels) override;
@@ -158,6 +160,7 @@ private:
   EncOGG& OggEncoder() const;
   EncWMA& WmaEncoder() const;
   EncAPE& ApeEncoder() const;
+  EncFLAC& FlacEncoder() const;
 
   // The codec catalogue's reports, raised as this component's events.
   void TagCodecs(const std::string& sTagName) override;
@@ -204,6 +207,7 @@ private:
   std::unique_ptr<EncMP3X> EncMP3_;
   std::unique_ptr<EncWMA> EncWMA_;
   std::unique_ptr<EncAPE> EncAPE_;
+  std::unique_ptr<EncFLAC> EncFLAC_;
   cDecoderRegistry Decoders_;
   cSoundSTRM* CurrentSource_ = nullptr;
   // The last OpenFile failed: no file is current, and Info_* read as empty.

@@ -46,14 +46,15 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
     const bool bWants16 =
         SourceFormat_.wBitsPerSample > 8 || stream->Info().Force16Bit() || Force16Bit;
     int16_t nBits = bWants16 ? 16 : 8;
+    if (SourceFormat_.wBitsPerSample > 16 && !Force16Bit) nBits = std::max<int16_t>(nWidestBits_, 16);
     auto MakeOutput = [&] {
       OutputFormat_ = MakePCMFormat(static_cast<int32_t>(SourceFormat_.nSamplesPerSec),
                                     static_cast<int16_t>(SourceFormat_.nChannels), nBits);
     };
     MakeOutput();
     if (!OpenStream()) {
-      if (Force16Bit) return false;
-      nBits = nBits == 16 ? 8 : 16;
+      if (Force16Bit && nBits == 16) return false;
+      nBits = nBits == 8 ? 16 : (nBits == 16 ? 8 : 16);
       MakeOutput();
       if (!OpenStream()) return false;
     }
@@ -239,7 +240,8 @@ void cPCM::NarrowTo8() {
 }
 
 void cPCM::NotifySamples() {
-  if (available_ > 0 && OutputBitsPerSample() >= 16 && hook_)
+  // The hook takes 16-bit samples only.
+  if (available_ > 0 && OutputBitsPerSample() == 16 && hook_)
     hook_->Samples(reinterpret_cast<int16_t*>(Output()), static_cast<int32_t>(available_),
                    OutputChannels());
 }

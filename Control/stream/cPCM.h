@@ -1,6 +1,7 @@
 #pragma once
-// Reads whatever a decoder delivers and hands it out as 8- or 16-bit PCM of
-// the same rate and channels, in blocks of any size, reading ahead half a
+// Reads whatever a decoder delivers and hands it out as 8- or 16-bit PCM
+// (24-bit where allowed, for sources wider than 16 bits) of the same rate
+// and channels, in blocks of any size, reading ahead half a
 // second at a time. Sources joined after the first can be held to the first
 // one's format (FixOutputFormat), so the encoder sees one format throughout.
 // A source that goes on in another layout (STRM_NEW_FORMAT) is converted to
@@ -32,6 +33,10 @@ public:
   virtual bool GetSamples(void* pBuffer, int32_t cBytes, int32_t& cBytesReturned);
   virtual bool CloseConverter();
   virtual bool InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force16Bit);
+
+  // A source wider than 16 bits comes out at up to nBits (16 or 24) from the
+  // next InitConversion on; 16 until set.
+  void WidestOutput(int16_t nBits) { nWidestBits_ = nBits; }
 
   const WAVEFORMATEX& OutputFormat() const { return OutputFormat_; }
   // From now on every source is converted to fmt (a PCM record), whatever
@@ -102,6 +107,7 @@ private:
   // The conversion hands the bytes on unchanged, so it runs in place and
   // sourceBuffer_ holds the output too.
   bool bInPlace_ = false;
+  int16_t nWidestBits_ = 16;
   cSoundSTRM* stream_ = nullptr;
   cCallback* hook_ = nullptr;
 };

@@ -178,6 +178,10 @@ public:
   // SetOGGVals ignores it.
   virtual void SetOGGQuality(float fQuality) = 0;
 
+  // The FLAC compression level, libFLAC's 0 (fastest) to 8; 5 until set. Out of range is
+  // ignored, as SetAPE ignores it.
+  virtual void SetFLAC(int32_t lCompressionLevel) = 0;
+
 protected:
   ~IAudioJoin() = default;
 };

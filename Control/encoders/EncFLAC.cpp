@@ -1,0 +1,327 @@
+#include "Control/encoders/EncFLAC.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "Control/stream/EncoderLimits.h"
+
+namespace trackfuse {
+
+namespace {
+
+constexpr const char* kTarget = "flac";
+// Input frames per block handed to the encoder.
+constexpr int32_t kFramesPerBlock = 4096;
+// As `flac` places them: a seek point every ten seconds.
+constexpr int64_t kSeekSpacingMs = 10000;
+constexpr uint64_t kMostSeekPoints = 32768;
+// The length a seek table is sized for when the join's is not known.
+constexpr int64_t kUnknownLengthMs = 3600 * 1000;
+
+// The rates a frame header can name itself: those keep the stream in the
+// format's streamable subset.
+bool SubsetRate(int32_t lRate) { return lRate <= 65535 || lRate % 10 == 0; }
+
+// Little-endian PCM of 8 (unsigned), 16 or 24 bits to libFLAC's samples.
+void ToSamples(const uint8_t* p, size_t nSamples, int16_t nBits, FLAC__int32* out) {
+  switch (nBits) {
+  case 8:
+    for (size_t i = 0; i < nSamples; ++i)
+      out[i] = FLAC__int32{p[i]} - 0x80;
+    break;
+  case 16:
+    for (size_t i = 0; i < nSamples; ++i, p += 2)
+      out[i] = static_cast<int16_t>(p[0] | (p[1] << 8));
+    break;
+  default:
+    for (size_t i = 0; i < nSamples; ++i, p += 3)
+      out[i] = static_cast<int32_t>((uint32_t{p[0]} << 8) | (uint32_t{p[1]} << 16) |
+                                    (uint32_t{p[2]} << 24)) >>
+               8;
+    break;
+  }
+}
+
+} // namespace
+
+EncFLAC::~EncFLAC() {
+  try {
+    DeInit();
+    Release();
+  } catch (const ComponentError&) {
+  }
+}
+
+std::string EncFLAC::Refusal(const EncoderInput& input) const {
+  if (input.nChannels < 1 || input.nChannels > kMaxChannels)
+    return ChannelRefusal(kTarget, "1 to 8", input);
+  if (input.lSampleRate < kMinSampleRate || input.lSampleRate > kMaxSampleRate)
+    return RateRefusal(kTarget, kMinSampleRate, kMaxSampleRate, input);
+  if (input.nBitsPerSample != 8 && input.nBitsPerSample != 16 && input.nBitsPerSample != 24)
+    return WidthRefusal(kTarget, "8, 16 or 24", input);
+  return {};
+}
+
+int64_t EncFLAC::MostMilliseconds(const EncoderInput& input) const {
+  if (input.lSampleRate <= 0) return -1;
+  constexpr int64_t kMostSamples = (int64_t{1} << 36) - 1;
+  return kMostSamples / input.lSampleRate * 1000;
+}
+
+bool EncFLAC::MakeMetadata(int32_t lSampleRate, bool bSeekable) {
+  comments_ = flac_.MetadataNew(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+  if (!comments_) return false;
+  // As the Ogg target names them, one each; empty texts too.
+  const std::pair<const char*, std::string> texts[] = {
+      {"ARTIST", Artist()}, {"ALBUM", Album()},       {"TITLE", Title()},    {"DATE", SongYear()},
+      {"TRACKNUMBER", TrackNr()}, {"GENRE", Genre()}, {"COMMENT", Comment()}};
+  for (const auto& [name, value] : texts) {
+    FLAC__StreamMetadata_VorbisComment_Entry entry{};
+    if (!flac_.CommentEntryFromPair(&entry, name, value.c_str())) return false;
+    const bool bAppended = flac_.AppendComment(comments_, entry);
+    std::free(entry.entry);
+    if (!bAppended) return false;
+  }
+  // A pipe cannot be gone back over, so its seek table would stay a template.
+  if (!bSeekable) return true;
+  seekTable_ = flac_.MetadataNew(FLAC__METADATA_TYPE_SEEKTABLE);
+  if (!seekTable_) return false;
+  int64_t msRoom = msExpected_ >= 0 ? msExpected_ + msExpected_ / 8 + kSeekSpacingMs
+                                    : kUnknownLengthMs;
+  const uint64_t nTotal = static_cast<uint64_t>(msRoom) * static_cast<uint64_t>(lSampleRate) / 1000;
+  const uint64_t nSpacing =
+      std::max<uint64_t>(static_cast<uint64_t>(kSeekSpacingMs) * lSampleRate / 1000,
+                         nTotal / kMostSeekPoints + 1);
+  return flac_.AppendSpacedPoints(seekTable_, static_cast<uint32_t>(std::min<uint64_t>(nSpacing, UINT32_MAX)),
+                                  nTotal);
+}
+
+void EncFLAC::FreeMetadata() {
+  if (comments_) flac_.MetadataDelete(std::exchange(comments_, nullptr));
+  if (seekTable_) flac_.MetadataDelete(std::exchange(seekTable_, nullptr));
+}
+
+void EncFLAC::Release() {
+  if (encoder_) flac_.EncoderDelete(std::exchange(encoder_, nullptr));
+  FreeMetadata();
+}
+
+int32_t EncFLAC::RefuseInit(int iErrno, int32_t lFault) {
+  Release();
+  FailRun(lFault, iErrno);
+  EndRun();
+  return kErrInit;
+}
+
+int32_t EncFLAC::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
+                      int16_t srcBitsPerSample, int32_t& cbPCMData) {
+  if (Started()) DeInit();
+  const int64_t msExpected = msExpected_;
+  msExpected_ = -1;
+  if (dstFilename.empty() || !Refusal({srcSampleRate, srcChannels, srcBitsPerSample}).empty() ||
+      !flac_.Available())
+    return RefuseInit();
+
+  // Everything the library can refuse is settled before the file is made.
+  encoder_ = flac_.EncoderNew();
+  if (!encoder_ || !flac_.SetChannels(encoder_, static_cast<uint32_t>(srcChannels)) ||
+      !flac_.SetBitsPerSample(encoder_, static_cast<uint32_t>(srcBitsPerSample)) ||
+      !flac_.SetSampleRate(encoder_, static_cast<uint32_t>(srcSampleRate)) ||
+      !flac_.SetCompressionLevel(encoder_, static_cast<uint32_t>(CompressionLevel_)) ||
+      !flac_.SetStreamableSubset(encoder_, SubsetRate(srcSampleRate)))
+    return RefuseInit();
+
+  file_ = FileCreateDestination(dstFilename);
+  if (!file_.IsOpen()) return RefuseInit(LastFileError().iErrno);
+  bSeekable_ = FileIsSeekable(file_);
+  msExpected_ = msExpected;
+  const bool bMetadata = MakeMetadata(srcSampleRate, bSeekable_);
+  msExpected_ = -1;
+  FLAC__StreamMetadata* blocks[] = {comments_, seekTable_};
+  if (!bMetadata || !flac_.SetMetadata(encoder_, blocks, seekTable_ ? 2 : 1)) {
+    FileClose(file_);
+    return RefuseInit();
+  }
+
+  bWriteFailed_ = false;
+  iWriteErrno_ = 0;
+  cbWritten_ = cbExtent_ = 0;
+  written_ = durable_ = {};
+  pending_.clear();
+  bHaveFinalTotals_ = false;
+  // The header goes to the disk at once: a full disk shows here.
+  const FLAC__StreamEncoderInitStatus status =
+      flac_.InitStream(encoder_, &EncFLAC::OnWrite, bSeekable_ ? &EncFLAC::OnSeek : nullptr,
+                       bSeekable_ ? &EncFLAC::OnTell : nullptr, &EncFLAC::OnMetadata, this);
+  if (status != FLAC__STREAM_ENCODER_INIT_STATUS_OK || FileFlush(file_) != 0) {
+    const bool bWrite = bWriteFailed_ || LastFileError().iErrno != 0;
+    const int iErrno = bWriteFailed_ ? iWriteErrno_ : LastFileError().iErrno;
+    FileClose(file_);
+    return RefuseInit(iErrno, bWrite ? kErrWriteFailed : kErrInit);
+  }
+  durable_ = written_;
+
+  nChannels_ = srcChannels;
+  nBits_ = srcBitsPerSample;
+  partialFrame_.clear();
+  flushCadence_ = FlushCadence(srcSampleRate);
+  cbPCMData = kFramesPerBlock * srcChannels * ((srcBitsPerSample + 7) / 8);
+  BeginRun();
+  return 0;
+}
+
+FLAC__StreamEncoderWriteStatus EncFLAC::OnWrite(const FLAC__StreamEncoder*, const FLAC__byte* p,
+                                                size_t cb, uint32_t nSamples, uint32_t,
+                                                void* self) {
+  return static_cast<EncFLAC*>(self)->WriteOut(p, cb, nSamples)
+             ? FLAC__STREAM_ENCODER_WRITE_STATUS_OK
+             : FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
+}
+
+bool EncFLAC::WriteOut(const uint8_t* p, size_t cb, uint32_t nSamples) {
+  if (bWriteFailed_) return false;
+  while (cb > 0) {
+    const auto cbPart = static_cast<int32_t>(std::min<size_t>(cb, INT32_MAX));
+    if (FileWrite(file_, p, cbPart) != cbPart) {
+      bWriteFailed_ = true;
+      iWriteErrno_ = LastFileError().iErrno;
+      return false;
+    }
+    p += cbPart;
+    cb -= static_cast<size_t>(cbPart);
+    cbWritten_ += static_cast<uint64_t>(cbPart);
+  }
+  cbExtent_ = std::max(cbExtent_, cbWritten_);
+  // Metadata (no samples) goes back over itself at the end; only frames move the mark.
+  if (nSamples == 0 || written_.cbEnd > cbWritten_) return true;
+  const auto cbFrame = static_cast<uint32_t>(cbWritten_ - written_.cbEnd);
+  FlacStreamTotals& totals = written_.totals;
+  totals.cbMinFrame = totals.cbMinFrame == 0 ? cbFrame : std::min(totals.cbMinFrame, cbFrame);
+  totals.cbMaxFrame = std::max(totals.cbMaxFrame, cbFrame);
+  totals.nSamples += nSamples;
+  written_.cbEnd = cbWritten_;
+  pending_.push_back(written_);
+  return true;
+}
+
+FLAC__StreamEncoderSeekStatus EncFLAC::OnSeek(const FLAC__StreamEncoder*, FLAC__uint64 at,
+                                              void* self) {
+  auto& enc = *static_cast<EncFLAC*>(self);
+  if (enc.bWriteFailed_) return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+  if (FileSeek(enc.file_, static_cast<int64_t>(at), FILE_BEGIN) == static_cast<int64_t>(at)) {
+    // Rewrites of the head follow: they are not counted as output.
+    enc.cbWritten_ = at;
+    return FLAC__STREAM_ENCODER_SEEK_STATUS_OK;
+  }
+  // The seek wrote out what was pending: that is where it failed.
+  enc.bWriteFailed_ = true;
+  enc.iWriteErrno_ = LastFileError().iErrno;
+  return FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+}
+
+FLAC__StreamEncoderTellStatus EncFLAC::OnTell(const FLAC__StreamEncoder*, FLAC__uint64* at,
+                                              void* self) {
+  *at = static_cast<EncFLAC*>(self)->cbWritten_;
+  return FLAC__STREAM_ENCODER_TELL_STATUS_OK;
+}
+
+void EncFLAC::OnMetadata(const FLAC__StreamEncoder*, const FLAC__StreamMetadata* m, void* self) {
+  auto& enc = *static_cast<EncFLAC*>(self);
+  if (m->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+  enc.finalTotals_ = {m->data.stream_info.total_samples, m->data.stream_info.min_framesize,
+                      m->data.stream_info.max_framesize};
+  enc.bHaveFinalTotals_ = true;
+}
+
+int32_t EncFLAC::FailLibrary() {
+  return bWriteFailed_ ? FailWrite(iWriteErrno_) : FailRun(kErrEncoding);
+}
+
+int32_t EncFLAC::FlushToDisk() {
+  if (FileFlush(file_) != 0) {
+    bWriteFailed_ = true;
+    iWriteErrno_ = LastFileError().iErrno;
+    return FailWrite(iWriteErrno_);
+  }
+  durable_ = written_;
+  pending_.clear();
+  return 0;
+}
+
+int32_t EncFLAC::Encode(const void* ptr, int32_t bytes) {
+  if (const int32_t lGate = Gate(); lGate != 0) return lGate;
+  if (bytes <= 0 || !ptr) return kErrEmptyBlock;
+
+  const auto* pBlock = static_cast<const uint8_t*>(ptr);
+  size_t cbPcm = static_cast<size_t>(bytes);
+  if (!partialFrame_.empty()) {
+    joinedBlock_.assign(partialFrame_.begin(), partialFrame_.end());
+    joinedBlock_.insert(joinedBlock_.end(), pBlock, pBlock + cbPcm);
+    pBlock = joinedBlock_.data();
+    cbPcm = joinedBlock_.size();
+  }
+  // Whole frames only: one cut at the end of the block is finished by the next.
+  const size_t cbFrame = static_cast<size_t>(nChannels_) * static_cast<size_t>((nBits_ + 7) / 8);
+  const size_t nFrames = cbPcm / cbFrame;
+  const size_t cbWhole = nFrames * cbFrame;
+  partialFrame_.assign(pBlock + cbWhole, pBlock + cbPcm);
+  if (nFrames == 0) return 0;
+  samples_.resize(nFrames * static_cast<size_t>(nChannels_));
+  ToSamples(pBlock, samples_.size(), nBits_, samples_.data());
+  if (!flac_.ProcessInterleaved(encoder_, samples_.data(), static_cast<uint32_t>(nFrames)))
+    return FailLibrary();
+  return flushCadence_.Count(static_cast<int64_t>(nFrames)) ? FlushToDisk() : 0;
+}
+
+std::vector<FlacSeekPoint> EncFLAC::SeekPoints() const {
+  std::vector<FlacSeekPoint> points;
+  if (!seekTable_) return points;
+  const FLAC__StreamMetadata_SeekTable& table = seekTable_->data.seek_table;
+  for (uint32_t i = 0; i < table.num_points; ++i)
+    points.push_back({table.points[i].sample_number, table.points[i].stream_offset,
+                      static_cast<uint16_t>(table.points[i].frame_samples)});
+  return points;
+}
+
+void EncFLAC::CutToWholeFrames() {
+  // A pipe's stream ends where the writes stopped.
+  if (!bSeekable_) return;
+  const int64_t cbOnDisk = FileSize(file_);
+  FrameMark kept = durable_;
+  for (const FrameMark& mark : pending_)
+    if (cbOnDisk >= 0 && mark.cbEnd <= static_cast<uint64_t>(cbOnDisk)) kept = mark;
+  // The MD5 covers samples that did not reach the disk: it is left unknown.
+  const bool bCut = FileTruncate(file_, static_cast<int64_t>(kept.cbEnd)) == 0 &&
+                    FlacStreamHeader::RewriteStreamInfo(file_, kept.totals) &&
+                    FlacStreamHeader::RewriteSeekTable(
+                        file_, FlacStreamHeader::PointsWithin(SeekPoints(), kept.totals.nSamples));
+  if (!bCut) FailWrite(LastFileError().iErrno);
+}
+
+int32_t EncFLAC::DeInit() {
+  if (!Started()) return 0;
+  partialFrame_.clear();
+  joinedBlock_ = {};
+  if (Running()) {
+    // Finishing writes the last frames and goes back over the head.
+    if (!flac_.Finish(encoder_))
+      FailLibrary();
+    else if (FileFlush(file_) != 0)
+      FailWrite(LastFileError().iErrno);
+    else if (bSeekable_ && bHaveFinalTotals_ &&
+             !FlacStreamHeader::RewriteSeekTable(
+                 file_, FlacStreamHeader::PointsWithin(SeekPoints(), finalTotals_.nSamples)))
+      FailWrite(LastFileError().iErrno);
+  } else {
+    flac_.Finish(encoder_);
+  }
+  if (!Running()) CutToWholeFrames();
+  Release();
+  if (FileClose(file_) != 0) FailWrite(LastFileError().iErrno);
+  EndRun();
+  return Fault().lCode;
+}
+
+} // namespace trackfuse
