@@ -17,6 +17,7 @@
 
 #include "AcmPanel.h"
 #include "ApePanel.h"
+#include "FlacPanel.h"
 #include "AudioFileFilter.h"
 #include "DestinationPath.h"
 #include "IDialogs.h"
@@ -165,7 +166,8 @@ QWidget* frmMain::MakeFormatFrame() {
       MakeList(pFrame, "cboJoinTo",
                {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
                 "MP3 - MPEG-1 Audio Layer 3 (*.mp3)", "WMA - Windows Media Audio files (*.wma)",
-                "OGG - Ogg Media Format (*.ogg)", "APE - Monkey's Audio (*.ape)"});
+                "OGG - Ogg Media Format (*.ogg)", "APE - Monkey's Audio (*.ape)",
+                "FLAC - Free Lossless Audio Codec (*.flac)"});
 
   auto* pStatus = MakeNamed<QWidget>(pFrame, "PicStatus");
   acm_ = new AcmPanel(join_, guard_, pStatus);
@@ -175,7 +177,8 @@ QWidget* frmMain::MakeFormatFrame() {
               {"MP3", JOIN_TO_MP3, ".MP3", new Mp3Panel(pStatus)},
               {"WMA", JOIN_TO_WMA, ".WMA", wma_},
               {"OGG", JOIN_TO_OGG, ".OGG", new OggPanel(pStatus)},
-              {"APE", JOIN_TO_APE, ".APE", new ApePanel(pStatus)}};
+              {"APE", JOIN_TO_APE, ".APE", new ApePanel(pStatus)},
+              {"FLAC", JOIN_TO_FLAC, ".FLAC", new FlacPanel(pStatus)}};
   // The panels share one place; it keeps the size of the largest.
   auto* pPanels = new QGridLayout(pStatus);
   pPanels->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +233,8 @@ void frmMain::Load() {
 // ---- sources, target and file information ----
 
 const frmMain::Target* frmMain::ChosenTarget() const {
-  const QString sPrefix = joinTo_->currentText().left(3).toUpper();
+  // The name before " - ": three letters, or four for FLAC.
+  const QString sPrefix = joinTo_->currentText().section(' ', 0, 0).toUpper();
   for (const Target& target : targets_)
     if (target.sPrefix == sPrefix) return &target;
   return nullptr;

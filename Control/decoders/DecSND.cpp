@@ -60,12 +60,15 @@ int32_t DecSND::OpenSource(const std::string& Source) {
   std::unique_ptr<SoundFile> file = SoundFile::Open(binding_, Source);
   if (!file) return DECSND_FAILED;
   if (file->Channels() > kMaxFormatChannels) return DECSND_FAILED;
-  const WAVEFORMATEX format =
-      MakePCMFormat(file->Samplerate(), static_cast<int16_t>(file->Channels()), 16);
+  const int32_t lEncoding = file->Format() & SF_FORMAT_SUBMASK;
+  const bool bWide = lEncoding == SF_FORMAT_PCM_24 || lEncoding == SF_FORMAT_PCM_32;
+  const WAVEFORMATEX format = MakePCMFormat(
+      file->Samplerate(), static_cast<int16_t>(file->Channels()), bWide ? 24 : 16);
   if (!SaneRateAndChannels(format)) return DECSND_FAILED;
 
   file_ = std::move(file);
   SourceBits_ = SourceBitsOf(file_->Format());
+  bWide_ = bWide;
   StreamFormat_ = format;
   carry_.Clear();
   return STRM_OK;
@@ -77,6 +80,7 @@ int32_t DecSND::CloseSource() {
   file_.reset();
   carry_.Clear();
   SourceBits_ = 0;
+  bWide_ = false;
   StreamFormat_ = {};
   return STRM_OK;
 }
@@ -85,26 +89,39 @@ int32_t DecSND::Read(void* pBuffer, int32_t cBytes, int32_t& cBytesRead) {
   cBytesRead = 0;
   if (!binding_.Available()) return DECSND_NO_LIBRARY;
   if (!file_ || cBytes < 0 || (cBytes > 0 && !pBuffer)) return DECSND_FAILED;
-  const size_t cbWanted = static_cast<size_t>(cBytes) & ~size_t{1};
+  const size_t cbSample = bWide_ ? 3 : 2;
+  const size_t cbWanted = static_cast<size_t>(cBytes) / cbSample * cbSample;
   auto* p = static_cast<uint8_t*>(pBuffer);
   size_t cbDone = carry_.TakeInto(p, cbWanted);
 
-  const size_t cbUnit = static_cast<size_t>(file_->ItemsPerRead()) * 2;
+  const size_t cbUnit = static_cast<size_t>(file_->ItemsPerRead()) * cbSample;
   const size_t cbWhole = (cbWanted - cbDone) / cbUnit * cbUnit;
-  const int64_t lItems =
-      file_->ReadItems(reinterpret_cast<int16_t*>(p + cbDone), static_cast<int64_t>(cbWhole / 2));
-  cbDone += static_cast<size_t>(lItems) * 2;
+  const int64_t lItems = ReadSamples(p + cbDone, static_cast<int64_t>(cbWhole / cbSample));
+  cbDone += static_cast<size_t>(lItems) * cbSample;
   if (cbDone == cbWhole && cbDone < cbWanted) {
     // The request ends inside a frame: decode it whole, keep what is left.
     uint8_t* pUnit = carry_.Unit(cbUnit);
-    const int64_t lUnitItems =
-        file_->ReadItems(reinterpret_cast<int16_t*>(pUnit), static_cast<int64_t>(cbUnit / 2));
-    carry_.Hold(static_cast<size_t>(lUnitItems) * 2);
+    const int64_t lUnitItems = ReadSamples(pUnit, static_cast<int64_t>(cbUnit / cbSample));
+    carry_.Hold(static_cast<size_t>(lUnitItems) * cbSample);
     cbDone += carry_.TakeInto(p + cbDone, cbWanted - cbDone);
   }
   cBytesRead = static_cast<int32_t>(cbDone);
   // A short read is the end of the data; its bytes go out with the end.
   return cbDone < cbWanted ? STRM_END : STRM_OK;
+}
+
+int64_t DecSND::ReadSamples(uint8_t* p, int64_t lItems) {
+  if (!bWide_) return file_->ReadItems(reinterpret_cast<int16_t*>(p), lItems);
+  wideItems_.resize(static_cast<size_t>(std::max<int64_t>(lItems, 0)));
+  const int64_t lRead = file_->ReadItems(wideItems_.data(), lItems);
+  // The top 24 bits, little-endian.
+  for (int64_t i = 0; i < lRead; ++i, p += 3) {
+    const auto u = static_cast<uint32_t>(wideItems_[static_cast<size_t>(i)]);
+    p[0] = static_cast<uint8_t>(u >> 8);
+    p[1] = static_cast<uint8_t>(u >> 16);
+    p[2] = static_cast<uint8_t>(u >> 24);
+  }
+  return lRead;
 }
 
 int32_t DecSND::SeekTo(int32_t Value, int32_t Mode) {

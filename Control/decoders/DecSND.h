@@ -1,6 +1,8 @@
 #pragma once
 // The formats of libsndfile (AU, AIFF, AIFF-C, VOC, VOX, FLAC), delivered as
-// 16-bit PCM, which the library converts every sample encoding to.
+// 16-bit PCM, which the library converts every sample encoding to; 24 and
+// 32-bit integer samples as 24-bit PCM, so that a join that keeps 24 bits
+// gets them whole (narrowed to 16 they are what the library's 16 bits are).
 
 #include <cstdint>
 #include <memory>
@@ -44,19 +46,24 @@ public:
   bool Force16Bit() const override { return true; }
   int32_t Samplerate() const override;
   int16_t Channels() const override;
-  int16_t BitsPerSample() const override { return 16; }
+  int16_t BitsPerSample() const override { return bWide_ ? 24 : 16; }
   int32_t Bitrate() const override;
   int32_t Position() const override;
   int32_t Duration() const override;
 
 private:
   int32_t MsOfFrames(int64_t lFrames) const;
+  // Up to lItems samples into p, in the delivered width; the items read.
+  int64_t ReadSamples(uint8_t* p, int64_t lItems);
 
   // Declared first: the open file calls through it until it is gone.
   SndfileBinding binding_;
   std::unique_ptr<SoundFile> file_;
   // Bits per sample of the file's own encoding.
   int16_t SourceBits_ = 0;
+  // Delivered as 24-bit samples.
+  bool bWide_ = false;
+  std::vector<int32_t> wideItems_;
   WAVEFORMATEX StreamFormat_{};
   SplitFrameCarry carry_;
   StrmTags tags_;

@@ -17,6 +17,11 @@ int64_t SndfileBinding::ReadShort(SNDFILE* pFile, int16_t* pBuffer, int64_t lIte
                                    sf_count_t{lItems});
 }
 
+int64_t SndfileBinding::ReadInt(SNDFILE* pFile, int32_t* pBuffer, int64_t lItems) const {
+  return library_.Call<sf_count_t>("sf_read_int", pFile, static_cast<int*>(pBuffer),
+                                   sf_count_t{lItems});
+}
+
 void SndfileBinding::Close(SNDFILE* pFile) const { library_.Call<int>("sf_close", pFile); }
 
 } // namespace trackfuse

@@ -22,6 +22,8 @@ public:
   int64_t Seek(SNDFILE* pFile, int64_t lFrames, int iWhence) const;
   // Items (16-bit samples) read.
   int64_t ReadShort(SNDFILE* pFile, int16_t* pBuffer, int64_t lItems) const;
+  // Items read as 32-bit samples, the file's own bits at the top.
+  int64_t ReadInt(SNDFILE* pFile, int32_t* pBuffer, int64_t lItems) const;
   void Close(SNDFILE* pFile) const;
 
 private:

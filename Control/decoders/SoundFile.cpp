@@ -107,6 +107,13 @@ int64_t SoundFile::ReadItems(int16_t* pBuffer, int64_t lItems) {
   return lRead;
 }
 
+int64_t SoundFile::ReadItems(int32_t* pBuffer, int64_t lItems) {
+  if (!pHandle_ || lItems <= 0) return 0;
+  const int64_t lRead = std::clamp<int64_t>(binding_.ReadInt(pHandle_, pBuffer, lItems), 0, lItems);
+  lCountedFrame_ += lRead / lChannels_;
+  return lRead;
+}
+
 bool SoundFile::SeekFrame(int64_t lFrame) {
   lFrame = std::clamp<int64_t>(lFrame, 0, lTotalFrames_);
   if (!bForwardOnly_) return pHandle_ && binding_.Seek(pHandle_, lFrame, SEEK_SET) == lFrame;

@@ -34,6 +34,8 @@ public:
   int32_t ItemsPerRead() const { return bVox_ ? 2 : lChannels_; }
   // lItems a multiple of ItemsPerRead(); returns the items read.
   int64_t ReadItems(int16_t* pBuffer, int64_t lItems);
+  // As ReadItems, as 32-bit samples with the file's bits at the top.
+  int64_t ReadItems(int32_t* pBuffer, int64_t lItems);
   // lFrame in 0..TotalFrames(); false when the library refused.
   bool SeekFrame(int64_t lFrame);
 

@@ -51,6 +51,11 @@ void RecordingAudioJoin::SetMP3(MP3_Properties& m) {
   real_->SetMP3(m);
 }
 
+void RecordingAudioJoin::SetFLAC(int32_t lLevel) {
+  calls.push_back(Call("SetFLAC", lLevel));
+  real_->SetFLAC(lLevel);
+}
+
 void RecordingAudioJoin::SetAPE(int32_t lLevel) {
   calls.push_back(Call("SetAPE", lLevel));
   real_->SetAPE(lLevel);

@@ -68,6 +68,7 @@ public:
 
   void SetMP3(MP3_Properties& mp3) override;
   void SetAPE(int32_t lLevel) override;
+  void SetFLAC(int32_t lLevel) override;
   std::vector<std::string> WMACodecs() override { return real_->WMACodecs(); }
   std::vector<std::string> WMACodecFormats(int32_t c) override { return real_->WMACodecFormats(c); }
   int32_t WMACodecsX() override { return real_->WMACodecsX(); }

@@ -17,7 +17,7 @@ namespace trackfuse::test {
 namespace {
 
 const char* const kPanels[] = {"froToWAV", "froToACM", "froToMP3",
-                               "froToWMA", "froToOGG", "froToAPE"};
+                               "froToWMA", "froToOGG", "froToAPE", "froToFLAC"};
 
 struct TargetSwitch {
   const char* szDestination;
@@ -33,6 +33,7 @@ TEST_F(WindowTest, ChoosingATargetShowsItsPanelAloneAndGivesTheDestinationItsExt
       {"/music/x.flac", "OGG", "froToOGG", "/music/x.OGG"},
       {"/music/x.flac", "WAV", "froToWAV", "/music/x.WAV"},
       {"/music/mix", "APE", "froToAPE", "/music/mix.APE"},
+      {"/music/x.wav", "FLAC", "froToFLAC", "/music/x.FLAC"},
       {"/music/my.album/mix", "WMA", "froToWMA", "/music/my.album/mix.WMA"},
       {"/music/.hidden", "MP3", "froToMP3", "/music/.hidden.MP3"},
       {"/music/a.b.wav", "MP3", "froToMP3", "/music/a.b.MP3"},
@@ -141,6 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "APE",
                        [](WindowTest& w) { w.Choose("cboAPELevel", "Slow"); },
                        {"JoinTo 6", "SetAPE 4"}},
+        TargetSettings{"FlacBest",
+                       "FLAC",
+                       [](WindowTest& w) { w.Choose("cboFLACLevel", "8"); },
+                       {"JoinTo 7", "SetFLAC 8"}},
+        TargetSettings{"FlacAtStart", "FLAC", [](WindowTest&) {}, {"JoinTo 7", "SetFLAC 5"}},
         TargetSettings{"AcmAtStart",
                        "ACM",
                        [](WindowTest&) {},

@@ -66,6 +66,8 @@ const ControlAtStart kControlsAtStart[] = {
     {"cboOggBitNom", "32"},
     {"froToAPE", "[hidden]"},
     {"cboAPELevel", "Fast"},
+    {"froToFLAC", "[hidden]"},
+    {"cboFLACLevel", "5"},
     {"Frame1", "ID3 Tags"},
     {"txtTagArtist", "Tag_Artist"},
     {"txtTagSong", "Tag_Song"},
@@ -112,7 +114,8 @@ TEST_F(WindowTest, ListsHoldTheirEntriesInOrderAndTakeNoTyping) {
   const std::pair<const char*, QString> kLists[] = {
       {"cboJoinTo", "WAV - Waveform Audio Format (*.wav)|ACM - Waveform ACM Codecs (*.wav)|"
                     "MP3 - MPEG-1 Audio Layer 3 (*.mp3)|WMA - Windows Media Audio files (*.wma)|"
-                    "OGG - Ogg Media Format (*.ogg)|APE - Monkey's Audio (*.ape)"},
+                    "OGG - Ogg Media Format (*.ogg)|APE - Monkey's Audio (*.ape)|"
+                    "FLAC - Free Lossless Audio Codec (*.flac)"},
       {"cboSamplesWAV", "44100|22050|11025|8000"},
       {"cboBitrateWAV", "8|16"},
       {"cboChannelsWAV", "Mono|Stereo"},
@@ -127,6 +130,7 @@ TEST_F(WindowTest, ListsHoldTheirEntriesInOrderAndTakeNoTyping) {
                      "NOT_SET_MODE = 4|FORCE_JOINT_STEREO_MODE = 5"},
       {"cboOggBitNom", "32|40|48|64|80|96|128|160|196|256|350"},
       {"cboAPELevel", "Fast|Normal|High|Extra high|Slow"},
+      {"cboFLACLevel", "0|1|2|3|4|5|6|7|8"},
   };
   for (const auto& [szName, sEntries] : kLists) {
     const auto& list = Widget<QComboBox>(szName);
