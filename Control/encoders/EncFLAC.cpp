@@ -70,12 +70,12 @@ int64_t EncFLAC::MostMilliseconds(const EncoderInput& input) const {
   return kMostSamples / input.lSampleRate * 1000;
 }
 
-bool EncFLAC::MakeMetadata(int32_t lSampleRate, bool bSeekable) {
+bool EncFLAC::MakeMetadata(int64_t msExpected, int32_t lSampleRate, bool bSeekable) {
   comments_ = flac_.MetadataNew(FLAC__METADATA_TYPE_VORBIS_COMMENT);
   if (!comments_) return false;
   // As the Ogg target names them, one each; empty texts too.
   const std::pair<const char*, std::string> texts[] = {
-      {"ARTIST", Artist()}, {"ALBUM", Album()},       {"TITLE", Title()},    {"DATE", SongYear()},
+      {"ARTIST", Artist()},       {"ALBUM", Album()}, {"TITLE", Title()},    {"DATE", SongYear()},
       {"TRACKNUMBER", TrackNr()}, {"GENRE", Genre()}, {"COMMENT", Comment()}};
   for (const auto& [name, value] : texts) {
     FLAC__StreamMetadata_VorbisComment_Entry entry{};
@@ -84,18 +84,21 @@ bool EncFLAC::MakeMetadata(int32_t lSampleRate, bool bSeekable) {
     std::free(entry.entry);
     if (!bAppended) return false;
   }
-  // A pipe cannot be gone back over, so its seek table would stay a template.
+  seekPoints_.clear();
+  iNextSeekPoint_ = 0;
+  // A pipe cannot be gone back over: its seek table would stay empty.
   if (!bSeekable) return true;
+  // Sized for the expected length and some more, since a header's length is a claim.
+  const int64_t msRoom =
+      msExpected >= 0 ? msExpected + msExpected / 8 + kSeekSpacingMs : kUnknownLengthMs;
+  const uint64_t nRoom = static_cast<uint64_t>(msRoom) * static_cast<uint64_t>(lSampleRate) / 1000;
+  nSeekSpacing_ = std::max<uint64_t>(
+      static_cast<uint64_t>(kSeekSpacingMs) * static_cast<uint64_t>(lSampleRate) / 1000,
+      nRoom / kMostSeekPoints + 1);
+  seekPoints_.resize(static_cast<size_t>(nRoom / nSeekSpacing_ + 1));
   seekTable_ = flac_.MetadataNew(FLAC__METADATA_TYPE_SEEKTABLE);
-  if (!seekTable_) return false;
-  int64_t msRoom = msExpected_ >= 0 ? msExpected_ + msExpected_ / 8 + kSeekSpacingMs
-                                    : kUnknownLengthMs;
-  const uint64_t nTotal = static_cast<uint64_t>(msRoom) * static_cast<uint64_t>(lSampleRate) / 1000;
-  const uint64_t nSpacing =
-      std::max<uint64_t>(static_cast<uint64_t>(kSeekSpacingMs) * lSampleRate / 1000,
-                         nTotal / kMostSeekPoints + 1);
-  return flac_.AppendSpacedPoints(seekTable_, static_cast<uint32_t>(std::min<uint64_t>(nSpacing, UINT32_MAX)),
-                                  nTotal);
+  return seekTable_ &&
+         flac_.AppendPlaceholders(seekTable_, static_cast<uint32_t>(seekPoints_.size()));
 }
 
 void EncFLAC::FreeMetadata() {
@@ -136,9 +139,7 @@ int32_t EncFLAC::Init(const std::string& dstFilename, int32_t srcSampleRate, int
   file_ = FileCreateDestination(dstFilename);
   if (!file_.IsOpen()) return RefuseInit(LastFileError().iErrno);
   bSeekable_ = FileIsSeekable(file_);
-  msExpected_ = msExpected;
-  const bool bMetadata = MakeMetadata(srcSampleRate, bSeekable_);
-  msExpected_ = -1;
+  const bool bMetadata = MakeMetadata(msExpected, srcSampleRate, bSeekable_);
   FLAC__StreamMetadata* blocks[] = {comments_, seekTable_};
   if (!bMetadata || !flac_.SetMetadata(encoder_, blocks, seekTable_ ? 2 : 1)) {
     FileClose(file_);
@@ -148,8 +149,7 @@ int32_t EncFLAC::Init(const std::string& dstFilename, int32_t srcSampleRate, int
   bWriteFailed_ = false;
   iWriteErrno_ = 0;
   cbWritten_ = cbExtent_ = 0;
-  written_ = durable_ = {};
-  pending_.clear();
+  written_ = {};
   bHaveFinalTotals_ = false;
   // The header goes to the disk at once: a full disk shows here.
   const FLAC__StreamEncoderInitStatus status =
@@ -161,12 +161,12 @@ int32_t EncFLAC::Init(const std::string& dstFilename, int32_t srcSampleRate, int
     FileClose(file_);
     return RefuseInit(iErrno, bWrite ? kErrWriteFailed : kErrInit);
   }
-  durable_ = written_;
+  cbAudioStart_ = cbWritten_;
+  written_.cbEnd = cbWritten_;
 
   nChannels_ = srcChannels;
   nBits_ = srcBitsPerSample;
   partialFrame_.clear();
-  flushCadence_ = FlushCadence(srcSampleRate);
   cbPCMData = kFramesPerBlock * srcChannels * ((srcBitsPerSample + 7) / 8);
   BeginRun();
   return 0;
@@ -182,28 +182,43 @@ FLAC__StreamEncoderWriteStatus EncFLAC::OnWrite(const FLAC__StreamEncoder*, cons
 
 bool EncFLAC::WriteOut(const uint8_t* p, size_t cb, uint32_t nSamples) {
   if (bWriteFailed_) return false;
-  while (cb > 0) {
+  const uint64_t cbStart = cbWritten_;
+  bool bWritten = true;
+  while (bWritten && cb > 0) {
     const auto cbPart = static_cast<int32_t>(std::min<size_t>(cb, INT32_MAX));
-    if (FileWrite(file_, p, cbPart) != cbPart) {
-      bWriteFailed_ = true;
-      iWriteErrno_ = LastFileError().iErrno;
-      return false;
-    }
+    bWritten = FileWrite(file_, p, cbPart) == cbPart;
     p += cbPart;
     cb -= static_cast<size_t>(cbPart);
     cbWritten_ += static_cast<uint64_t>(cbPart);
   }
+  // A frame reaches the disk in one write, so that the file always ends on
+  // a whole one; metadata waits for the next flush.
+  if (bWritten && nSamples > 0) bWritten = FileFlush(file_) == 0;
+  if (!bWritten) {
+    bWriteFailed_ = true;
+    iWriteErrno_ = LastFileError().iErrno;
+    return false;
+  }
   cbExtent_ = std::max(cbExtent_, cbWritten_);
-  // Metadata (no samples) goes back over itself at the end; only frames move the mark.
-  if (nSamples == 0 || written_.cbEnd > cbWritten_) return true;
-  const auto cbFrame = static_cast<uint32_t>(cbWritten_ - written_.cbEnd);
+  // Metadata is gone back over at the end; only frames move the mark.
+  if (nSamples == 0 || cbStart < written_.cbEnd) return true;
+  const auto cbFrame = static_cast<uint32_t>(cbWritten_ - cbStart);
   FlacStreamTotals& totals = written_.totals;
   totals.cbMinFrame = totals.cbMinFrame == 0 ? cbFrame : std::min(totals.cbMinFrame, cbFrame);
   totals.cbMaxFrame = std::max(totals.cbMaxFrame, cbFrame);
+  PlaceSeekPoints(cbStart, nSamples);
   totals.nSamples += nSamples;
   written_.cbEnd = cbWritten_;
-  pending_.push_back(written_);
   return true;
+}
+
+void EncFLAC::PlaceSeekPoints(uint64_t cbFrameStart, uint32_t nSamples) {
+  const uint64_t nFirst = written_.totals.nSamples;
+  while (iNextSeekPoint_ < seekPoints_.size() &&
+         iNextSeekPoint_ * nSeekSpacing_ < nFirst + nSamples) {
+    seekPoints_[iNextSeekPoint_++] = {nFirst, cbFrameStart - cbAudioStart_,
+                                      static_cast<uint16_t>(nSamples)};
+  }
 }
 
 FLAC__StreamEncoderSeekStatus EncFLAC::OnSeek(const FLAC__StreamEncoder*, FLAC__uint64 at,
@@ -239,17 +254,6 @@ int32_t EncFLAC::FailLibrary() {
   return bWriteFailed_ ? FailWrite(iWriteErrno_) : FailRun(kErrEncoding);
 }
 
-int32_t EncFLAC::FlushToDisk() {
-  if (FileFlush(file_) != 0) {
-    bWriteFailed_ = true;
-    iWriteErrno_ = LastFileError().iErrno;
-    return FailWrite(iWriteErrno_);
-  }
-  durable_ = written_;
-  pending_.clear();
-  return 0;
-}
-
 int32_t EncFLAC::Encode(const void* ptr, int32_t bytes) {
   if (const int32_t lGate = Gate(); lGate != 0) return lGate;
   if (bytes <= 0 || !ptr) return kErrEmptyBlock;
@@ -270,33 +274,21 @@ int32_t EncFLAC::Encode(const void* ptr, int32_t bytes) {
   if (nFrames == 0) return 0;
   samples_.resize(nFrames * static_cast<size_t>(nChannels_));
   ToSamples(pBlock, samples_.size(), nBits_, samples_.data());
-  if (!flac_.ProcessInterleaved(encoder_, samples_.data(), static_cast<uint32_t>(nFrames)))
-    return FailLibrary();
-  return flushCadence_.Count(static_cast<int64_t>(nFrames)) ? FlushToDisk() : 0;
-}
-
-std::vector<FlacSeekPoint> EncFLAC::SeekPoints() const {
-  std::vector<FlacSeekPoint> points;
-  if (!seekTable_) return points;
-  const FLAC__StreamMetadata_SeekTable& table = seekTable_->data.seek_table;
-  for (uint32_t i = 0; i < table.num_points; ++i)
-    points.push_back({table.points[i].sample_number, table.points[i].stream_offset,
-                      static_cast<uint16_t>(table.points[i].frame_samples)});
-  return points;
+  return flac_.ProcessInterleaved(encoder_, samples_.data(), static_cast<uint32_t>(nFrames))
+             ? 0
+             : FailLibrary();
 }
 
 void EncFLAC::CutToWholeFrames() {
   // A pipe's stream ends where the writes stopped.
   if (!bSeekable_) return;
-  const int64_t cbOnDisk = FileSize(file_);
-  FrameMark kept = durable_;
-  for (const FrameMark& mark : pending_)
-    if (cbOnDisk >= 0 && mark.cbEnd <= static_cast<uint64_t>(cbOnDisk)) kept = mark;
   // The MD5 covers samples that did not reach the disk: it is left unknown.
-  const bool bCut = FileTruncate(file_, static_cast<int64_t>(kept.cbEnd)) == 0 &&
-                    FlacStreamHeader::RewriteStreamInfo(file_, kept.totals) &&
-                    FlacStreamHeader::RewriteSeekTable(
-                        file_, FlacStreamHeader::PointsWithin(SeekPoints(), kept.totals.nSamples));
+  const FlacStreamTotals& kept = written_.totals;
+  const bool bCut =
+      FileTruncate(file_, static_cast<int64_t>(written_.cbEnd)) == 0 &&
+      FlacStreamHeader::RewriteStreamInfo(file_, kept) &&
+      FlacStreamHeader::RewriteSeekTable(file_,
+                                         FlacStreamHeader::PointsWithin(seekPoints_, kept.nSamples));
   if (!bCut) FailWrite(LastFileError().iErrno);
 }
 
@@ -312,7 +304,7 @@ int32_t EncFLAC::DeInit() {
       FailWrite(LastFileError().iErrno);
     else if (bSeekable_ && bHaveFinalTotals_ &&
              !FlacStreamHeader::RewriteSeekTable(
-                 file_, FlacStreamHeader::PointsWithin(SeekPoints(), finalTotals_.nSamples)))
+                 file_, FlacStreamHeader::PointsWithin(seekPoints_, finalTotals_.nSamples)))
       FailWrite(LastFileError().iErrno);
   } else {
     flac_.Finish(encoder_);

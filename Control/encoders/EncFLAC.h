@@ -1,11 +1,13 @@
 #pragma once
 // Writes the join as FLAC through libFLAC, bound by name at run time: 8, 16
 // or 24-bit, the seven tag texts as Vorbis comments, a seek table and the
-// MD5 of the samples. The file reaches the disk once per second of input; a
-// killed join leaves STREAMINFO's totals unknown, which readers take as "to
-// the end". After a failed write the file is cut back to its whole frames
-// and STREAMINFO and the seek table rewritten for them. A pipe gets the
-// stream as libFLAC writes it without seeking: no seek table, totals unknown.
+// MD5 of the samples. Every frame goes to the disk as it is made, in one
+// write, and the seek table is filled from the frames written; until the
+// end it holds placeholders and STREAMINFO's totals are unknown, which
+// readers take as "to the end": a killed join reads to its last frame.
+// After a failed write the file is cut back to its whole frames and
+// STREAMINFO and the seek table rewritten for them. A pipe gets the stream
+// as libFLAC writes it without seeking: no seek table, totals unknown.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +15,6 @@
 
 #include "Control/encoders/FlacBinding.h"
 #include "Control/encoders/FlacStreamHeader.h"
-#include "Control/encoders/FlushCadence.h"
 #include "Control/stream/cEncoderRun.h"
 #include "Control/stream/mdlFunctions.h"
 
@@ -78,17 +79,16 @@ private:
   static void OnMetadata(const FLAC__StreamEncoder*, const FLAC__StreamMetadata* m, void* self);
 
   bool WriteOut(const uint8_t* p, size_t cb, uint32_t nSamples);
+  // Notes the frame that ends at cbWritten_ where a seek point falls in it.
+  void PlaceSeekPoints(uint64_t cbFrameStart, uint32_t nSamples);
   // Builds the comment and seek table blocks; false when the library cannot.
-  bool MakeMetadata(int32_t lSampleRate, bool bSeekable);
+  bool MakeMetadata(int64_t msExpected, int32_t lSampleRate, bool bSeekable);
   void FreeMetadata();
   int32_t RefuseInit(int iErrno = 0, int32_t lFault = kErrInit);
-  // Hands what was written to the disk; a mark of what is safe there.
-  int32_t FlushToDisk();
   // A failed library call: a write of ours failed, or the library did.
   int32_t FailLibrary();
-  // After a fault: the file ends on its last whole frame on disk.
+  // After a fault: the file ends on its last whole frame.
   void CutToWholeFrames();
-  std::vector<FlacSeekPoint> SeekPoints() const;
   void Release();
 
   FlacBinding flac_;
@@ -102,7 +102,6 @@ private:
   bool bWriteFailed_ = false;
   int16_t nChannels_ = 0;
   int16_t nBits_ = 0;
-  FlushCadence flushCadence_;
   std::vector<FLAC__int32> samples_;
   // The frame carried over a block's end.
   std::vector<uint8_t> partialFrame_;
@@ -111,11 +110,13 @@ private:
   // The write position libFLAC is told, and the furthest it reached.
   uint64_t cbWritten_ = 0;
   uint64_t cbExtent_ = 0;
-  // The last frame written and the last one known to be on the disk;
-  // between them, the frames written since (a second's worth at most).
+  // The end of the last frame that reached the disk whole.
   FrameMark written_;
-  FrameMark durable_;
-  std::vector<FrameMark> pending_;
+  uint64_t cbAudioStart_ = 0;
+  // A point every nSeekSpacing_ samples, filled as the frames go by.
+  std::vector<FlacSeekPoint> seekPoints_;
+  size_t iNextSeekPoint_ = 0;
+  uint64_t nSeekSpacing_ = 0;
   FlacStreamTotals finalTotals_;
   bool bHaveFinalTotals_ = false;
 

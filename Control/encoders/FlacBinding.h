@@ -79,10 +79,9 @@ public:
     return CallAs<decltype(::FLAC__metadata_object_vorbiscomment_append_comment)>(
         "FLAC__metadata_object_vorbiscomment_append_comment", m, entry, true);
   }
-  bool AppendSpacedPoints(FLAC__StreamMetadata* m, uint32_t nSamples, FLAC__uint64 nTotal) const {
-    return CallAs<decltype(::FLAC__metadata_object_seektable_template_append_spaced_points_by_samples)>(
-        "FLAC__metadata_object_seektable_template_append_spaced_points_by_samples", m, nSamples,
-        nTotal);
+  bool AppendPlaceholders(FLAC__StreamMetadata* m, uint32_t nPoints) const {
+    return CallAs<decltype(::FLAC__metadata_object_seektable_template_append_placeholders)>(
+        "FLAC__metadata_object_seektable_template_append_placeholders", m, nPoints);
   }
 };
 
