@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 
@@ -19,9 +20,13 @@ uint64_t Number(const std::string& sText) { return std::stoull(sText); }
 
 } // namespace
 
-bool FlacTestPasses(const std::string& sPath) {
+bool FlacTestPasses(const std::string& sPath, FlacMd5 md5) {
   const CommandResult result = Run("flac -s -t " + Quote(sPath) + " 2>&1");
-  if (result.exitCode == 0 && result.stdoutText.empty()) return true;
+  const std::string sUnset = std::filesystem::path(sPath).filename().string() +
+                             ": WARNING, cannot check MD5 signature since it was unset in the "
+                             "STREAMINFO\n";
+  if (result.exitCode == 0 && result.stdoutText == (md5 == FlacMd5::kUnset ? sUnset : ""))
+    return true;
   ADD_FAILURE() << "flac -t " << sPath << ": " << result.stdoutText;
   return false;
 }
@@ -75,7 +80,7 @@ std::map<std::string, std::string> MutagenFlacTags(const std::string& sPath) {
       "    print(k.upper() + '=' + v.replace('\\n', ' '))\n";
   std::map<std::string, std::string> tags;
   for (const std::string& sLine :
-       Lines(RunOrFail("python3 -c " + Quote(sScript) + " " + Quote(sPath)))) {
+       Lines(RunOrFail("/usr/bin/python3 -c " + Quote(sScript) + " " + Quote(sPath)))) {
     const size_t at = sLine.find('=');
     if (at != std::string::npos) tags.emplace(sLine.substr(0, at), sLine.substr(at + 1));
   }

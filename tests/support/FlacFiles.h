@@ -12,8 +12,10 @@
 
 namespace trackfuse::test {
 
-// `flac -t` passed, with nothing on stderr but the file's "ok".
-bool FlacTestPasses(const std::string& sPath);
+// `flac -t` passed without a word; for a file whose MD5 is not known,
+// with flac's one warning that it cannot check it.
+enum class FlacMd5 { kKnown, kUnset };
+bool FlacTestPasses(const std::string& sPath, FlacMd5 md5 = FlacMd5::kKnown);
 // Its samples as `flac -d` gives them: little-endian signed, in the file's width.
 Bytes FlacDecodeRaw(const std::string& sPath);
 
