@@ -19,7 +19,18 @@ namespace trackfuse::test {
 namespace {
 
 // The library families a process may map, by file name.
-enum Family { kFfmpeg, kLame, kVorbis, kSndfile, kGui, kMediaService, kAcmCodecs, kMac, kAspi };
+enum Family {
+  kFfmpeg,
+  kLame,
+  kVorbis,
+  kSndfile,
+  kFlac,
+  kGui,
+  kMediaService,
+  kAcmCodecs,
+  kMac,
+  kAspi
+};
 
 struct FamilyPattern {
   Family family;
@@ -31,6 +42,7 @@ const FamilyPattern kFamilies[] = {
     {kLame, "LAME", "^libmp3lame\\.so"},
     {kVorbis, "Vorbis", "^lib(vorbis|vorbisenc|vorbisfile|ogg)\\.so"},
     {kSndfile, "sndfile", "^libsndfile\\.so"},
+    {kFlac, "FLAC", "^libFLAC\\.so"},
     {kGui, "X11 or GUI",
      "^lib(X11|X11-xcb|xcb|va|va-drm|va-x11|vdpau|OpenCL|drm|cairo|pango|glib|gobject|gtk|gdk|"
      "Qt6|wayland)[-.]"},
@@ -61,6 +73,8 @@ const BudgetCase kCases[] = {
     {"WavToOgg", "a.wav", "", "ogg", {kVorbis}, {}},
     {"WavToWma", "a.wav", "", "wma", {kMediaService, kFfmpeg}, kFfmpegStack},
     {"WavToApe", "a.wav", "", "ape", {kMac}, {}},
+    // Debian's libFLAC links libogg, for Ogg FLAC.
+    {"WavToFlac", "a.wav", "", "flac", {kFlac}, {kVorbis}},
     {"Mp3ToWav", "a.mp3", "lame --quiet {in} {out}", "wav", {kMediaService, kFfmpeg}, kFfmpegStack},
     {"WmaToWav",
      "a.wma",
@@ -69,8 +83,8 @@ const BudgetCase kCases[] = {
      {kMediaService, kFfmpeg},
      kFfmpegStack},
     {"OggToWav", "a.ogg", "oggenc -Q {in} -o {out}", "wav", {kVorbis}, {}},
-    // Debian's libsndfile links its own codecs, LAME and Vorbis among them.
-    {"FlacToWav", "a.flac", "flac -s {in} -o {out}", "wav", {kSndfile}, {kVorbis, kLame}},
+    // Debian's libsndfile links its own codecs, libFLAC, LAME and Vorbis among them.
+    {"FlacToWav", "a.flac", "flac -s {in} -o {out}", "wav", {kSndfile}, {kFlac, kVorbis, kLame}},
     {"ApeToWav", "a.ape", "jmac c2000 {in} {out} >/dev/null", "wav", {kMac}, {}},
 };
 

@@ -50,6 +50,7 @@ const Target kTargets[] = {
     {"wav", JOIN_TO_WAV, "wav", StereoWav},      {"acm", JOIN_TO_ACM, "wav", ImaAdpcm},
     {"mp3", JOIN_TO_MP3, "mp3", Nothing},        {"ogg", JOIN_TO_OGG, "ogg", OggQuality},
     {"wma", JOIN_TO_WMA, "wma", FirstWmaFormat}, {"ape", JOIN_TO_APE, "ape", ApeNormal},
+    {"flac", JOIN_TO_FLAC, "flac", Nothing},
 };
 
 bool HaveOracles() { return HaveTool("sox") && HaveTool("ffmpeg") && HaveTool("ffprobe"); }
@@ -169,6 +170,8 @@ TEST(TargetLimits, AFirstInputATargetCannotTakeIsRefusedByItsLimitWithNothingWri
       {"mp3", 44100, 6, "mp3 takes 1 or 2 channels; the first input has 6"},
       {"ogg", 44100, 6, "ogg takes 1 or 2 channels; the first input has 6"},
       {"ape", 44100, 6, "ape takes 1 or 2 channels; the first input has 6"},
+      {"flac", 44100, 9, "flac takes 1 to 8 channels; the first input has 9"},
+      {"flac", 700'000, 1, "flac takes 1 to 655350 Hz; the first input has 700000 Hz"},
       {"mp3", 4, 1, "Hz; the first input has 4 Hz"},
       {"ogg", 1'000'000, 1, "Hz; the first input has 1000000 Hz"},
       {"wma", 4000, 1, "wma takes 8000 to 192000 Hz; the first input has 4000 Hz"},
