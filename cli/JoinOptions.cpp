@@ -330,10 +330,10 @@ void AddOperand(ParseState& state, const std::string& sOperand) {
 void CheckStdoutTarget(const JoinRequest& request) {
   if (request.eTarget == JOIN_TO_APE)
     throw UsageError("-o - cannot write ape: its headers and seek table are rewritten once the "
-                     "join ends, which a pipe cannot take (use wav, acm, mp3 or ogg)");
+                     "join ends, which a pipe cannot take (use wav, acm, mp3, ogg or flac)");
   if (request.eTarget == JOIN_TO_WMA)
     throw UsageError("-o - cannot write wma: its ASF header is rewritten once the join ends, "
-                     "which a pipe cannot take (use wav, acm, mp3 or ogg)");
+                     "which a pipe cannot take (use wav, acm, mp3, ogg or flac)");
   if (isatty(STDOUT_FILENO))
     throw UsageError("-o - will not write audio to a terminal; redirect or pipe it");
 }

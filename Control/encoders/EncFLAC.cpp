@@ -138,7 +138,9 @@ int32_t EncFLAC::Init(const std::string& dstFilename, int32_t srcSampleRate, int
 
   file_ = FileCreateDestination(dstFilename);
   if (!file_.IsOpen()) return RefuseInit(LastFileError().iErrno);
-  bSeekable_ = FileIsSeekable(file_);
+  // Only a regular file is gone back over: a device (/dev/null) seeks
+  // nowhere, so it takes the stream a pipe gets.
+  bSeekable_ = FileIsRegular(file_);
   const bool bMetadata = MakeMetadata(msExpected, srcSampleRate, bSeekable_);
   FLAC__StreamMetadata* blocks[] = {comments_, seekTable_};
   if (!bMetadata || !flac_.SetMetadata(encoder_, blocks, seekTable_ ? 2 : 1)) {

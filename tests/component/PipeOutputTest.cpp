@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/component/JoinHarness.h"
+#include "tests/support/FlacFiles.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Mp3Files.h"
 #include "tests/support/Shell.h"
@@ -96,6 +97,7 @@ const PipedTarget kStreamingTargets[] = {
     {"ULaw", JOIN_TO_ACM, "CCITT u-Law", "48.000 kHz, 8 Bit, Stereo", "wav"},
     {"Mp3", JOIN_TO_MP3, "", "", "mp3"},
     {"Ogg", JOIN_TO_OGG, "", "", "ogg"},
+    {"Flac", JOIN_TO_FLAC, "", "", "flac"},
 };
 
 class PipeOutput : public ::testing::TestWithParam<PipedTarget> {
@@ -194,6 +196,22 @@ TEST_P(PipeOutput, StreamHoldsWhatTheFileHoldsAndReadsToItsEnd) {
     EXPECT_EQ(Slice(pipedSamples, lag * 4, fileSamples.size()), fileSamples);
     break;
   }
+  case JOIN_TO_FLAC: {
+    // As libFLAC streams without seeking: STREAMINFO's totals and MD5 stay
+    // unknown and there is no seek table; the frames are the file's.
+    const FlacStreamInfo info = ReadFlacStreamInfo(piped);
+    EXPECT_EQ(info.nTotalSamples, 0u);
+    EXPECT_EQ(info.sMd5, std::string(32, '0'));
+    EXPECT_FALSE(ReadFlacSeekTable(piped).bPresent);
+    EXPECT_TRUE(ReadFlacSeekTable(file).bPresent);
+    EXPECT_TRUE(FlacTestPasses(piped, FlacMd5::kUnset));
+    EXPECT_EQ(FfprobeTag(piped, "title"), "Piped");
+    EXPECT_EQ(ThroughPipe(piped, "flac -s -d -c --force-raw-format --endian=little "
+                                 "--sign=signed -"),
+              FlacDecodeRaw(file));
+    EXPECT_EQ(ThroughPipe(piped, "ffmpeg -v error -i - -f s16le -"), fileSamples);
+    break;
+  }
   default: {
     ASSERT_TRUE(HaveTool("ogginfo"));
     const CommandResult info = test::Run("ogginfo " + Quote(piped) + " 2>&1");
@@ -245,6 +263,16 @@ TEST(PipeOutputFile, ANamedPipeTakesTheStream) {
 TEST(PipeOutputFile, AnMp3JoinIntoADeviceEnds) {
   JoinHarness h;
   h.Join().JoinTo(JOIN_TO_MP3);
+  const std::string tone = h.Tone("a.wav", 44100, 2, 16, 0.5);
+  h.JoinInto("/dev/null", {tone, tone});
+  EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
+}
+
+// A device seeks nowhere: FLAC writes it the stream a pipe gets, and
+// nothing is gone back over or cut.
+TEST(PipeOutputFile, AFlacJoinIntoADeviceEnds) {
+  JoinHarness h;
+  h.Join().JoinTo(JOIN_TO_FLAC);
   const std::string tone = h.Tone("a.wav", 44100, 2, 16, 0.5);
   h.JoinInto("/dev/null", {tone, tone});
   EXPECT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
