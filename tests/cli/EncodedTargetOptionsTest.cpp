@@ -1,8 +1,9 @@
-// The mp3, ogg and ape options of `trackfuse join`, seen in the files they make.
+// The mp3, ogg, ape and flac options of `trackfuse join`, seen in the files they make.
 
 #include <gtest/gtest.h>
 
 #include "tests/cli/CliRun.h"
+#include "tests/support/FlacFiles.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Mp3Files.h"
 #include "tests/support/Shell.h"
@@ -94,6 +95,24 @@ TEST(EncodedTargetOptions, ApeLevelsByName) {
   }
 }
 
+TEST(EncodedTargetOptions, FlacLevelsMakeTheFramesFlacMakesAtThem) {
+  if (!HaveTool("sox") || !HaveTool("flac")) GTEST_SKIP() << "needs sox and flac";
+  TempDir dir;
+  const std::string a = dir.File("a.wav"), joined = dir.File("joined.wav");
+  MakeTone(a, 44100, 2, 16, 3, 440);
+  RunOrFail("sox " + QuoteAll({a, a, joined}));
+  const std::pair<const char*, int> cases[] = {
+      {"", 5}, {"--flac-level 0", 0}, {"--flac-level 8", 8}};
+  for (const auto& [szOptions, nLevel] : cases) {
+    SCOPED_TRACE(szOptions);
+    const std::string out = dir.File("out.flac"), ref = dir.File("ref.flac");
+    CliResult r = RunCli(std::string("join -q ") + szOptions + " -o " + QuoteAll({out, a, a}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    RunOrFail("flac -s -f -" + std::to_string(nLevel) + " -o " + QuoteAll({ref, joined}));
+    EXPECT_TRUE(FlacAudioFrames(out) == FlacAudioFrames(ref));
+  }
+}
+
 TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
   TempDir dir;
   const std::string a = dir.File("a.wav");
@@ -111,6 +130,8 @@ TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
       {"--ape-level fast -o x.ogg", "--ape-level applies to the ape target only"},
       {"--ape-level best -o x.ape",
        "unknown --ape-level 'best' (fast|normal|high|extra-high|insane)"},
+      {"--flac-level 5 -o x.ape", "--flac-level applies to the flac target only"},
+      {"--flac-level 9 -o x.flac", "--flac-level"},
   };
   for (const auto& [szArgs, szShown] : cases) {
     SCOPED_TRACE(szArgs);
@@ -121,6 +142,7 @@ TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
   EXPECT_FALSE(PathExists("x.ogg"));
   EXPECT_FALSE(PathExists("x.mp3"));
   EXPECT_FALSE(PathExists("x.ape"));
+  EXPECT_FALSE(PathExists("x.flac"));
 }
 
 } // namespace

@@ -61,6 +61,7 @@ TEST_F(EverydayJoin, OneInputIsConvertedToTheTarget) {
       {"join", "out.ogg", "vorbis"},
       {"convert", "out.wav", "pcm_s16le"},
       {"convert", "out.ape", "ape"},
+      {"convert", "out.flac", "flac"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.szOut);
@@ -75,6 +76,7 @@ TEST_F(EverydayJoin, OneInputIsConvertedToTheTarget) {
   // Lossless both ways: the samples flac holds.
   EXPECT_EQ(WavDataChunk(dir.File("out.wav")), WavDataChunk(dir.File("in.flac.wav")));
   EXPECT_EQ(FfmpegDecode(dir.File("out.ape")), WavDataChunk(dir.File("in.flac.wav")));
+  EXPECT_EQ(FfmpegDecode(dir.File("out.flac")), WavDataChunk(dir.File("in.flac.wav")));
 }
 
 TEST_F(EverydayJoin, WithoutMp3OptionsTheMp3IsLamesDefault) {
@@ -274,7 +276,7 @@ TEST_F(EverydayJoin, AListThatCannotBeUsedIsRefusedWithWhy) {
 
 TEST_F(EverydayJoin, StandardOutputTakesTheAudioAndNothingElse) {
   const std::string a = Flac("a.flac", 1), b = Ogg("b.ogg", 1);
-  for (const char* szTarget : {"wav", "mp3", "ogg"}) {
+  for (const char* szTarget : {"wav", "mp3", "ogg", "flac"}) {
     SCOPED_TRACE(szTarget);
     const std::string file = dir.File(std::string("file.") + szTarget);
     const std::string redirected = dir.File(std::string("redirected.") + szTarget);
@@ -317,7 +319,7 @@ TEST_F(EverydayJoin, StandardOutputPipesIntoLameAndFfmpeg) {
   RunOrFail("lame --silent " + QuoteAll({file, lamed}));
   EXPECT_EQ(ReadFileBytes(piped), ReadFileBytes(lamed));
   // ffmpeg decodes what went through the pipe to the samples of the file target.
-  for (const char* szTarget : {"wav", "ogg", "acm"}) {
+  for (const char* szTarget : {"wav", "ogg", "acm", "flac"}) {
     SCOPED_TRACE(szTarget);
     const std::string target = dir.File(std::string("target.") + szTarget);
     const std::string raw = dir.File("piped.raw");
@@ -327,6 +329,12 @@ TEST_F(EverydayJoin, StandardOutputPipesIntoLameAndFfmpeg) {
     ASSERT_EQ(r.iJoinExit, 0) << r.sJoinErrors;
     EXPECT_EQ(ReadFileBytes(raw), FfmpegDecode(target));
   }
+  // flac reads the piped FLAC to its end, its totals unknown.
+  const std::string fromFlac = dir.File("from-flac.wav");
+  r = PipeInto(dir, "-q --to flac -o - " + QuoteAll({a, b}),
+               "flac -s -d -o " + Quote(fromFlac) + " - 2>/dev/null");
+  ASSERT_EQ(r.iJoinExit, 0) << r.sJoinErrors;
+  EXPECT_EQ(WavDataChunk(fromFlac), WavDataChunk(file));
   // An MP3 on a pipe has no Info frame to come back to, but its frames are whole.
   const std::string streamed = dir.File("streamed.mp3");
   r = PipeInto(dir, "-q --to mp3 -o - " + QuoteAll({a, b}), "cat > " + Quote(streamed));

@@ -72,6 +72,17 @@ FlacSeekTable ReadFlacSeekTable(const std::string& sPath) {
   return table;
 }
 
+Bytes FlacAudioFrames(const std::string& sPath) {
+  const Bytes file = ReadFileBytes(sPath);
+  size_t at = 4;
+  for (bool bLast = false; !bLast && at + 4 <= file.size();) {
+    bLast = (file[at] & 0x80) != 0;
+    at += 4 + (size_t{file[at + 1]} << 16 | size_t{file[at + 2]} << 8 | file[at + 3]);
+  }
+  EXPECT_TRUE(file.size() >= 4 && Slice(file, 0, 4) == (Bytes{'f', 'L', 'a', 'C'})) << sPath;
+  return at < file.size() ? Slice(file, at, file.size() - at) : Bytes{};
+}
+
 std::map<std::string, std::string> MutagenFlacTags(const std::string& sPath) {
   const std::string sScript =
       "import sys, mutagen.flac\n"

@@ -43,6 +43,9 @@ struct FlacSeekTable {
 };
 FlacSeekTable ReadFlacSeekTable(const std::string& sPath);
 
+// The file's frames: all that follows its last metadata block.
+Bytes FlacAudioFrames(const std::string& sPath);
+
 // The Vorbis comments as mutagen reads them, names upper-cased (a name
 // given twice keeps the first).
 std::map<std::string, std::string> MutagenFlacTags(const std::string& sPath);
