@@ -42,7 +42,9 @@ constexpr std::array<TargetDescription, 7> kTargets{{
     {JOIN_TO_APE, "1 Hz to 1 MHz", "1 or 2",
      "4 GiB of samples (6:45:47 of 44.1 kHz stereo 16-bit): a longer join is refused before it "
      "starts"},
-    {JOIN_TO_FLAC, "1 Hz to 655350 Hz", "1 to 8", nullptr},
+    {JOIN_TO_FLAC, "1 Hz to 655350 Hz", "1 to 8",
+     "2^36 samples, STREAMINFO's count (about 18 days at 44.1 kHz): a longer join is refused "
+     "before it starts"},
 }};
 
 } // namespace

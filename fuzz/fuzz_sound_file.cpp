@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (result != STRM_OK) return 0;
 
   const WAVEFORMATEX* wfx = dec.WFXPointer();
-  if (wfx->wBitsPerSample != 16 || wfx->nBlockAlign != 2 * wfx->nChannels)
-    Fail("not 16-bit PCM", wfx->nBlockAlign);
+  // 16-bit PCM, or 24-bit for 24 and 32-bit integer sources.
+  if ((wfx->wBitsPerSample != 16 && wfx->wBitsPerSample != 24) ||
+      wfx->nBlockAlign != wfx->wBitsPerSample / 8 * wfx->nChannels)
+    Fail("not 16 or 24-bit PCM", wfx->nBlockAlign);
   volatile int64_t sink = int64_t{dec.Duration()} + dec.Bitrate() + dec.Position();
   if (dec.Position() != 0) Fail("not at the start", dec.Position());
 

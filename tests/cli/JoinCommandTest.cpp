@@ -73,7 +73,7 @@ TEST_F(JoinCommand, BadCommandLinesAreUsageErrorsAndWriteNothing) {
       "--bogus -o " + Quote(out) + " " + ab,
       ab,                                            // no -o
       "-o " + Quote(dir.File("out.xyz")) + " " + ab, // target unknown from the name
-      "--to flac -o " + Quote(out) + " " + ab,
+      "--to aac -o " + Quote(out) + " " + ab,
       "-o " + Quote(out) + " " + ab + " --start 1", // nothing for --start to apply to
       "-o " + Quote(out) + " --start x " + ab,
       "-o " + Quote(out) + " --length -1 " + ab,

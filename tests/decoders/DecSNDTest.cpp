@@ -27,14 +27,14 @@ protected:
   DecSND dec_;
 };
 
-TEST_F(DecSNDFile, TwentyFourBitStereoAiffIsDeliveredAsSixteenBitAndCountsItsOwnWidth) {
+TEST_F(DecSNDFile, TwentyFourBitStereoAiffIsDeliveredWholeAndCountsItsOwnWidth) {
   ASSERT_EQ(dec_.OpenSource(Tone("in.aiff", 44100, 2, 24, 0.2)), STRM_OK);
   EXPECT_EQ(dec_.Bitrate(), 2116800);
-  EXPECT_EQ(dec_.BitsPerSample(), 16);
+  EXPECT_EQ(dec_.BitsPerSample(), 24);
   const WAVEFORMATEX& wfx = *dec_.WFXPointer();
-  EXPECT_EQ(wfx.wBitsPerSample, 16);
-  EXPECT_EQ(wfx.nBlockAlign, 4);
-  EXPECT_EQ(uint32_t{wfx.nAvgBytesPerSec}, 176400u); // a copy: the record is packed
+  EXPECT_EQ(wfx.wBitsPerSample, 24);
+  EXPECT_EQ(wfx.nBlockAlign, 6);
+  EXPECT_EQ(uint32_t{wfx.nAvgBytesPerSec}, 264600u); // a copy: the record is packed
   EXPECT_EQ(dec_.Duration(), 200);
   EXPECT_EQ(dec_.Tags().TagCount(), 0);
   EXPECT_EQ(dec_.DisplayName(), "Sndfile Audio");

@@ -44,6 +44,9 @@ std::unique_ptr<cSoundSTRM> DecoderFor(const std::string& sExtension) {
   return std::make_unique<DecSND>();
 }
 
+// 24-bit files come out whole; every other encoding as 16 bits.
+uint16_t DeliveredBits(const ToolFile& t) { return t.nBits == 24 ? 24 : 16; }
+
 Bytes OracleDecode(const ToolFile& t, const std::string& sSource, const std::string& sFile) {
   switch (t.oracle) {
   case Oracle::Source:
@@ -51,7 +54,7 @@ Bytes OracleDecode(const ToolFile& t, const std::string& sSource, const std::str
   case Oracle::SoxVox:
     return SoxDecode16(sFile, "-r 8000 -c 1");
   default:
-    return FfmpegDecode(sFile);
+    return FfmpegDecode(sFile, DeliveredBits(t) == 24 ? "s24le" : "s16le");
   }
 }
 
@@ -83,13 +86,15 @@ TEST_P(ToolFileDecode, DeliversWhatAnIndependentDecoderDelivers) {
   const cSoundInf& info = decoder->Info();
   EXPECT_EQ(info.Samplerate(), static_cast<int32_t>(t.nRate));
   EXPECT_EQ(info.Channels(), static_cast<int16_t>(t.nChannels));
-  EXPECT_EQ(info.BitsPerSample(), 16);
+  const uint16_t nBits = DeliveredBits(t);
+  const size_t cbFrame = size_t{nBits} / 8 * t.nChannels;
+  EXPECT_EQ(info.BitsPerSample(), nBits);
   EXPECT_TRUE(info.Force16Bit());
   const WAVEFORMATEX& wfx = *decoder->WFXPointer();
   EXPECT_EQ(wfx.wFormatTag, WAVE_FORMAT_PCM);
-  EXPECT_EQ(wfx.nBlockAlign, 2 * t.nChannels);
+  EXPECT_EQ(wfx.nBlockAlign, cbFrame);
   EXPECT_EQ(uint32_t{wfx.nSamplesPerSec}, t.nRate); // a copy: the record is packed
-  EXPECT_EQ(wfx.wBitsPerSample, 16);
+  EXPECT_EQ(wfx.wBitsPerSample, nBits);
   EXPECT_NEAR(info.Duration(), 600, 1);
   if (t.oracle != Oracle::SoxVox) {
     const ProbedStream probe = Ffprobe(sFile);
@@ -99,7 +104,7 @@ TEST_P(ToolFileDecode, DeliversWhatAnIndependentDecoderDelivers) {
 
   // Odd piece sizes: reads need not keep to frames.
   const Bytes all = ReadToEnd(*decoder, 4099);
-  EXPECT_EQ(all.size(), size_t{t.nRate} * 6 / 10 * 2 * t.nChannels);
+  EXPECT_EQ(all.size(), size_t{t.nRate} * 6 / 10 * cbFrame);
   ExpectSamples(t, all, oracle);
   EXPECT_TRUE(decoder->EndOfStream());
   EXPECT_EQ(info.Position(), info.Duration());
@@ -110,8 +115,8 @@ TEST_P(ToolFileDecode, DeliversWhatAnIndependentDecoderDelivers) {
   EXPECT_NEAR(info.Position(), 300, 1);
   const Bytes rest = ReadToEnd(*decoder, 1000);
   const size_t cbSkipped = all.size() - rest.size();
-  EXPECT_NEAR(static_cast<double>(cbSkipped), all.size() / 2.0, 2.0 * t.nChannels);
-  EXPECT_EQ(cbSkipped % (2 * t.nChannels), 0u);
+  EXPECT_NEAR(static_cast<double>(cbSkipped), all.size() / 2.0, static_cast<double>(cbFrame));
+  EXPECT_EQ(cbSkipped % cbFrame, 0u);
   ExpectSamples(t, rest, Slice(oracle, cbSkipped, oracle.size()));
   ASSERT_EQ(decoder->SeekTo(0, SEEK_SECONDS), STRM_OK);
   ExpectSamples(t, ReadToEnd(*decoder, 65536), oracle);
