@@ -33,7 +33,7 @@ const WAVEFORMATEX* cPCM::SourceRecord() const {
 
 bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force16Bit) {
   CloseConverter();
-  bNarrowTo8_ = false;
+  widthStep_ = WidthStep::kNone;
   bReadStarted_ = false;
   if (!stream || !stream->WFXPointer()) return false;
   stream_ = stream;
@@ -65,12 +65,15 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
 bool cPCM::OpenTo(const WAVEFORMATEX& target) {
   OutputFormat_ = target;
   if (OpenStream()) return true;
-  // Coded sources decode to 16 bits only; an 8-bit join narrows them here.
-  if (OutputFormat_.wBitsPerSample != 8) return false;
+  // Coded sources decode to 16 bits only; an 8 or 24-bit join narrows or
+  // widens them here.
+  if (OutputFormat_.wBitsPerSample != 8 && OutputFormat_.wBitsPerSample != 24) return false;
+  const WidthStep step =
+      OutputFormat_.wBitsPerSample == 8 ? WidthStep::kNarrowTo8 : WidthStep::kWidenTo24;
   OutputFormat_ = MakePCMFormat(static_cast<int32_t>(OutputFormat_.nSamplesPerSec),
                                 static_cast<int16_t>(OutputFormat_.nChannels), 16);
   if (!OpenStream()) return false;
-  bNarrowTo8_ = true;
+  widthStep_ = step;
   return true;
 }
 
@@ -89,9 +92,12 @@ bool cPCM::PrepareBlocks(WAVEFORMATEX handedOut) {
 
   // A copy needs no output buffer: the source block is handed out where it
   // was read. Its conversion never outgrows it (same frames, same size).
-  bInPlace_ = !bNarrowTo8_ && ConvertsAsCopy(*SourceRecord(), OutputFormat_);
+  bInPlace_ = widthStep_ == WidthStep::kNone && ConvertsAsCopy(*SourceRecord(), OutputFormat_);
   OutputFormat_ = handedOut;
-  outputBuffer_.assign(bInPlace_ ? 0 : (cbOutputBlock_ + 1) / 2, 0);
+  // Widened in place, 16-bit samples take half as much room again.
+  const uint32_t cbOutput =
+      widthStep_ == WidthStep::kWidenTo24 ? cbOutputBlock_ / 2 * 3 : cbOutputBlock_;
+  outputBuffer_.assign(bInPlace_ ? 0 : (cbOutput + 1) / 2, 0);
   sourceBuffer_.assign(cbSourceBlock_, 0);
   bSourceEnded_ = bMoreAfterEnd_ = bNewSourceFormat_ = false;
   bFirstBlock_ = true;
@@ -104,7 +110,7 @@ bool cPCM::ReopenForSource() {
   // The output stays as it is: only the source side starts afresh.
   const WAVEFORMATEX handedOut = OutputFormat_;
   conversion_.reset();
-  bNarrowTo8_ = false;
+  widthStep_ = WidthStep::kNone;
   std::memcpy(&SourceFormat_, SourceRecord(), sizeof SourceFormat_);
   if (OpenTo(handedOut) && PrepareBlocks(handedOut)) return true;
   CloseConverter();
@@ -223,7 +229,8 @@ void cPCM::ConvertBlock(uint32_t cbSource, uint32_t cbDestination) {
   }
   available_ = pass->cbMade;
   bOutputFilled_ = available_ == cbDestination;
-  if (bNarrowTo8_) NarrowTo8();
+  if (widthStep_ == WidthStep::kNarrowTo8) NarrowTo8();
+  if (widthStep_ == WidthStep::kWidenTo24) WidenTo24();
   // The remainder stays behind the output until the next read: in place,
   // moving it now would overwrite what is still to be handed out.
   remainderAt_ = pass->cbUsed;
@@ -237,6 +244,20 @@ void cPCM::NarrowTo8() {
   for (uint32_t i = 0; i < nSamples; ++i)
     bytes[i] = static_cast<uint8_t>((outputBuffer_[i] >> 8) + 0x80);
   available_ = nSamples;
+}
+
+void cPCM::WidenTo24() {
+  // In place, from the end: sample i is read from bytes 2i and 2i + 1 and
+  // written at bytes 3i to 3i + 2, which no sample still to be read holds.
+  auto* bytes = reinterpret_cast<uint8_t*>(outputBuffer_.data());
+  const uint32_t nSamples = available_ / 2;
+  for (uint32_t i = nSamples; i-- > 0;) {
+    const uint8_t lo = bytes[2 * i], hi = bytes[2 * i + 1];
+    bytes[3 * i] = 0;
+    bytes[3 * i + 1] = lo;
+    bytes[3 * i + 2] = hi;
+  }
+  available_ = nSamples * 3;
 }
 
 void cPCM::NotifySamples() {

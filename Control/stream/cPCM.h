@@ -78,6 +78,9 @@ private:
   // 16-bit samples of the last conversion to 8-bit ones, for a fixed 8-bit
   // output that the source reaches only at 16 bits.
   void NarrowTo8();
+  // The same for a fixed 24-bit output: 16-bit samples of the last
+  // conversion widened to 24 bits.
+  void WidenTo24();
   void NotifySamples();
   void EmptyBuffers();
 
@@ -103,7 +106,9 @@ private:
   bool bFirstBlock_ = true;
   bool bReadStarted_ = false;  // since InitConversion
   bool bOutputFilled_ = false; // the last conversion filled the output block
-  bool bNarrowTo8_ = false;
+  // What the handed-out width needs beyond the conversion.
+  enum class WidthStep { kNone, kNarrowTo8, kWidenTo24 };
+  WidthStep widthStep_ = WidthStep::kNone;
   // The conversion hands the bytes on unchanged, so it runs in place and
   // sourceBuffer_ holds the output too.
   bool bInPlace_ = false;

@@ -187,11 +187,13 @@ TEST(FlacTarget, AWideFirstInputMakesA24BitJoinThatLaterInputsAreWidenedTo) {
   const std::string cd = MusicLike(h, "cd.wav", 2, 16, 1.0);
   const std::string byte = MusicLike(h, "byte.wav", 2, 8, 1.0);
   const std::string mp3 = Converted(h, "lame --quiet {in} {out}", cd, "cd.mp3");
+  // Coded WAVs decode to 16 bits, which the converter widens.
+  const std::string ima = Converted(h, "sox {in} -e ima-adpcm {out}", cd, "ima.wav");
   h.Join().JoinTo(JOIN_TO_FLAC);
   const Bytes expected = Concat({ExpectedJoin(h, {wide, cd, byte}, false, 24),
-                                 ExpectedJoin(h, {mp3}, true, 24)});
+                                 ExpectedJoin(h, {mp3, ima}, true, 24)});
   const std::string out = h.File("out.flac");
-  h.JoinInto(out, {wide, cd, byte, mp3});
+  h.JoinInto(out, {wide, cd, byte, mp3, ima});
   ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
   EXPECT_EQ(ReadFlacStreamInfo(out).nBitsPerSample, 24u);
   EXPECT_TRUE(FlacDecodeRaw(out) == expected);
