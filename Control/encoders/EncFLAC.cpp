@@ -67,7 +67,7 @@ std::string EncFLAC::Refusal(const EncoderInput& input) const {
 int64_t EncFLAC::MostMilliseconds(const EncoderInput& input) const {
   if (input.lSampleRate <= 0) return -1;
   constexpr int64_t kMostSamples = (int64_t{1} << 36) - 1;
-  return kMostSamples / input.lSampleRate * 1000;
+  return kMostSamples * 1000 / input.lSampleRate;
 }
 
 bool EncFLAC::MakeMetadata(int64_t msExpected, int32_t lSampleRate, bool bSeekable) {
