@@ -31,7 +31,7 @@ TEST(EncFLAC, LevelsOutOfRangeKeepTheLevelAndRefusalsNameTheLimit) {
   for (const auto& c : cases)
     EXPECT_EQ(enc.Refusal(c.input), c.sRefusal) << c.input.lSampleRate << " Hz";
   // STREAMINFO counts 2^36 samples: about 18 days at 44.1 kHz.
-  EXPECT_EQ(enc.MostMilliseconds({44100, 2, 16}), 1558264087);
+  EXPECT_EQ(enc.MostMilliseconds({44100, 2, 16}), 1558264778);
 }
 
 TEST(EncFLAC, WithoutTheLibraryOrItsExportsNothingIsMade) {
