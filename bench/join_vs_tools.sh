@@ -196,7 +196,7 @@ ratio sox
 
 # The encoders are the floor: lame and oggenc alone on the pair joined
 # beforehand, with the settings the join uses (CBR 128 kbit/s, stereo mode,
-# quality 5; Vorbis quality 4).
+# quality 5; Vorbis quality 4; FLAC level 5).
 [ -s ab-10min.wav ] || sox a-5min.wav b-5min.wav ab-10min.wav
 
 echo
@@ -214,6 +214,14 @@ cmd_trackfuse=("$BIN" join -q -o out-trackfuse.ogg a-5min.wav b-5min.wav)
 cmd_oggenc=(oggenc -Q -q 4 -o out-oggenc.ogg ab-10min.wav)
 paired 3 trackfuse oggenc
 ratio oggenc 1.05
+
+echo
+echo "== the music pair to FLAC, level 5 (medians of 3 paired runs)"
+[ -s cd-10min-music.wav ] || sox c-5min-music.wav d-5min-music.wav -t wavpcm cd-10min-music.wav
+cmd_trackfuse=("$BIN" join -q -o out-trackfuse.flac c-5min-music.wav d-5min-music.wav)
+cmd_flac=(flac -s -f -5 -o out-flac.flac cd-10min-music.wav)
+paired 3 trackfuse flac
+ratio flac 1.05
 
 echo
 echo "== the pair to WMA, wmav2 128 kbit/s 44.1 kHz stereo (medians of 3 paired runs)"
@@ -297,9 +305,11 @@ cmd_65min_mp3=("$BIN" join -q --bitrate 128 -o out-trackfuse.mp3 h-60min.wav a-5
 cmd_65min_ogg=("$BIN" join -q -o out-trackfuse.ogg h-60min.wav a-5min.wav)
 cmd_65min_wma=("$BIN" join -q -o out-trackfuse.wma h-60min.wav a-5min.wav)
 cmd_65min_ape=("$BIN" join -q -o out-trackfuse.ape h-60min.wav a-5min.wav)
-paired 1 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape
+cmd_10min_flac=("$BIN" join -q -o out-trackfuse.flac a-5min.wav b-5min.wav)
+cmd_65min_flac=("$BIN" join -q -o out-trackfuse.flac h-60min.wav a-5min.wav)
+paired 1 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape 10min_flac 65min_flac
 GOAL_KIB=$((48 * 1024))
-for n in 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape; do
+for n in 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape 10min_flac 65min_flac; do
   if [ "${RSS[$n]}" -lt "$GOAL_KIB" ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
   echo "  $n: $verdict"
 done
