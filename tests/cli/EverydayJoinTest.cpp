@@ -232,6 +232,23 @@ TEST_F(EverydayJoin, VerboseTellsWhatWasChosen) {
       }));
 }
 
+TEST_F(EverydayJoin, VerboseNamesTheFlacLevelAndA24BitInputsWidth) {
+  const std::string wide = dir.File("wide.flac"), b = Tone("b.wav", 0.5, 44100, 2);
+  SoxTone(dir.File("wide.wav"), 44100, 2, 24, 1.0);
+  RunOrFail("flac -s -f -o " + QuoteAll({wide, dir.File("wide.wav")}));
+  const std::string out = dir.File("out.flac");
+  const CliResult r = RunCli("join -q -v --flac-level 8 -o " + QuoteAll({out, wide, b}));
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  EXPECT_EQ(Lines(r.stderrText),
+            (std::vector<std::string>{
+                "trackfuse: target: flac, FLAC, level 8, to " + out,
+                "trackfuse: join format: 44100 Hz, 2 channels (the first input's)",
+                "trackfuse: input 1: " + wide + ": 44100 Hz, 2 channels, 24 bits, 0:01.000",
+                "trackfuse: input 2: " + b + ": 44100 Hz, 2 channels, 16 bits, 0:00.500",
+            }));
+  EXPECT_EQ(FfprobeValue(out, "stream=bits_per_raw_sample"), "24");
+}
+
 TEST_F(EverydayJoin, ListsGiveInputsWithTheirTimesInTheOrderGiven) {
   const std::string a = Tone("a.wav", 2, 8000, 1, 440), b = Tone("with space.wav", 2, 8000, 1, 660);
   const std::string c = Tone("c.wav", 2, 8000, 1, 880), out = dir.File("out.wav");
