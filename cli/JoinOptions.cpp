@@ -85,7 +85,8 @@ const std::vector<JoinOption>& Table() {
          s.request.sDestination = s.request.bToStdout ? kStdoutDestination : v;
        }},
       {{"to", 0, "TARGET",
-        "target format: wav|acm|mp3|wma|ogg|ape|flac (default: from OUT's extension; wav for -o -)"},
+        "target format: wav|acm|mp3|wma|ogg|ape|flac (default: from OUT's extension; "
+        "wav for -o -)"},
        [](ParseState& s, const std::string& v) {
          s.eNamedTarget = TargetTable::FromName(v);
          if (!s.eNamedTarget)

@@ -17,9 +17,9 @@
 
 #include "AcmPanel.h"
 #include "ApePanel.h"
-#include "FlacPanel.h"
 #include "AudioFileFilter.h"
 #include "DestinationPath.h"
+#include "FlacPanel.h"
 #include "IDialogs.h"
 #include "JoinProgress.h"
 #include "Mp3Panel.h"
@@ -162,12 +162,11 @@ QWidget* frmMain::MakeTrackList() {
 
 QWidget* frmMain::MakeFormatFrame() {
   auto* pFrame = MakeNamed<QGroupBox>(this, "Frame2", "Format");
-  joinTo_ =
-      MakeList(pFrame, "cboJoinTo",
-               {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
-                "MP3 - MPEG-1 Audio Layer 3 (*.mp3)", "WMA - Windows Media Audio files (*.wma)",
-                "OGG - Ogg Media Format (*.ogg)", "APE - Monkey's Audio (*.ape)",
-                "FLAC - Free Lossless Audio Codec (*.flac)"});
+  joinTo_ = MakeList(pFrame, "cboJoinTo",
+                     {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
+                      "MP3 - MPEG-1 Audio Layer 3 (*.mp3)",
+                      "WMA - Windows Media Audio files (*.wma)", "OGG - Ogg Media Format (*.ogg)",
+                      "APE - Monkey's Audio (*.ape)", "FLAC - Free Lossless Audio Codec (*.flac)"});
 
   auto* pStatus = MakeNamed<QWidget>(pFrame, "PicStatus");
   acm_ = new AcmPanel(join_, guard_, pStatus);

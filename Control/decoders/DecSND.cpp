@@ -62,8 +62,8 @@ int32_t DecSND::OpenSource(const std::string& Source) {
   if (file->Channels() > kMaxFormatChannels) return DECSND_FAILED;
   const int32_t lEncoding = file->Format() & SF_FORMAT_SUBMASK;
   const bool bWide = lEncoding == SF_FORMAT_PCM_24 || lEncoding == SF_FORMAT_PCM_32;
-  const WAVEFORMATEX format = MakePCMFormat(
-      file->Samplerate(), static_cast<int16_t>(file->Channels()), bWide ? 24 : 16);
+  const WAVEFORMATEX format =
+      MakePCMFormat(file->Samplerate(), static_cast<int16_t>(file->Channels()), bWide ? 24 : 16);
   if (!SaneRateAndChannels(format)) return DECSND_FAILED;
 
   file_ = std::move(file);

@@ -92,9 +92,9 @@ bool EncFLAC::MakeMetadata(int64_t msExpected, int32_t lSampleRate, bool bSeekab
   const int64_t msRoom =
       msExpected >= 0 ? msExpected + msExpected / 8 + kSeekSpacingMs : kUnknownLengthMs;
   const uint64_t nRoom = static_cast<uint64_t>(msRoom) * static_cast<uint64_t>(lSampleRate) / 1000;
-  nSeekSpacing_ = std::max<uint64_t>(
-      static_cast<uint64_t>(kSeekSpacingMs) * static_cast<uint64_t>(lSampleRate) / 1000,
-      nRoom / kMostSeekPoints + 1);
+  nSeekSpacing_ = std::max<uint64_t>(static_cast<uint64_t>(kSeekSpacingMs) *
+                                         static_cast<uint64_t>(lSampleRate) / 1000,
+                                     nRoom / kMostSeekPoints + 1);
   seekPoints_.resize(static_cast<size_t>(nRoom / nSeekSpacing_ + 1));
   seekTable_ = flac_.MetadataNew(FLAC__METADATA_TYPE_SEEKTABLE);
   return seekTable_ &&
@@ -286,11 +286,10 @@ void EncFLAC::CutToWholeFrames() {
   if (!bSeekable_) return;
   // The MD5 covers samples that did not reach the disk: it is left unknown.
   const FlacStreamTotals& kept = written_.totals;
-  const bool bCut =
-      FileTruncate(file_, static_cast<int64_t>(written_.cbEnd)) == 0 &&
-      FlacStreamHeader::RewriteStreamInfo(file_, kept) &&
-      FlacStreamHeader::RewriteSeekTable(file_,
-                                         FlacStreamHeader::PointsWithin(seekPoints_, kept.nSamples));
+  const bool bCut = FileTruncate(file_, static_cast<int64_t>(written_.cbEnd)) == 0 &&
+                    FlacStreamHeader::RewriteStreamInfo(file_, kept) &&
+                    FlacStreamHeader::RewriteSeekTable(
+                        file_, FlacStreamHeader::PointsWithin(seekPoints_, kept.nSamples));
   if (!bCut) FailWrite(LastFileError().iErrno);
 }
 

@@ -70,8 +70,7 @@ private:
   };
 
   static FLAC__StreamEncoderWriteStatus OnWrite(const FLAC__StreamEncoder*, const FLAC__byte* p,
-                                                size_t cb, uint32_t nSamples, uint32_t,
-                                                void* self);
+                                                size_t cb, uint32_t nSamples, uint32_t, void* self);
   static FLAC__StreamEncoderSeekStatus OnSeek(const FLAC__StreamEncoder*, FLAC__uint64 at,
                                               void* self);
   static FLAC__StreamEncoderTellStatus OnTell(const FLAC__StreamEncoder*, FLAC__uint64* at,

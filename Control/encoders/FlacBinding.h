@@ -45,12 +45,10 @@ public:
     return CallAs<decltype(::FLAC__stream_encoder_set_metadata)>(
         "FLAC__stream_encoder_set_metadata", e, blocks, n);
   }
-  FLAC__StreamEncoderInitStatus InitStream(FLAC__StreamEncoder* e,
-                                           FLAC__StreamEncoderWriteCallback write,
-                                           FLAC__StreamEncoderSeekCallback seek,
-                                           FLAC__StreamEncoderTellCallback tell,
-                                           FLAC__StreamEncoderMetadataCallback metadata,
-                                           void* client) const {
+  FLAC__StreamEncoderInitStatus
+  InitStream(FLAC__StreamEncoder* e, FLAC__StreamEncoderWriteCallback write,
+             FLAC__StreamEncoderSeekCallback seek, FLAC__StreamEncoderTellCallback tell,
+             FLAC__StreamEncoderMetadataCallback metadata, void* client) const {
     return CallAs<decltype(::FLAC__stream_encoder_init_stream)>(
         "FLAC__stream_encoder_init_stream", e, write, seek, tell, metadata, client);
   }
@@ -75,7 +73,8 @@ public:
         "FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair", entry, name, value);
   }
   // Stores a copy: the entry stays the caller's to free.
-  bool AppendComment(FLAC__StreamMetadata* m, FLAC__StreamMetadata_VorbisComment_Entry entry) const {
+  bool AppendComment(FLAC__StreamMetadata* m,
+                     FLAC__StreamMetadata_VorbisComment_Entry entry) const {
     return CallAs<decltype(::FLAC__metadata_object_vorbiscomment_append_comment)>(
         "FLAC__metadata_object_vorbiscomment_append_comment", m, entry, true);
   }

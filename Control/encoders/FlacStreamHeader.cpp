@@ -34,25 +34,24 @@ std::vector<FlacSeekPoint> FlacStreamHeader::PointsWithin(std::vector<FlacSeekPo
   for (FlacSeekPoint& point : points)
     if (point.nSample >= nSamples || point.nFrameSamples == 0) point = FlacSeekPoint{};
   // Placeholders sort last, as their sample number is the largest.
-  std::stable_sort(points.begin(), points.end(),
-                   [](const FlacSeekPoint& a, const FlacSeekPoint& b) {
-                     return a.nSample < b.nSample;
-                   });
+  std::stable_sort(
+      points.begin(), points.end(),
+      [](const FlacSeekPoint& a, const FlacSeekPoint& b) { return a.nSample < b.nSample; });
   // Two points on one frame say the same: the second is dropped.
   for (size_t i = 1; i < points.size(); ++i)
     if (points[i].nSample != FlacSeekPoint::kPlaceholder &&
         points[i].nSample == points[i - 1].nSample)
       points[i] = FlacSeekPoint{};
-  std::stable_sort(points.begin(), points.end(),
-                   [](const FlacSeekPoint& a, const FlacSeekPoint& b) {
-                     return a.nSample < b.nSample;
-                   });
+  std::stable_sort(
+      points.begin(), points.end(),
+      [](const FlacSeekPoint& a, const FlacSeekPoint& b) { return a.nSample < b.nSample; });
   return points;
 }
 
 int64_t FlacStreamHeader::FindBlock(FileRecord& file, uint8_t type, uint32_t& cbBody) {
   std::array<uint8_t, 4> head{};
-  if (!ReadAt(file, 0, head.data(), 4) || std::string_view(reinterpret_cast<char*>(head.data()), 4) != "fLaC")
+  if (!ReadAt(file, 0, head.data(), 4) ||
+      std::string_view(reinterpret_cast<char*>(head.data()), 4) != "fLaC")
     return -1;
   int64_t at = 4;
   for (int i = 0; i < kMostBlocks; ++i) {
@@ -80,7 +79,8 @@ bool FlacStreamHeader::RewriteStreamInfo(FileRecord& file, const FlacStreamTotal
   return WriteAt(file, at, info.data(), kStreamInfoBytes) && FileFlush(file) == 0;
 }
 
-bool FlacStreamHeader::RewriteSeekTable(FileRecord& file, const std::vector<FlacSeekPoint>& points) {
+bool FlacStreamHeader::RewriteSeekTable(FileRecord& file,
+                                        const std::vector<FlacSeekPoint>& points) {
   uint32_t cbBody = 0;
   const int64_t at = FindBlock(file, kSeekTable, cbBody);
   if (at < 0) return true;

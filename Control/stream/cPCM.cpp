@@ -46,7 +46,8 @@ bool cPCM::InitConversion(cSoundSTRM* stream, cCallback* DSPCallback, bool Force
     const bool bWants16 =
         SourceFormat_.wBitsPerSample > 8 || stream->Info().Force16Bit() || Force16Bit;
     int16_t nBits = bWants16 ? 16 : 8;
-    if (SourceFormat_.wBitsPerSample > 16 && !Force16Bit) nBits = std::max<int16_t>(nWidestBits_, 16);
+    if (SourceFormat_.wBitsPerSample > 16 && !Force16Bit)
+      nBits = std::max<int16_t>(nWidestBits_, 16);
     auto MakeOutput = [&] {
       OutputFormat_ = MakePCMFormat(static_cast<int32_t>(SourceFormat_.nSamplesPerSec),
                                     static_cast<int16_t>(SourceFormat_.nChannels), nBits);

@@ -57,10 +57,8 @@ TEST_F(EverydayJoin, OneInputIsConvertedToTheTarget) {
     const char* szOut;
     const char* szCodec;
   } cases[] = {
-      {"join", "out.mp3", "mp3"},
-      {"join", "out.ogg", "vorbis"},
-      {"convert", "out.wav", "pcm_s16le"},
-      {"convert", "out.ape", "ape"},
+      {"join", "out.mp3", "mp3"},          {"join", "out.ogg", "vorbis"},
+      {"convert", "out.wav", "pcm_s16le"}, {"convert", "out.ape", "ape"},
       {"convert", "out.flac", "flac"},
   };
   for (const auto& c : cases) {

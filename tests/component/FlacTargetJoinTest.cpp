@@ -170,9 +170,8 @@ TEST(FlacTarget, TheSevenTagsAreVorbisCommentsMutagenAndFfprobeRead) {
   h.JoinInto(out, {a, a});
   ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});
   const std::map<std::string, std::string> expected = {
-      {"ARTIST", "Ärtist"}, {"ALBUM", "Album = two"}, {"TITLE", "Title"},
-      {"DATE", "1999"},     {"TRACKNUMBER", "7"},     {"GENRE", "Jazz"},
-      {"COMMENT", "a comment"}};
+      {"ARTIST", "Ärtist"}, {"ALBUM", "Album = two"}, {"TITLE", "Title"},      {"DATE", "1999"},
+      {"TRACKNUMBER", "7"}, {"GENRE", "Jazz"},        {"COMMENT", "a comment"}};
   EXPECT_EQ(MutagenFlacTags(out), expected);
   for (const auto& [sKey, sValue] : expected)
     EXPECT_EQ(FfprobeTag(out, sKey == "TRACKNUMBER" ? "track" : sKey), sValue) << sKey;
@@ -190,8 +189,8 @@ TEST(FlacTarget, AWideFirstInputMakesA24BitJoinThatLaterInputsAreWidenedTo) {
   // Coded WAVs decode to 16 bits, which the converter widens.
   const std::string ima = Converted(h, "sox {in} -e ima-adpcm {out}", cd, "ima.wav");
   h.Join().JoinTo(JOIN_TO_FLAC);
-  const Bytes expected = Concat({ExpectedJoin(h, {wide, cd, byte}, false, 24),
-                                 ExpectedJoin(h, {mp3, ima}, true, 24)});
+  const Bytes expected =
+      Concat({ExpectedJoin(h, {wide, cd, byte}, false, 24), ExpectedJoin(h, {mp3, ima}, true, 24)});
   const std::string out = h.File("out.flac");
   h.JoinInto(out, {wide, cd, byte, mp3, ima});
   ASSERT_EQ(h.recorder.Outcomes(), std::vector<std::string>{"Done"});

@@ -16,8 +16,8 @@
 namespace trackfuse::test {
 namespace {
 
-const char* const kPanels[] = {"froToWAV", "froToACM", "froToMP3",
-                               "froToWMA", "froToOGG", "froToAPE", "froToFLAC"};
+const char* const kPanels[] = {"froToWAV", "froToACM", "froToMP3", "froToWMA",
+                               "froToOGG", "froToAPE", "froToFLAC"};
 
 struct TargetSwitch {
   const char* szDestination;

@@ -67,8 +67,8 @@ FlacSeekTable ReadFlacSeekTable(const std::string& sPath) {
   const std::regex point("point \\d+: sample_number=(\\d+), stream_offset=(\\d+), "
                          "frame_samples=(\\d+)");
   for (std::sregex_iterator it(sList.begin(), sList.end(), point), end; it != end; ++it)
-    table.points.push_back({Number((*it)[1]), Number((*it)[2]),
-                            static_cast<uint32_t>(Number((*it)[3]))});
+    table.points.push_back(
+        {Number((*it)[1]), Number((*it)[2]), static_cast<uint32_t>(Number((*it)[3]))});
   return table;
 }
 
@@ -84,11 +84,10 @@ Bytes FlacAudioFrames(const std::string& sPath) {
 }
 
 std::map<std::string, std::string> MutagenFlacTags(const std::string& sPath) {
-  const std::string sScript =
-      "import sys, mutagen.flac\n"
-      "f = mutagen.flac.FLAC(sys.argv[1])\n"
-      "for k, v in f.tags:\n"
-      "    print(k.upper() + '=' + v.replace('\\n', ' '))\n";
+  const std::string sScript = "import sys, mutagen.flac\n"
+                              "f = mutagen.flac.FLAC(sys.argv[1])\n"
+                              "for k, v in f.tags:\n"
+                              "    print(k.upper() + '=' + v.replace('\\n', ' '))\n";
   std::map<std::string, std::string> tags;
   for (const std::string& sLine :
        Lines(RunOrFail("/usr/bin/python3 -c " + Quote(sScript) + " " + Quote(sPath)))) {
