@@ -74,6 +74,19 @@ uint32_t Clamp32(int64_t v) {
   return static_cast<uint32_t>(std::min<int64_t>(v, std::numeric_limits<uint32_t>::max()));
 }
 
+// The length of what the decoder delivers: Ogg Opus and Matroska count the
+// priming samples the decoder drops (the stream's initial padding) in the
+// file's duration.
+uint64_t AudibleDuration100ns(const MediaInput& input, int firstAudioStream) {
+  const uint64_t cnsFile = input.Duration100ns();
+  if (firstAudioStream < 0) return cnsFile;
+  const AVCodecParameters& par = *input.Stream(firstAudioStream).codecpar;
+  if (par.initial_padding <= 0 || par.sample_rate <= 0) return cnsFile;
+  const auto cnsPadding =
+      static_cast<uint64_t>(av_rescale(par.initial_padding, 10'000'000, par.sample_rate));
+  return cnsFile > cnsPadding ? cnsFile - cnsPadding : cnsFile;
+}
+
 } // namespace
 
 std::u16string WmAttributeName(std::string_view key) {
@@ -86,7 +99,7 @@ std::u16string WmAttributeName(std::string_view key) {
 
 void ReadHeaderAttributes(const MediaInput& input, int firstAudioStream, AttributeStore& store) {
   const AVFormatContext& format = input.Format();
-  store.AddQword(u"Duration", input.Duration100ns());
+  store.AddQword(u"Duration", AudibleDuration100ns(input, firstAudioStream));
   // The sound's own rate (a WMV's file rate counts its video too; an MP3's
   // its tags), else the file's.
   int64_t bitrate = firstAudioStream >= 0 ? input.Stream(firstAudioStream).codecpar->bit_rate : 0;
