@@ -33,10 +33,11 @@ constexpr std::array kSignatures{
     Signature{"wav", {Mark{0, "RF64"}, Mark{8, "WAVE"}}},
     // The track files a CD shows; the audio is on the disc.
     Signature{"cda", {Mark{0, "RIFF"}, Mark{8, "CDDA"}}},
-    // An Ogg Opus stream's first page holds its identification header alone,
-    // so the packet starts right after a one-entry segment table.
-    Signature{"opus", {Mark{0, "OggS"}, Mark{28, "OpusHead"}}},
-    Signature{"ogg", {Mark{0, "OggS"}}},
+    // An Ogg stream's first page holds its identification header alone, so
+    // the packet starts right after a one-entry segment table. Vorbis is
+    // DecOGG's; Opus, FLAC and the rest are the media service's.
+    Signature{"ogg", {Mark{0, "OggS"}, Mark{28, "\x01vorbis"}}},
+    Signature{"opus", {Mark{0, "OggS"}}},
     // ISO BMFF (MP4, M4A, QuickTime with a file type box), Matroska/WebM's
     // EBML header, WavPack's block header.
     Signature{"mp4", {Mark{4, "ftyp"}}},
