@@ -33,8 +33,8 @@ public:
   // cSoundSTRM
   const cSoundInf& Info() const override { return *this; }
   std::vector<std::string> Extensions() const override {
-    return {"wma", "mp3", "wmv", "m4a", "mp4", "m4v", "mov", "aac", "opus",
-            "mka", "mkv", "webm", "wv",  "mp2", "ac3"};
+    return {"wma",  "mp3", "wmv", "m4a",  "mp4", "m4v", "mov", "aac",
+            "opus", "mka", "mkv", "webm", "wv",  "mp2", "ac3"};
   }
   bool EndOfStream() const override { return AtEnd_; }
   bool Seekable() const override { return true; }

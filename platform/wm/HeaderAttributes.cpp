@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <strings.h>
 
@@ -74,17 +75,35 @@ uint32_t Clamp32(int64_t v) {
   return static_cast<uint32_t>(std::min<int64_t>(v, std::numeric_limits<uint32_t>::max()));
 }
 
-// The length of what the decoder delivers: Ogg Opus and Matroska count the
-// priming samples the decoder drops (the stream's initial padding) in the
-// file's duration.
+// A Matroska track's length as its muxer tags it ("00:01:02.500000000");
+// 0 when the tag is missing or malformed.
+uint64_t TaggedDuration100ns(const AVStream& stream) {
+  const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+  unsigned nHours = 0, nMinutes = 0;
+  double seconds = 0;
+  if (!tag || std::sscanf(tag->value, "%u:%u:%lf", &nHours, &nMinutes, &seconds) != 3 ||
+      nMinutes >= 60 || !(seconds >= 0 && seconds < 60) || nHours > 1'000'000)
+    return 0;
+  return static_cast<uint64_t>((nHours * 3600.0 + nMinutes * 60.0 + seconds) * 1e7 + 0.5);
+}
+
+// The length of what the decoder delivers. The sound's own length where the
+// container has one (a video's picture can outlast it); without the priming
+// samples the decoder drops, which Ogg Opus and Matroska count in theirs
+// (the stream's initial padding).
 uint64_t AudibleDuration100ns(const MediaInput& input, int firstAudioStream) {
-  const uint64_t cnsFile = input.Duration100ns();
-  if (firstAudioStream < 0) return cnsFile;
-  const AVCodecParameters& par = *input.Stream(firstAudioStream).codecpar;
-  if (par.initial_padding <= 0 || par.sample_rate <= 0) return cnsFile;
+  if (firstAudioStream < 0) return input.Duration100ns();
+  const AVStream& stream = input.Stream(firstAudioStream);
+  uint64_t cns = 0;
+  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+    cns = static_cast<uint64_t>(av_rescale_q(stream.duration, stream.time_base, {1, 10'000'000}));
+  if (cns == 0) cns = TaggedDuration100ns(stream);
+  if (cns == 0) cns = input.Duration100ns();
+  const AVCodecParameters& par = *stream.codecpar;
+  if (par.initial_padding <= 0 || par.sample_rate <= 0) return cns;
   const auto cnsPadding =
       static_cast<uint64_t>(av_rescale(par.initial_padding, 10'000'000, par.sample_rate));
-  return cnsFile > cnsPadding ? cnsFile - cnsPadding : cnsFile;
+  return cns > cnsPadding ? cns - cnsPadding : cns;
 }
 
 } // namespace
