@@ -38,6 +38,8 @@ PACKAGES+=(lame vorbis-tools flac mp3val id3v2 mediainfo)
 PACKAGES+=(libjmac-java default-jre-headless)
 # An independent reader of the APE tags we write (mutagen, for Debian's python3).
 PACKAGES+=(python3-mutagen)
+# Fixture makers of the media reader's Opus and WavPack sources.
+PACKAGES+=(opus-tools wavpack)
 # The example window (Qt 6 Widgets), and the X server its start-up test and
 # screenshot run it under.
 PACKAGES+=(qt6-base-dev xvfb xauth)
