@@ -1,7 +1,6 @@
 #include "Control/encoders/EncOGG.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "Control/encoders/OggStreamSeal.h"
 #include "Control/stream/EncoderLimits.h"
@@ -31,9 +30,7 @@ void Deinterleave(const uint8_t* pcm, int nFrames, int nChannels, float** channe
 
 } // namespace
 
-EncOGG::EncOGG()
-    : serialSource_(std::random_device{}()),
-      writePage_([this](const ogg_page& page) { return WritePageToFile(page); }) {}
+EncOGG::EncOGG() : writePage_([this](const ogg_page& page) { return WritePageToFile(page); }) {}
 
 bool EncOGG::LibrariesReady() {
   // Vorbis is tried only when Ogg loaded; a half-bound pair is given up.
@@ -68,17 +65,6 @@ VorbisComments EncOGG::Comments() const {
   return {{"artist", Artist()}, {"album", Album()},         {"title", Title()},
           {"year", SongYear()}, {"DATE", SongYear()},       {"tracknumber", TrackNr()},
           {"genre", Genre()},   {"description", Comment()}, {"comment", Comment()}};
-}
-
-int EncOGG::NextSerial() {
-  // Seeded once per encoder from the system, so that runs of the host do not
-  // repeat the same serials; two runs in a row never share one.
-  std::uniform_int_distribution<int> serials(0, kMaxSerial);
-  int iSerial = serials(serialSource_);
-  while (iSerial == iLastSerial_)
-    iSerial = serials(serialSource_);
-  iLastSerial_ = iSerial;
-  return iSerial;
 }
 
 bool EncOGG::WritePageToFile(const ogg_page& page) {
@@ -136,7 +122,7 @@ int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
   // The encoder is set up in full before the destination is touched: a
   // setting the library refuses leaves an existing file as it was.
   auto stream = std::make_unique<OggVorbisStream>(vorbis_, ogg_);
-  if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), NextSerial()))
+  if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), serials_.Next()))
     return RefuseInit();
 
   // Read access too where it is a file: a run cut short reads its pages
@@ -153,7 +139,7 @@ int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
 
   stream_ = std::move(stream);
   nChannels_ = srcChannels;
-  cbPartialFrame_ = 0;
+  frames_.Start(kBytesPerSample * static_cast<size_t>(srcChannels));
   flushCadence_ = FlushCadence(srcSampleRate);
   // The header pages are not counted.
   dBytesProcessed_ = 0;
@@ -166,27 +152,12 @@ int32_t EncOGG::Encode(const void* ptr, int32_t bytes) {
   if (const int32_t lGate = Gate(); lGate != 0) return lGate;
   if (bytes <= 0 || !ptr) return kErrEmptyBlock;
 
-  const auto* pBlock = static_cast<const uint8_t*>(ptr);
-  size_t cbPcm = static_cast<size_t>(std::min(bytes, kBlockSize));
-  if (cbPartialFrame_ > 0) {
-    joinedBlock_.assign(partialFrame_.begin(), partialFrame_.begin() + cbPartialFrame_);
-    joinedBlock_.insert(joinedBlock_.end(), pBlock, pBlock + cbPcm);
-    pBlock = joinedBlock_.data();
-    cbPcm = joinedBlock_.size();
-  }
-  // Whole frames only: a frame cut at the end of the block is finished by
-  // the next one.
-  const size_t cbFrame = kBytesPerSample * static_cast<size_t>(nChannels_);
-  const int nFrames = static_cast<int>(cbPcm / cbFrame);
-  const size_t cbWhole = static_cast<size_t>(nFrames) * cbFrame;
-  if (nFrames > 0) {
-    float** channels = stream_->Buffer(nFrames);
-    if (!channels) return FailRun(kErrNoBuffer);
-    Deinterleave(pBlock, nFrames, nChannels_, channels);
-  }
-  cbPartialFrame_ = cbPcm - cbWhole;
-  std::memmove(partialFrame_.data(), pBlock + cbWhole, cbPartialFrame_);
+  const auto [pFrames, nFrames] = frames_.Take(static_cast<const uint8_t*>(ptr),
+                                               static_cast<size_t>(std::min(bytes, kBlockSize)));
   if (nFrames == 0) return 0;
+  float** channels = stream_->Buffer(nFrames);
+  if (!channels) return FailRun(kErrNoBuffer);
+  Deinterleave(pFrames, nFrames, nChannels_, channels);
   if (const int32_t r = Settle(stream_->Wrote(nFrames, writePage_)); r != 0) return r;
   return flushCadence_.Count(nFrames) ? FlushToDisk() : 0;
 }
@@ -196,8 +167,7 @@ int32_t EncOGG::DeInit() {
   // Taken out first, so that the library state is cleared on every path, a
   // missing export's included (the file record closes itself then).
   const std::unique_ptr<OggVorbisStream> stream = std::move(stream_);
-  cbPartialFrame_ = 0;
-  joinedBlock_ = {};
+  frames_.Start(1);
   if (Running() && Settle(stream->Finish(writePage_)) == 0 && FileFlush(file_) != 0)
     FailWrite(LastFileError().iErrno);
   // Pages after a lost one would make a stream with a hole: a failed run

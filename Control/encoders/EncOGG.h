@@ -5,17 +5,16 @@
 // a file readable to its last second; after a failed write the stream ends
 // on its last whole packet.
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "Control/encoders/FlushCadence.h"
+#include "Control/encoders/OggSerials.h"
 #include "Control/encoders/OggStreamBinding.h"
 #include "Control/encoders/OggVorbisStream.h"
 #include "Control/encoders/VorbisEncBinding.h"
+#include "Control/encoders/WholeFrames.h"
 #include "Control/stream/cEncoderRun.h"
 #include "Control/stream/mdlFunctions.h"
 
@@ -68,13 +67,10 @@ private:
   // The library failed while encoding.
   static constexpr int32_t kErrEncoding = 8;
 
-  static constexpr int kMaxSerial = 100000;
-
   // Binds libogg and libvorbis by the first Init that needs them.
   bool LibrariesReady();
   VorbisEncoding Encoding() const;
   VorbisComments Comments() const;
-  int NextSerial();
   // Writes a page into the run's file and counts it into BytesProcessed.
   bool WritePageToFile(const ogg_page& page);
   // The result of a stream call as Encode and DeInit report it: a failure
@@ -92,8 +88,7 @@ private:
   OggStreamBinding ogg_;
   VorbisEncBinding vorbis_;
 
-  std::mt19937 serialSource_;
-  int iLastSerial_ = -1;
+  OggSerials serials_;
   // Made once: the stream calls it for every page.
   OggVorbisStream::PageWriter writePage_;
 
@@ -102,10 +97,7 @@ private:
   FileRecord file_;
   int16_t nChannels_ = 0;
   FlushCadence flushCadence_;
-  // The bytes of a frame a block left incomplete, put before the next block.
-  std::array<uint8_t, 4> partialFrame_{};
-  size_t cbPartialFrame_ = 0;
-  std::vector<uint8_t> joinedBlock_;
+  WholeFrames frames_;
 
   int32_t EncoderMode_ = 1;
   float Quality_ = 0.4f;
