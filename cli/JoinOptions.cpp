@@ -1,5 +1,5 @@
-#include "OpusChoices.h"
 #include "JoinOptions.h"
+#include "OpusChoices.h"
 
 #include <unistd.h>
 
@@ -86,7 +86,8 @@ const std::vector<JoinOption>& Table() {
          s.request.sDestination = s.request.bToStdout ? kStdoutDestination : v;
        }},
       {{"to", 0, "TARGET",
-        "target format: wav|acm|mp3|wma|ogg|ape|opus (default: from OUT's extension; wav for -o -)"},
+        "target format: wav|acm|mp3|wma|ogg|ape|opus (default: from OUT's extension; wav for -o "
+        "-)"},
        [](ParseState& s, const std::string& v) {
          s.eNamedTarget = TargetTable::FromName(v);
          if (!s.eNamedTarget)
@@ -262,8 +263,7 @@ const std::vector<JoinOption>& Table() {
          NoteTargetOnly(s, JOIN_TO_OPUS, "--opus-bitrate");
          s.request.lOpusBitrate = ParseNumberArgument("--opus-bitrate", v, 6, 512);
        }},
-      {{"opus-mode", 0, "MODE",
-        "opus: vbr (default), cvbr (constrained VBR) or cbr (hard CBR)"},
+      {{"opus-mode", 0, "MODE", "opus: vbr (default), cvbr (constrained VBR) or cbr (hard CBR)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_OPUS, "--opus-mode");
          s.request.lOpusMode = ChoiceFromName(kOpusModes, "--opus-mode", v);
@@ -277,8 +277,7 @@ const std::vector<JoinOption>& Table() {
         "opus: audio (default), voice (tuned for speech) or lowdelay (lowest delay)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_OPUS, "--opus-application");
-         s.request.lOpusApplication =
-             ChoiceFromName(kOpusApplications, "--opus-application", v);
+         s.request.lOpusApplication = ChoiceFromName(kOpusApplications, "--opus-application", v);
        }},
       {{"wma-codec", 0, "N", "wma: codec N of 'trackfuse codecs wma' (default 0)"},
        [](ParseState& s, const std::string& v) {
