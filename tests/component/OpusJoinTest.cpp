@@ -43,9 +43,9 @@ protected:
     return out;
   }
 
-  // opusinfo's average bit rate of a file, kbit/s.
+  // opusinfo's average bit rate of a file without the Ogg overhead, kbit/s.
   static double AverageKbps(const std::string& sPath) {
-    const std::string s = OpusinfoValue(sPath, "Average bitrate");
+    const std::string s = OpusinfoValue(sPath, "w/o overhead");
     return s.empty() ? 0 : std::stod(s);
   }
 

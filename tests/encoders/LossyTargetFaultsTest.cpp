@@ -113,8 +113,8 @@ const LossyCase kLossyCases[] = {
     {"ogg", [] { return std::make_unique<EncOGG>(); }, EncOGG::kErrInit, EncOGG::kMinSampleRate,
      EncOGG::kMaxSampleRate, 1000000, ExpectTruthfulOgg, 1},
     // libopusenc holds 2 s for its decisions and up to 1 s for a page.
-    {"opus", [] { return std::make_unique<EncOPUS>(); }, EncOPUS::kErrInit,
-     EncOPUS::kMinSampleRate, EncOPUS::kMaxSampleRate, 1000000, ExpectTruthfulOpus, 4},
+    {"opus", [] { return std::make_unique<EncOPUS>(); }, EncOPUS::kErrInit, EncOPUS::kMinSampleRate,
+     EncOPUS::kMaxSampleRate, 1000000, ExpectTruthfulOpus, 4},
 };
 
 class LossyTarget : public testing::TestWithParam<LossyCase> {

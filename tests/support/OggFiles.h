@@ -37,7 +37,7 @@ std::string OgginfoProblems(const std::string& sPath);
 std::string OpusinfoProblems(const std::string& sPath);
 
 // One value opusinfo prints for the file's first Opus stream, by its label
-// ("Original sample rate", "Average bitrate"): the text after the colon up
+// ("Original sample rate", "w/o overhead"): the text after the colon up
 // to the next space; empty when it prints none.
 std::string OpusinfoValue(const std::string& sPath, const std::string& sLabel);
 
