@@ -4,14 +4,12 @@
 #include <cstring>
 #include <utility>
 
-#include "Control/encoders/OggStreamSeal.h"
 #include "Control/stream/EncoderLimits.h"
 
 namespace trackfuse {
 
 namespace {
 
-constexpr size_t kBytesPerSample = 2;
 // Channel mapping family 0: mono or stereo, no mapping table.
 constexpr int kMappingFamilyMonoStereo = 0;
 
@@ -19,8 +17,6 @@ constexpr opus_int32 kApplicationOf[] = {OPUS_APPLICATION_AUDIO, OPUS_APPLICATIO
                                          OPUS_APPLICATION_RESTRICTED_LOWDELAY};
 
 } // namespace
-
-EncOPUS::EncOPUS() = default;
 
 EncOPUS::~EncOPUS() {
   if (!encoder_) return;
@@ -58,13 +54,10 @@ int EncOPUS::CloseStream(void* /*user*/) {
 
 bool EncOPUS::WritePageToFile(const unsigned char* page, opus_int32 len) {
   if (bPageLost_) return false;
-  if (FileWrite(file_, page, len) != len) {
-    bPageLost_ = true;
-    iPageErrno_ = LastFileError().iErrno;
-    return false;
-  }
-  dBytesProcessed_ += static_cast<double>(len);
-  return true;
+  if (WriteToFile(page, len)) return true;
+  bPageLost_ = true;
+  iPageErrno_ = LastFileError().iErrno;
+  return false;
 }
 
 EncOPUS::Comments EncOPUS::MakeComments() const {
@@ -105,21 +98,6 @@ int32_t EncOPUS::Settle(int iResult) {
   return iResult == OPE_OK ? 0 : FailRun(kErrEncoding);
 }
 
-int32_t EncOPUS::RefuseInit(int iErrno, int32_t lFault) {
-  FailRun(lFault, iErrno);
-  EndRun();
-  return kErrInit;
-}
-
-void EncOPUS::SealFile() {
-  // A pipe's pages cannot be read back or cut: its stream ends where the
-  // writes stopped. Without libogg the pages on disk stay as they are.
-  if (!FileIsSeekable(file_) || !ogg_.Available()) return;
-  bool bWritten = true;
-  OggStreamSeal::Seal(file_, ogg_, bWritten);
-  if (!bWritten) FailWrite(LastFileError().iErrno);
-}
-
 int32_t EncOPUS::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
                       int16_t srcBitsPerSample, int32_t& cbPCMData) {
   if (encoder_) DeInit();
@@ -136,46 +114,34 @@ int32_t EncOPUS::Init(const std::string& dstFilename, int32_t srcSampleRate, int
 
   bPageLost_ = false;
   iPageErrno_ = 0;
-  // Read access too where it is a file: a run cut short reads its pages
-  // back. O_TRUNC keeps an existing file's mode and owner.
-  file_ = FileCreateDestination(dstFilename);
-  if (!file_.IsOpen()) return RefuseInit(LastFileError().iErrno);
+  if (!CreateFile(dstFilename)) return RefuseInit(LastFileError().iErrno);
   // The header pages go to disk at once: a full disk shows here.
-  if (opus_.EncoderFlushHeader(encoder.get()) != OPE_OK || bPageLost_ || FileFlush(file_) != 0) {
+  if (opus_.EncoderFlushHeader(encoder.get()) != OPE_OK || bPageLost_ || FlushFile() != 0) {
     const int iErrno = bPageLost_ ? iPageErrno_ : LastFileError().iErrno;
     encoder.reset();
-    SealFile();
-    FileClose(file_);
-    return RefuseInit(iErrno, kErrWriteFailed);
+    return RefuseHeaders(iErrno);
   }
 
   encoder_ = std::move(encoder);
-  frames_.Start(kBytesPerSample * static_cast<size_t>(srcChannels));
-  flushCadence_ = FlushCadence(srcSampleRate);
-  // The header pages are not counted.
-  dBytesProcessed_ = 0;
-  cbPCMData = kBlockSize;
-  BeginRun();
+  nChannels_ = srcChannels;
+  StartRun(srcSampleRate, srcChannels, cbPCMData);
   return 0;
 }
 
 int32_t EncOPUS::Encode(const void* ptr, int32_t bytes) {
-  if (const int32_t lGate = Gate(); lGate != 0) return lGate;
-  if (bytes <= 0 || !ptr) return kErrEmptyBlock;
-
-  const auto [pFrames, nFrames] = frames_.Take(static_cast<const uint8_t*>(ptr),
-                                               static_cast<size_t>(std::min(bytes, kBlockSize)));
+  WholeFrames::Frames frames;
+  if (const int32_t r = TakeBlock(ptr, bytes, frames); r != 0) return r;
+  const auto [pFrames, nFrames] = frames;
   if (nFrames == 0) return 0;
   // Copied out: the library takes aligned native samples, and ours are
   // little-endian bytes at any address.
-  const size_t nSamples = static_cast<size_t>(nFrames) * (frames_.FrameBytes() / kBytesPerSample);
+  const size_t nSamples = static_cast<size_t>(nFrames) * nChannels_;
   samples_.resize(nSamples);
   std::memcpy(samples_.data(), pFrames, nSamples * kBytesPerSample);
   if (const int32_t r = Settle(opus_.EncoderWrite(encoder_.get(), samples_.data(), nFrames));
       r != 0)
     return r;
-  if (!flushCadence_.Count(nFrames)) return 0;
-  return FileFlush(file_) == 0 ? 0 : FailWrite(LastFileError().iErrno);
+  return FlushDue(nFrames) ? FlushFile() : 0;
 }
 
 int32_t EncOPUS::DeInit() {
@@ -183,17 +149,10 @@ int32_t EncOPUS::DeInit() {
   // Taken out first, so that the library state is cleared on every path, a
   // missing export's included (the file record closes itself then).
   Encoder encoder = std::move(encoder_);
-  frames_.Start(1);
   samples_ = {};
-  if (Running() && Settle(opus_.EncoderDrain(encoder.get())) == 0 && FileFlush(file_) != 0)
-    FailWrite(LastFileError().iErrno);
+  if (Running() && Settle(opus_.EncoderDrain(encoder.get())) == 0) FlushFile();
   encoder.reset();
-  // Pages after a lost one would make a stream with a hole: a failed run
-  // ends on what reached the disk whole.
-  if (!Running()) SealFile();
-  if (FileClose(file_) != 0) FailWrite(LastFileError().iErrno);
-  EndRun();
-  return Fault().lCode;
+  return EndFile();
 }
 
 } // namespace trackfuse

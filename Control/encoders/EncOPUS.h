@@ -2,31 +2,23 @@
 // Writes the join as Ogg Opus through libopusenc (and the libopus it
 // loads), bound by name at run time. The library resamples any input rate
 // to Opus's 48 kHz and records the input's in the header; its pages come to
-// us through callbacks and go into the run's file. The file is flushed once
-// per second of input, so a killed join leaves it readable to its last page
-// on disk; after a failed write the stream ends on its last whole packet.
+// us through callbacks and go into the run's file, which is flushed once
+// per second of input: a killed join leaves it readable to its last page
+// on disk. After a failed write the stream ends on its last whole packet.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Control/encoders/FlushCadence.h"
+#include "Control/encoders/OggFileRun.h"
 #include "Control/encoders/OggSerials.h"
-#include "Control/encoders/OggStreamBinding.h"
 #include "Control/encoders/OpusEncBinding.h"
-#include "Control/encoders/WholeFrames.h"
-#include "Control/stream/cEncoderRun.h"
-#include "Control/stream/mdlFunctions.h"
 
 namespace trackfuse {
 
-class EncOPUS final : public cEncoderRun {
+class EncOPUS final : public OggFileRun {
 public:
-  // Result codes, beside the shared ones.
-  static constexpr int32_t kErrEmptyBlock = 3;
-  static constexpr int32_t kErrInit = 4;
-
   static constexpr int32_t kMinSampleRate = 100;
   static constexpr int32_t kMaxSampleRate = 768000;
 
@@ -37,9 +29,7 @@ public:
   enum Mode : int32_t { kVbr = 0, kConstrainedVbr = 1, kCbr = 2 };
   enum Application : int32_t { kAudio = 0, kVoice = 1, kLowDelay = 2 };
 
-  static constexpr int32_t kBlockSize = 16384;
-
-  EncOPUS();
+  EncOPUS() = default;
   ~EncOPUS() override;
   EncOPUS(const EncOPUS&) = delete;
   EncOPUS& operator=(const EncOPUS&) = delete;
@@ -66,7 +56,6 @@ public:
   // The bit rate a run of this input gets, bits per second.
   int32_t BitrateFor(int32_t lSampleRate, int16_t nChannels) const;
 
-  double BytesProcessed() const override { return dBytesProcessed_; }
   std::string Extension() const override { return "opus"; }
   int32_t DeInit() override;
   int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
@@ -100,32 +89,24 @@ private:
   // What a call of the library left: a failed page write fails the run as
   // a write, any other failure as the library's.
   int32_t Settle(int iResult);
-  int32_t RefuseInit(int iErrno = 0, int32_t lFault = kErrInit);
-  // After a fault: the stream ended on its last whole packet.
-  void SealFile();
 
   // Declared before the encoder, which calls it until it is gone.
   OpusEncBinding opus_;
-  // Only a run cut short loads it: its pages are checksummed anew.
-  OggStreamBinding ogg_;
   OggSerials serials_;
 
   // State of one run, from Init to DeInit.
   Encoder encoder_{nullptr, EncoderRelease{&opus_}};
-  FileRecord file_;
   // Set by the first page that did not reach the file whole; later pages are
   // dropped, so the file holds no stream with a hole.
   bool bPageLost_ = false;
   int iPageErrno_ = 0;
-  FlushCadence flushCadence_;
-  WholeFrames frames_;
+  int16_t nChannels_ = 0;
   std::vector<opus_int16> samples_;
 
   int32_t lBitrateKbps_ = 0;
   int32_t lMode_ = kVbr;
   int32_t lComplexity_ = 10;
   int32_t lApplication_ = kAudio;
-  double dBytesProcessed_ = 0;
 };
 
 } // namespace trackfuse

@@ -27,8 +27,6 @@ public:
     joined_ = {};
   }
 
-  size_t FrameBytes() const { return cbFrame_; }
-
   // The whole frames of the held bytes and this block; valid until the next call.
   Frames Take(const uint8_t* pBlock, size_t cbBlock) {
     if (cbHeld_ > 0) {
