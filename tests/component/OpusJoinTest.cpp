@@ -7,6 +7,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/component/JoinHarness.h"
@@ -14,6 +15,7 @@
 #include "tests/support/OggFiles.h"
 #include "tests/support/PcmSamples.h"
 #include "tests/support/Shell.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/WavFiles.h"
 
 namespace trackfuse::test {
