@@ -39,7 +39,7 @@ constexpr std::array<SourceFormat, 20> kSources{{
 
 // The same texts as the README's table of each target's limits; the numbers the
 // join checks are TargetTable's.
-constexpr std::array<TargetDescription, 6> kTargets{{
+constexpr std::array<TargetDescription, 7> kTargets{{
     {JOIN_TO_WAV, "1 Hz to 1 MHz", "1 to 256",
      "past 4 GiB the file becomes RF64 (EBU Tech 3306, as ffmpeg -rf64 auto writes it), which "
      "ffmpeg and sox read"},
@@ -52,6 +52,7 @@ constexpr std::array<TargetDescription, 6> kTargets{{
     {JOIN_TO_APE, "1 Hz to 1 MHz", "1 or 2",
      "4 GiB of samples (6:45:47 of 44.1 kHz stereo 16-bit): a longer join is refused before it "
      "starts"},
+    {JOIN_TO_OPUS, "100 Hz to 768 kHz (libopusenc resamples to 48 kHz)", "1 or 2", nullptr},
 }};
 
 } // namespace

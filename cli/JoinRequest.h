@@ -17,6 +17,8 @@ inline constexpr const char* kDefaultAcmTag = "PCM";
 inline constexpr const char* kDefaultAcmFormat = "44.100 kHz, 16 Bit, Stereo";
 // The APE level without --ape-level: normal.
 inline constexpr int32_t kDefaultApeLevel = 1;
+// The Opus complexity without --opus-complexity: opusenc's.
+inline constexpr int32_t kDefaultOpusComplexity = 10;
 
 struct JoinEntry {
   std::string sPath;
@@ -63,6 +65,12 @@ struct JoinRequest {
   // chosen for the first input.
   std::optional<int32_t> lWmaCodec;
   std::optional<int32_t> lWmaFormat;
+  // Opus target, in the component's terms (SetOpus): a bit rate in kbit/s
+  // (0: as opusenc chooses), the mode, the complexity and the application.
+  int32_t lOpusBitrate = 0;
+  int32_t lOpusMode = 0;
+  int32_t lOpusComplexity = kDefaultOpusComplexity;
+  int32_t lOpusApplication = 0;
   // APE target: the component's level, 0 (fast) to 4 (insane).
   int32_t lApeLevel = kDefaultApeLevel;
   // CUE/BIN images served as drives during the join, so that track files of

@@ -23,6 +23,7 @@
 #include "JoinProgress.h"
 #include "Mp3Panel.h"
 #include "OggPanel.h"
+#include "OpusPanel.h"
 #include "PanelWidgets.h"
 #include "SourceInfo.h"
 #include "TagBoxes.h"
@@ -161,11 +162,11 @@ QWidget* frmMain::MakeTrackList() {
 
 QWidget* frmMain::MakeFormatFrame() {
   auto* pFrame = MakeNamed<QGroupBox>(this, "Frame2", "Format");
-  joinTo_ =
-      MakeList(pFrame, "cboJoinTo",
-               {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
-                "MP3 - MPEG-1 Audio Layer 3 (*.mp3)", "WMA - Windows Media Audio files (*.wma)",
-                "OGG - Ogg Media Format (*.ogg)", "APE - Monkey's Audio (*.ape)"});
+  joinTo_ = MakeList(pFrame, "cboJoinTo",
+                     {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
+                      "MP3 - MPEG-1 Audio Layer 3 (*.mp3)",
+                      "WMA - Windows Media Audio files (*.wma)", "OGG - Ogg Media Format (*.ogg)",
+                      "APE - Monkey's Audio (*.ape)", "OPUS - Ogg Opus (*.opus)"});
 
   auto* pStatus = MakeNamed<QWidget>(pFrame, "PicStatus");
   acm_ = new AcmPanel(join_, guard_, pStatus);
@@ -175,7 +176,8 @@ QWidget* frmMain::MakeFormatFrame() {
               {"MP3", JOIN_TO_MP3, ".MP3", new Mp3Panel(pStatus)},
               {"WMA", JOIN_TO_WMA, ".WMA", wma_},
               {"OGG", JOIN_TO_OGG, ".OGG", new OggPanel(pStatus)},
-              {"APE", JOIN_TO_APE, ".APE", new ApePanel(pStatus)}};
+              {"APE", JOIN_TO_APE, ".APE", new ApePanel(pStatus)},
+              {"OPUS", JOIN_TO_OPUS, ".OPUS", new OpusPanel(pStatus)}};
   // The panels share one place; it keeps the size of the largest.
   auto* pPanels = new QGridLayout(pStatus);
   pPanels->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +232,8 @@ void frmMain::Load() {
 // ---- sources, target and file information ----
 
 const frmMain::Target* frmMain::ChosenTarget() const {
-  const QString sPrefix = joinTo_->currentText().left(3).toUpper();
+  // The name before " - ": three letters, or four for OPUS.
+  const QString sPrefix = joinTo_->currentText().section(" - ", 0, 0).toUpper();
   for (const Target& target : targets_)
     if (target.sPrefix == sPrefix) return &target;
   return nullptr;

@@ -23,6 +23,7 @@ class EncOGG;
 class EncWAV;
 class EncWMA;
 class EncAPE;
+class EncOPUS;
 class IEncoder;
 class cPCM;
 
@@ -118,6 +119,8 @@ public:
   void JoinFormat(int32_t lSampleRate, int16_t nChannels) override;
   void JoinFormat(int32_t& plSampleRate, int16_t& pnChannels) const override;
   void SetOGGQuality(float fQuality) override;
+  void SetOpus(int32_t lBitrateKbps, int32_t lMode, int32_t lComplexity,
+               int32_t lApplication) override;
 
   // The converter's sample hook; the component leaves the samples as they are.
   void Samples(int16_t* intSamples, int32_t datalength, int16_t channels) override;
@@ -158,6 +161,7 @@ private:
   EncOGG& OggEncoder() const;
   EncWMA& WmaEncoder() const;
   EncAPE& ApeEncoder() const;
+  EncOPUS& OpusEncoder() const;
 
   // The codec catalogue's reports, raised as this component's events.
   void TagCodecs(const std::string& sTagName) override;
@@ -204,6 +208,7 @@ private:
   std::unique_ptr<EncMP3X> EncMP3_;
   std::unique_ptr<EncWMA> EncWMA_;
   std::unique_ptr<EncAPE> EncAPE_;
+  std::unique_ptr<EncOPUS> EncOPUS_;
   cDecoderRegistry Decoders_;
   cSoundSTRM* CurrentSource_ = nullptr;
   // The last OpenFile failed: no file is current, and Info_* read as empty.

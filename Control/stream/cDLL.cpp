@@ -26,6 +26,8 @@ const std::vector<LibraryName>& NameTable() {
       {"vorbisfile.dll", {"libvorbisfile.so.3"}},
       {"msvcrt.dll", {"libc.so.6"}},
       {"libsndfile.dll", {"libsndfile.so.1"}},
+      // libopus comes in as its dependency.
+      {"opusenc.dll", {"libopusenc.so.0"}},
       {"wmvcore.dll", {"libtrackfuse-wmvcore.so"}},
       {"MACDll.dll", {"libtrackfuse-mac.so"}},
       {"wnaspi32.dll", {"libtrackfuse-aspi.so"}},

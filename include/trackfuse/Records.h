@@ -15,6 +15,8 @@ enum eJoinTo : int32_t {
   JOIN_TO_WMA = 4,
   JOIN_TO_OGG = 5,
   JOIN_TO_APE = 6,
+  JOIN_TO_FLAC = JOIN_TO_APE + 1,
+  JOIN_TO_OPUS = JOIN_TO_APE + 2,
 };
 
 enum MPEGMode : int32_t {

@@ -19,7 +19,18 @@ namespace trackfuse::test {
 namespace {
 
 // The library families a process may map, by file name.
-enum Family { kFfmpeg, kLame, kVorbis, kSndfile, kGui, kMediaService, kAcmCodecs, kMac, kAspi };
+enum Family {
+  kFfmpeg,
+  kLame,
+  kVorbis,
+  kSndfile,
+  kOpus,
+  kGui,
+  kMediaService,
+  kAcmCodecs,
+  kMac,
+  kAspi
+};
 
 struct FamilyPattern {
   Family family;
@@ -31,6 +42,7 @@ const FamilyPattern kFamilies[] = {
     {kLame, "LAME", "^libmp3lame\\.so"},
     {kVorbis, "Vorbis", "^lib(vorbis|vorbisenc|vorbisfile|ogg)\\.so"},
     {kSndfile, "sndfile", "^libsndfile\\.so"},
+    {kOpus, "Opus", "^libopus(enc)?\\.so"},
     {kGui, "X11 or GUI",
      "^lib(X11|X11-xcb|xcb|va|va-drm|va-x11|vdpau|OpenCL|drm|cairo|pango|glib|gobject|gtk|gdk|"
      "Qt6|wayland)[-.]"},
@@ -41,8 +53,8 @@ const FamilyPattern kFamilies[] = {
 };
 
 // FFmpeg as Debian builds it brings codecs of its own (LAME and Vorbis among
-// them) and the video-acceleration, X11 and cairo stack.
-const std::set<Family> kFfmpegStack = {kFfmpeg, kGui, kLame, kVorbis};
+// them, and libopus) and the video-acceleration, X11 and cairo stack.
+const std::set<Family> kFfmpegStack = {kFfmpeg, kGui, kLame, kVorbis, kOpus};
 
 struct BudgetCase {
   const char* szName;
@@ -61,6 +73,7 @@ const BudgetCase kCases[] = {
     {"WavToOgg", "a.wav", "", "ogg", {kVorbis}, {}},
     {"WavToWma", "a.wav", "", "wma", {kMediaService, kFfmpeg}, kFfmpegStack},
     {"WavToApe", "a.wav", "", "ape", {kMac}, {}},
+    {"WavToOpus", "a.wav", "", "opus", {kOpus}, {}},
     {"Mp3ToWav", "a.mp3", "lame --quiet {in} {out}", "wav", {kMediaService, kFfmpeg}, kFfmpegStack},
     {"WmaToWav",
      "a.wma",
@@ -81,8 +94,8 @@ const BudgetCase kCases[] = {
      {kMediaService, kFfmpeg},
      kFfmpegStack},
     {"OggToWav", "a.ogg", "oggenc -Q {in} -o {out}", "wav", {kVorbis}, {}},
-    // Debian's libsndfile links its own codecs, LAME and Vorbis among them.
-    {"FlacToWav", "a.flac", "flac -s {in} -o {out}", "wav", {kSndfile}, {kVorbis, kLame}},
+    // Debian's libsndfile links its own codecs, LAME, Vorbis and Opus among them.
+    {"FlacToWav", "a.flac", "flac -s {in} -o {out}", "wav", {kSndfile}, {kVorbis, kLame, kOpus}},
     {"ApeToWav", "a.ape", "jmac c2000 {in} {out} >/dev/null", "wav", {kMac}, {}},
 };
 
