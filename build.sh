@@ -34,10 +34,15 @@ PACKAGES+=(valgrind)
 PACKAGES+=(shntool)
 # Fixture makers and oracles of the MP3, Ogg Vorbis and sound-file formats.
 PACKAGES+=(lame vorbis-tools flac mp3val id3v2 mediainfo)
+# The Opus target's library (bound by name; its headers for the binding) and
+# the Opus tools: opusinfo as an oracle, opusenc beside the join in the bench.
+PACKAGES+=(libopusenc-dev opus-tools)
 # The Monkey's Audio oracle (jmac, Java).
 PACKAGES+=(libjmac-java default-jre-headless)
 # An independent reader of the APE tags we write (mutagen, for Debian's python3).
 PACKAGES+=(python3-mutagen)
+# Fixture makers of the media reader's Opus and WavPack sources.
+PACKAGES+=(opus-tools wavpack)
 # The example window (Qt 6 Widgets), and the X server its start-up test and
 # screenshot run it under.
 PACKAGES+=(qt6-base-dev xvfb xauth)

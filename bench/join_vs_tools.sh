@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times `trackfuse join` beside cat, shntool, sox, ffmpeg, lame, oggenc, jmac
-# and flac on the same inputs and shows peak memory, also for an hour-long
+# Times `trackfuse join` beside cat, shntool, sox, ffmpeg, lame, oggenc,
+# opusenc, jmac and flac on the same inputs and shows peak memory, also for an hour-long
 # input.   usage: [QUICK=1] [RUNS=N] join_vs_tools.sh TRACKFUSE_BINARY
 # QUICK=1 runs the plain WAV cases alone (start-up, joins, info, memory), a
 # check of their goals in under a minute once the inputs exist.
@@ -216,6 +216,13 @@ paired 3 trackfuse oggenc
 ratio oggenc 1.05
 
 echo
+echo "== the pair to Opus, opusenc's defaults: VBR 96 kbit/s, complexity 10 (medians of 3 paired runs)"
+cmd_trackfuse=("$BIN" join -q -o out-trackfuse.opus a-5min.wav b-5min.wav)
+cmd_opusenc=(opusenc --quiet ab-10min.wav out-opusenc.opus)
+paired 3 trackfuse opusenc
+ratio opusenc 1.05
+
+echo
 echo "== the music pair to FLAC, level 5 (medians of 3 paired runs)"
 [ -s cd-10min-music.wav ] || sox c-5min-music.wav d-5min-music.wav -t wavpcm cd-10min-music.wav
 cmd_trackfuse=("$BIN" join -q -o out-trackfuse.flac c-5min-music.wav d-5min-music.wav)
@@ -305,11 +312,15 @@ cmd_65min_mp3=("$BIN" join -q --bitrate 128 -o out-trackfuse.mp3 h-60min.wav a-5
 cmd_65min_ogg=("$BIN" join -q -o out-trackfuse.ogg h-60min.wav a-5min.wav)
 cmd_65min_wma=("$BIN" join -q -o out-trackfuse.wma h-60min.wav a-5min.wav)
 cmd_65min_ape=("$BIN" join -q -o out-trackfuse.ape h-60min.wav a-5min.wav)
+cmd_10min_opus=("$BIN" join -q -o out-trackfuse.opus a-5min.wav b-5min.wav)
+cmd_65min_opus=("$BIN" join -q -o out-trackfuse.opus h-60min.wav a-5min.wav)
 cmd_10min_flac=("$BIN" join -q -o out-trackfuse.flac a-5min.wav b-5min.wav)
 cmd_65min_flac=("$BIN" join -q -o out-trackfuse.flac h-60min.wav a-5min.wav)
-paired 1 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape 10min_flac 65min_flac
+paired 1 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape 10min_opus 65min_opus 10min_flac \
+  65min_flac
 GOAL_KIB=$((48 * 1024))
-for n in 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape 10min_flac 65min_flac; do
+for n in 10min 65min 65min_mp3 65min_ogg 65min_wma 65min_ape 10min_opus 65min_opus 10min_flac \
+  65min_flac; do
   if [ "${RSS[$n]}" -lt "$GOAL_KIB" ]; then verdict="within the goal"; else verdict="OVER THE GOAL"; fi
   echo "  $n: $verdict"
 done

@@ -1,4 +1,5 @@
 #include "JoinOptions.h"
+#include "OpusChoices.h"
 
 #include <unistd.h>
 
@@ -79,13 +80,13 @@ const std::vector<JoinOption>& Table() {
   static const std::vector<JoinOption> table{
       {{"output", 'o', "OUT",
         "write the joined file to OUT (required); - writes it to standard output (wav, acm, "
-        "mp3 or ogg, not to a terminal)"},
+        "mp3, ogg, opus or flac, not to a terminal)"},
        [](ParseState& s, const std::string& v) {
          s.request.bToStdout = v == "-";
          s.request.sDestination = s.request.bToStdout ? kStdoutDestination : v;
        }},
       {{"to", 0, "TARGET",
-        "target format: wav|acm|mp3|wma|ogg|ape|flac (default: from OUT's extension; "
+        "target format: wav|acm|mp3|wma|ogg|ape|opus|flac (default: from OUT's extension; "
         "wav for -o -)"},
        [](ParseState& s, const std::string& v) {
          s.eNamedTarget = TargetTable::FromName(v);
@@ -256,6 +257,28 @@ const std::vector<JoinOption>& Table() {
          NoteTargetOnly(s, JOIN_TO_OGG, "--ogg-bitrate");
          s.request.lOggBitrate = ParseNumberArgument("--ogg-bitrate", v, 32, 500);
        }},
+      {{"opus-bitrate", 0, "KBPS",
+        "opus: bit rate 6 to 512 kbit/s (default: as opusenc, 96 for stereo, 64 for mono)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_OPUS, "--opus-bitrate");
+         s.request.lOpusBitrate = ParseNumberArgument("--opus-bitrate", v, 6, 512);
+       }},
+      {{"opus-mode", 0, "MODE", "opus: vbr (default), cvbr (constrained VBR) or cbr (hard CBR)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_OPUS, "--opus-mode");
+         s.request.lOpusMode = ChoiceFromName(kOpusModes, "--opus-mode", v);
+       }},
+      {{"opus-complexity", 0, "N", "opus: encoder complexity 0 to 10 (default 10)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_OPUS, "--opus-complexity");
+         s.request.lOpusComplexity = ParseNumberArgument("--opus-complexity", v, 0, 10);
+       }},
+      {{"opus-application", 0, "KIND",
+        "opus: audio (default), voice (tuned for speech) or lowdelay (lowest delay)"},
+       [](ParseState& s, const std::string& v) {
+         NoteTargetOnly(s, JOIN_TO_OPUS, "--opus-application");
+         s.request.lOpusApplication = ChoiceFromName(kOpusApplications, "--opus-application", v);
+       }},
       {{"wma-codec", 0, "N", "wma: codec N of 'trackfuse codecs wma' (default 0)"},
        [](ParseState& s, const std::string& v) {
          NoteTargetOnly(s, JOIN_TO_WMA, "--wma-codec");
@@ -331,10 +354,10 @@ void AddOperand(ParseState& state, const std::string& sOperand) {
 void CheckStdoutTarget(const JoinRequest& request) {
   if (request.eTarget == JOIN_TO_APE)
     throw UsageError("-o - cannot write ape: its headers and seek table are rewritten once the "
-                     "join ends, which a pipe cannot take (use wav, acm, mp3, ogg or flac)");
+                     "join ends, which a pipe cannot take (use wav, acm, mp3, ogg, opus or flac)");
   if (request.eTarget == JOIN_TO_WMA)
     throw UsageError("-o - cannot write wma: its ASF header is rewritten once the join ends, "
-                     "which a pipe cannot take (use wav, acm, mp3, ogg or flac)");
+                     "which a pipe cannot take (use wav, acm, mp3, ogg, opus or flac)");
   if (isatty(STDOUT_FILENO))
     throw UsageError("-o - will not write audio to a terminal; redirect or pipe it");
 }

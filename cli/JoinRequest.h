@@ -19,6 +19,8 @@ inline constexpr const char* kDefaultAcmFormat = "44.100 kHz, 16 Bit, Stereo";
 inline constexpr int32_t kDefaultApeLevel = 1;
 // libFLAC's level without --flac-level, as `flac` takes it.
 inline constexpr int32_t kDefaultFlacLevel = 5;
+// The Opus complexity without --opus-complexity: opusenc's.
+inline constexpr int32_t kDefaultOpusComplexity = 10;
 
 struct JoinEntry {
   std::string sPath;
@@ -65,6 +67,12 @@ struct JoinRequest {
   // chosen for the first input.
   std::optional<int32_t> lWmaCodec;
   std::optional<int32_t> lWmaFormat;
+  // Opus target, in the component's terms (SetOpus): a bit rate in kbit/s
+  // (0: as opusenc chooses), the mode, the complexity and the application.
+  int32_t lOpusBitrate = 0;
+  int32_t lOpusMode = 0;
+  int32_t lOpusComplexity = kDefaultOpusComplexity;
+  int32_t lOpusApplication = 0;
   // APE target: the component's level, 0 (fast) to 4 (insane).
   int32_t lApeLevel = kDefaultApeLevel;
   // FLAC target: libFLAC's level, 0 to 8.

@@ -120,6 +120,9 @@ void JoinSession::Configure() {
   if (joined_.eTarget == JOIN_TO_WMA) ConfigureWma();
   if (joined_.eTarget == JOIN_TO_APE) join_->SetAPE(joined_.lApeLevel);
   if (joined_.eTarget == JOIN_TO_FLAC) join_->SetFLAC(joined_.lFlacLevel);
+  if (joined_.eTarget == JOIN_TO_OPUS)
+    join_->SetOpus(joined_.lOpusBitrate, joined_.lOpusMode, joined_.lOpusComplexity,
+                   joined_.lOpusApplication);
 }
 
 void JoinSession::ConfigureMp3() {

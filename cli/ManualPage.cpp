@@ -110,8 +110,9 @@ constexpr const char* kDescription[] = {
     "START [LENGTH]; blank lines and lines starting with # are skipped, a line that names an "
     "existing file as a whole is a path (spaces and all), and relative paths are taken from "
     "FILE's folder.",
-    "-o - writes the audio, and nothing else, to standard output (wav unless --to says acm, mp3 "
-    "or ogg; not to a terminal). Without mp3 options an MP3 is what lame writes by default: "
+    "-o - writes the audio, and nothing else, to standard output (wav unless --to says acm, mp3, "
+    "ogg, opus or flac; not to a terminal). Without mp3 options an MP3 is what lame writes by "
+    "default: "
     "128 kbit/s CBR at quality 3, with an Info frame.",
     "An input of - is a WAV, FLAC, MP3 or Ogg Vorbis stream read from standard input, copied "
     "once into a temporary file that is removed at once; every - entry reads that copy. On a "
@@ -171,6 +172,7 @@ constexpr const char* kExamples[] = {
     "cat a.flac | trackfuse join -o out.wav - b.wav",
     "trackfuse join -o joined.wma --wma-codec 0 --wma-format 3 a.mp3 b.wma",
     "trackfuse join -o joined.ape --ape-level high a.flac b.ape",
+    "trackfuse join -o mix.opus --opus-bitrate 128 a.flac b.mp3",
     "trackfuse cd drives",
     "trackfuse cd tracks --drive D cd",
     "trackfuse join -o album.wav cd/Track01.cda cd/Track02.cda",

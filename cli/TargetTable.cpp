@@ -15,13 +15,14 @@ struct TargetRow {
   TargetLimits limits;     // acm: its format's, so none here
 };
 
-constexpr std::array<TargetRow, 7> kTargets{{
+constexpr std::array<TargetRow, 8> kTargets{{
     {"wav", JOIN_TO_WAV, ".wav", {1, kMaxWavSampleRate, 256}},
     {"acm", JOIN_TO_ACM, nullptr, {0, 0, 0}},
     {"mp3", JOIN_TO_MP3, ".mp3", {16, kMaxWavSampleRate, 2}},
     {"wma", JOIN_TO_WMA, ".wma", {8000, 192000, 8}},
     {"ogg", JOIN_TO_OGG, ".ogg", {1, 200000, 2}},
     {"ape", JOIN_TO_APE, ".ape", {1, kMaxWavSampleRate, 2}},
+    {"opus", JOIN_TO_OPUS, ".opus", {100, 768000, 2}},
     {"flac", JOIN_TO_FLAC, ".flac", {1, 655350, 8}},
 }};
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Diagnostics.h"
+#include "OpusChoices.h"
 #include "TargetTable.h"
 #include "TimeArgument.h"
 
@@ -39,6 +40,13 @@ std::string Mp3Settings(const MP3_Properties& p) {
   return s;
 }
 
+template <size_t N>
+const char* NameOf(const std::array<std::pair<const char*, int32_t>, N>& names, int32_t lValue) {
+  for (const auto& [szName, value] : names)
+    if (value == lValue) return szName;
+  return "?";
+}
+
 std::string Channels(int32_t nChannels) {
   return std::to_string(nChannels) + (nChannels == 1 ? " channel" : " channels");
 }
@@ -73,12 +81,20 @@ std::string VerboseReport::TargetSettings() const {
            (request_.lWmaFormat ? std::to_string(*request_.lWmaFormat) : "by the join's format");
   case JOIN_TO_APE:
     return std::string("Monkey's Audio, level ") + kApeLevelNames[request_.lApeLevel];
+  case JOIN_TO_OPUS:
+    return OpusSettings();
   case JOIN_TO_FLAC:
     return "FLAC, level " + std::to_string(request_.lFlacLevel);
-  case JOIN_TO_OPUS:
     break;
   }
   return "";
+}
+
+std::string VerboseReport::OpusSettings() const {
+  return std::string("Opus, ") + NameOf(kOpusModes, request_.lOpusMode) + " " +
+         (request_.lOpusBitrate ? Kbps(request_.lOpusBitrate) : "at opusenc's default rate") +
+         ", complexity " + std::to_string(request_.lOpusComplexity) + ", application " +
+         NameOf(kOpusApplications, request_.lOpusApplication);
 }
 
 std::string VerboseReport::JoinFormat() const {

@@ -21,6 +21,7 @@ public:
 
 private:
   std::string TargetSettings() const;
+  std::string OpusSettings() const;
   std::string JoinFormat() const;
 
   const IAudioJoin& join_;

@@ -24,6 +24,7 @@
 #include "JoinProgress.h"
 #include "Mp3Panel.h"
 #include "OggPanel.h"
+#include "OpusPanel.h"
 #include "PanelWidgets.h"
 #include "SourceInfo.h"
 #include "TagBoxes.h"
@@ -162,11 +163,12 @@ QWidget* frmMain::MakeTrackList() {
 
 QWidget* frmMain::MakeFormatFrame() {
   auto* pFrame = MakeNamed<QGroupBox>(this, "Frame2", "Format");
-  joinTo_ = MakeList(pFrame, "cboJoinTo",
-                     {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
-                      "MP3 - MPEG-1 Audio Layer 3 (*.mp3)",
-                      "WMA - Windows Media Audio files (*.wma)", "OGG - Ogg Media Format (*.ogg)",
-                      "APE - Monkey's Audio (*.ape)", "FLAC - Free Lossless Audio Codec (*.flac)"});
+  joinTo_ =
+      MakeList(pFrame, "cboJoinTo",
+               {"WAV - Waveform Audio Format (*.wav)", "ACM - Waveform ACM Codecs (*.wav)",
+                "MP3 - MPEG-1 Audio Layer 3 (*.mp3)", "WMA - Windows Media Audio files (*.wma)",
+                "OGG - Ogg Media Format (*.ogg)", "APE - Monkey's Audio (*.ape)",
+                "OPUS - Ogg Opus (*.opus)", "FLAC - Free Lossless Audio Codec (*.flac)"});
 
   auto* pStatus = MakeNamed<QWidget>(pFrame, "PicStatus");
   acm_ = new AcmPanel(join_, guard_, pStatus);
@@ -177,6 +179,7 @@ QWidget* frmMain::MakeFormatFrame() {
               {"WMA", JOIN_TO_WMA, ".WMA", wma_},
               {"OGG", JOIN_TO_OGG, ".OGG", new OggPanel(pStatus)},
               {"APE", JOIN_TO_APE, ".APE", new ApePanel(pStatus)},
+              {"OPUS", JOIN_TO_OPUS, ".OPUS", new OpusPanel(pStatus)},
               {"FLAC", JOIN_TO_FLAC, ".FLAC", new FlacPanel(pStatus)}};
   // The panels share one place; it keeps the size of the largest.
   auto* pPanels = new QGridLayout(pStatus);
@@ -232,8 +235,8 @@ void frmMain::Load() {
 // ---- sources, target and file information ----
 
 const frmMain::Target* frmMain::ChosenTarget() const {
-  // The name before " - ": three letters, or four for FLAC.
-  const QString sPrefix = joinTo_->currentText().section(' ', 0, 0).toUpper();
+  // The name before " - ": three letters, or four for OPUS and FLAC.
+  const QString sPrefix = joinTo_->currentText().section(" - ", 0, 0).toUpper();
   for (const Target& target : targets_)
     if (target.sPrefix == sPrefix) return &target;
   return nullptr;

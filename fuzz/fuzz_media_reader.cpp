@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool bQuiet = (av_log_set_level(AV_LOG_QUIET), true);
   (void)bQuiet;
   if (size < 1) return 0;
-  static const char* const kExtensions[] = {"wma", "mp3", "wmv", "bin"};
-  const std::string path =
-      fuzz::ScratchDir::Get().File(std::string("input.") + kExtensions[data[0] % 4]);
+  static const char* const kExtensions[] = {"wma", "mp3", "wmv", "bin", "m4a", "opus", "mka", "wv"};
+  const std::string path = fuzz::ScratchDir::Get().File(
+      std::string("input.") + kExtensions[data[0] % std::size(kExtensions)]);
   if (!fuzz::WriteWholeFile(path, data + 1, size - 1)) return 0;
 
   WmPtr<IWMSyncReader> reader;

@@ -64,9 +64,9 @@ struct TargetChoice {
   eJoinTo eTarget;
   const char* szExtension;
 };
-constexpr TargetChoice kTargets[] = {{JOIN_TO_WAV, "wav"}, {JOIN_TO_ACM, "wav"},
-                                     {JOIN_TO_MP3, "mp3"}, {JOIN_TO_OGG, "ogg"},
-                                     {JOIN_TO_WMA, "wma"}, {JOIN_TO_APE, "ape"}};
+constexpr TargetChoice kTargets[] = {
+    {JOIN_TO_WAV, "wav"}, {JOIN_TO_ACM, "wav"}, {JOIN_TO_MP3, "mp3"},  {JOIN_TO_OGG, "ogg"},
+    {JOIN_TO_WMA, "wma"}, {JOIN_TO_APE, "ape"}, {JOIN_TO_OPUS, "opus"}};
 constexpr uint32_t kRates[] = {8000, 22050, 44100, 48000};
 
 void Configure(IAudioJoin& join, eJoinTo eTarget, uint32_t nRate, uint16_t nChannels) {

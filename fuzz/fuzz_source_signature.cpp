@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string sPath = fuzz::ScratchDir::Get().File("input.bin");
   if (!fuzz::WriteWholeFile(sPath, data, size)) Fail("cannot write the scratch file", sPath);
   static const std::set<std::string> kFamilies = {"",     "wav",  "cda",  "ogg", "wma", "ape",
-                                                  "flac", "aiff", "aifc", "au",  "voc", "mp3"};
+                                                  "flac", "aiff", "aifc", "au",  "voc", "mp3",
+                                                  "opus", "mp4",  "mka",  "wv",  "aac", "ac3"};
   const std::string sByFile = ExtensionByContent(sPath);
   if (!kFamilies.count(sByFile)) Fail("unknown family", sByFile);
   const std::string sByHead(ExtensionOfSignature({data, size}));

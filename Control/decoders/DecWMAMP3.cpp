@@ -64,6 +64,12 @@ int32_t DecWMAMP3::OpenSource(const std::string& Source) {
   IsOpen_ = true;
   AtEnd_ = false;
   SampleTime_ = 0;
+  // A header that promises sound of which nothing decodes is a damaged file,
+  // not an empty one: refused here rather than joined as silence.
+  if (!FetchSample() && Duration100ns_ > 0) {
+    CloseSource();
+    return DECWMA_UNUSABLE;
+  }
   return STRM_OK;
 }
 

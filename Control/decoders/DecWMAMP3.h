@@ -1,7 +1,8 @@
 #pragma once
-// Windows Media (WMA, the sound of WMV) and MP3 files through the media
-// service's reader, delivered as 16-bit PCM, with the header's duration,
-// bitrate and tags.
+// Windows Media (WMA, the sound of WMV), MP3 and whatever else the media
+// service's reader decodes (MP4/M4A, Matroska/WebM, Ogg Opus, WavPack, MP2,
+// AC-3, ADTS AAC, the sound of common video files), delivered as 16-bit PCM,
+// with the header's duration, bitrate and tags.
 
 #include <cstdint>
 #include <string>
@@ -31,7 +32,10 @@ public:
 
   // cSoundSTRM
   const cSoundInf& Info() const override { return *this; }
-  std::vector<std::string> Extensions() const override { return {"wma", "mp3", "wmv"}; }
+  std::vector<std::string> Extensions() const override {
+    return {"wma",  "mp3", "wmv", "m4a",  "mp4", "m4v", "mov", "aac",
+            "opus", "mka", "mkv", "webm", "wv",  "mp2", "ac3"};
+  }
   bool EndOfStream() const override { return AtEnd_; }
   bool Seekable() const override { return true; }
   const WAVEFORMATEX* WFXPointer() const override { return &StreamFormat_; }

@@ -1,29 +1,16 @@
 #include "Control/encoders/EncOGG.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "Control/encoders/OggStreamSeal.h"
 #include "Control/stream/EncoderLimits.h"
 
 namespace trackfuse {
 
 namespace {
 
-constexpr size_t kBytesPerSample = 2;
-
-bool WritePage(FileRecord& file, const ogg_page& page) {
-  const auto cbHeader = static_cast<int32_t>(page.header_len);
-  const auto cbBody = static_cast<int32_t>(page.body_len);
-  return FileWrite(file, page.header, cbHeader) == cbHeader &&
-         FileWrite(file, page.body, cbBody) == cbBody;
-}
-
 // Interleaved little-endian 16-bit samples to one float array per channel,
 // full scale -32768 at -1.0.
 void Deinterleave(const uint8_t* pcm, int nFrames, int nChannels, float** channels) {
   for (int i = 0; i < nFrames; ++i)
-    for (int c = 0; c < nChannels; ++c, pcm += kBytesPerSample) {
+    for (int c = 0; c < nChannels; ++c, pcm += OggFileRun::kBytesPerSample) {
       const auto sample = static_cast<int16_t>(pcm[0] | (pcm[1] << 8));
       channels[c][i] = static_cast<float>(sample) / 32768.0f;
     }
@@ -31,14 +18,12 @@ void Deinterleave(const uint8_t* pcm, int nFrames, int nChannels, float** channe
 
 } // namespace
 
-EncOGG::EncOGG()
-    : serialSource_(std::random_device{}()),
-      writePage_([this](const ogg_page& page) { return WritePageToFile(page); }) {}
+EncOGG::EncOGG() : writePage_([this](const ogg_page& page) { return WritePageToFile(page); }) {}
 
 bool EncOGG::LibrariesReady() {
   // Vorbis is tried only when Ogg loaded; a half-bound pair is given up.
-  if (ogg_.Available() && vorbis_.Available()) return true;
-  ogg_.Unload();
+  if (Ogg().Available() && vorbis_.Available()) return true;
+  Ogg().Unload();
   vorbis_.Unload();
   return false;
 }
@@ -70,21 +55,9 @@ VorbisComments EncOGG::Comments() const {
           {"genre", Genre()},   {"description", Comment()}, {"comment", Comment()}};
 }
 
-int EncOGG::NextSerial() {
-  // Seeded once per encoder from the system, so that runs of the host do not
-  // repeat the same serials; two runs in a row never share one.
-  std::uniform_int_distribution<int> serials(0, kMaxSerial);
-  int iSerial = serials(serialSource_);
-  while (iSerial == iLastSerial_)
-    iSerial = serials(serialSource_);
-  iLastSerial_ = iSerial;
-  return iSerial;
-}
-
 bool EncOGG::WritePageToFile(const ogg_page& page) {
-  if (!WritePage(file_, page)) return false;
-  dBytesProcessed_ += static_cast<double>(page.header_len + page.body_len);
-  return true;
+  return WriteToFile(page.header, static_cast<int32_t>(page.header_len)) &&
+         WriteToFile(page.body, static_cast<int32_t>(page.body_len));
 }
 
 int32_t EncOGG::Settle(OggVorbisStream::Result result) {
@@ -101,7 +74,7 @@ int32_t EncOGG::Settle(OggVorbisStream::Result result) {
 
 int32_t EncOGG::FlushToDisk() {
   if (const int32_t r = Settle(stream_->FlushPages(writePage_)); r != 0) return r;
-  return FileFlush(file_) == 0 ? 0 : FailWrite(LastFileError().iErrno);
+  return FlushFile();
 }
 
 std::string EncOGG::Refusal(const EncoderInput& input) const {
@@ -109,21 +82,6 @@ std::string EncOGG::Refusal(const EncoderInput& input) const {
   if (input.lSampleRate < kMinSampleRate || input.lSampleRate > kMaxSampleRate)
     return RateRefusal("ogg", kMinSampleRate, kMaxSampleRate, input);
   return {};
-}
-
-int32_t EncOGG::RefuseInit(int iErrno, int32_t lFault) {
-  FailRun(lFault, iErrno);
-  EndRun();
-  return kErrInit;
-}
-
-void EncOGG::SealFile() {
-  // A pipe's pages cannot be read back or cut: its stream ends where the
-  // writes stopped.
-  if (!FileIsSeekable(file_)) return;
-  bool bWritten = true;
-  OggStreamSeal::Seal(file_, ogg_, bWritten);
-  if (!bWritten) FailWrite(LastFileError().iErrno);
 }
 
 int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
@@ -135,60 +93,31 @@ int32_t EncOGG::Init(const std::string& dstFilename, int32_t srcSampleRate, int1
 
   // The encoder is set up in full before the destination is touched: a
   // setting the library refuses leaves an existing file as it was.
-  auto stream = std::make_unique<OggVorbisStream>(vorbis_, ogg_);
-  if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), NextSerial()))
+  auto stream = std::make_unique<OggVorbisStream>(vorbis_, Ogg());
+  if (!stream->Start(srcChannels, srcSampleRate, Encoding(), Comments(), serials_.Next()))
     return RefuseInit();
 
-  // Read access too where it is a file: a run cut short reads its pages
-  // back. O_TRUNC keeps an existing file's mode and owner.
-  file_ = FileCreateDestination(dstFilename);
-  if (!file_.IsOpen()) return RefuseInit(LastFileError().iErrno);
+  if (!CreateFile(dstFilename)) return RefuseInit(LastFileError().iErrno);
   // The header pages go to disk at once: a full disk shows here.
-  if (stream->FlushPages(writePage_) != OggVorbisStream::Result::kOk || FileFlush(file_) != 0) {
-    const int iErrno = LastFileError().iErrno;
-    SealFile();
-    FileClose(file_);
-    return RefuseInit(iErrno, kErrWriteFailed);
-  }
+  if (stream->FlushPages(writePage_) != OggVorbisStream::Result::kOk || FlushFile() != 0)
+    return RefuseHeaders(LastFileError().iErrno);
 
   stream_ = std::move(stream);
   nChannels_ = srcChannels;
-  cbPartialFrame_ = 0;
-  flushCadence_ = FlushCadence(srcSampleRate);
-  // The header pages are not counted.
-  dBytesProcessed_ = 0;
-  cbPCMData = kBlockSize;
-  BeginRun();
+  StartRun(srcSampleRate, srcChannels, cbPCMData);
   return 0;
 }
 
 int32_t EncOGG::Encode(const void* ptr, int32_t bytes) {
-  if (const int32_t lGate = Gate(); lGate != 0) return lGate;
-  if (bytes <= 0 || !ptr) return kErrEmptyBlock;
-
-  const auto* pBlock = static_cast<const uint8_t*>(ptr);
-  size_t cbPcm = static_cast<size_t>(std::min(bytes, kBlockSize));
-  if (cbPartialFrame_ > 0) {
-    joinedBlock_.assign(partialFrame_.begin(), partialFrame_.begin() + cbPartialFrame_);
-    joinedBlock_.insert(joinedBlock_.end(), pBlock, pBlock + cbPcm);
-    pBlock = joinedBlock_.data();
-    cbPcm = joinedBlock_.size();
-  }
-  // Whole frames only: a frame cut at the end of the block is finished by
-  // the next one.
-  const size_t cbFrame = kBytesPerSample * static_cast<size_t>(nChannels_);
-  const int nFrames = static_cast<int>(cbPcm / cbFrame);
-  const size_t cbWhole = static_cast<size_t>(nFrames) * cbFrame;
-  if (nFrames > 0) {
-    float** channels = stream_->Buffer(nFrames);
-    if (!channels) return FailRun(kErrNoBuffer);
-    Deinterleave(pBlock, nFrames, nChannels_, channels);
-  }
-  cbPartialFrame_ = cbPcm - cbWhole;
-  std::memmove(partialFrame_.data(), pBlock + cbWhole, cbPartialFrame_);
+  WholeFrames::Frames frames;
+  if (const int32_t r = TakeBlock(ptr, bytes, frames); r != 0) return r;
+  const auto [pFrames, nFrames] = frames;
   if (nFrames == 0) return 0;
+  float** channels = stream_->Buffer(nFrames);
+  if (!channels) return FailRun(kErrNoBuffer);
+  Deinterleave(pFrames, nFrames, nChannels_, channels);
   if (const int32_t r = Settle(stream_->Wrote(nFrames, writePage_)); r != 0) return r;
-  return flushCadence_.Count(nFrames) ? FlushToDisk() : 0;
+  return FlushDue(nFrames) ? FlushToDisk() : 0;
 }
 
 int32_t EncOGG::DeInit() {
@@ -196,16 +125,8 @@ int32_t EncOGG::DeInit() {
   // Taken out first, so that the library state is cleared on every path, a
   // missing export's included (the file record closes itself then).
   const std::unique_ptr<OggVorbisStream> stream = std::move(stream_);
-  cbPartialFrame_ = 0;
-  joinedBlock_ = {};
-  if (Running() && Settle(stream->Finish(writePage_)) == 0 && FileFlush(file_) != 0)
-    FailWrite(LastFileError().iErrno);
-  // Pages after a lost one would make a stream with a hole: a failed run
-  // ends on what reached the disk whole.
-  if (!Running()) SealFile();
-  if (FileClose(file_) != 0) FailWrite(LastFileError().iErrno);
-  EndRun();
-  return Fault().lCode;
+  if (Running() && Settle(stream->Finish(writePage_)) == 0) FlushFile();
+  return EndFile();
 }
 
 } // namespace trackfuse

@@ -5,35 +5,26 @@
 // a file readable to its last second; after a failed write the stream ends
 // on its last whole packet.
 
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
-#include <vector>
 
-#include "Control/encoders/FlushCadence.h"
-#include "Control/encoders/OggStreamBinding.h"
+#include "Control/encoders/OggFileRun.h"
+#include "Control/encoders/OggSerials.h"
 #include "Control/encoders/OggVorbisStream.h"
 #include "Control/encoders/VorbisEncBinding.h"
-#include "Control/stream/cEncoderRun.h"
-#include "Control/stream/mdlFunctions.h"
 
 namespace trackfuse {
 
-class EncOGG final : public cEncoderRun {
+class EncOGG final : public OggFileRun {
 public:
   // Result codes, beside the shared ones.
-  static constexpr int32_t kErrInit = 4;
-  static constexpr int32_t kErrEmptyBlock = 3;
   static constexpr int32_t kErrNoBuffer = 7;
 
   // The input rates libvorbis sets up an encoder for in quality mode; the
   // bitrate mode takes narrower ones, by bit rate.
   static constexpr int32_t kMinSampleRate = 1;
   static constexpr int32_t kMaxSampleRate = 200000;
-
-  static constexpr int32_t kBlockSize = 16384;
 
   EncOGG();
   ~EncOGG() override;
@@ -56,7 +47,6 @@ public:
   int32_t BitrateMinimal() const { return BitrateMinimal_; }
   void BitrateMinimal(int32_t v) { BitrateMinimal_ = v; }
 
-  double BytesProcessed() const override { return dBytesProcessed_; }
   std::string Extension() const override { return "ogg"; }
   int32_t DeInit() override;
   int32_t Init(const std::string& dstFilename, int32_t srcSampleRate, int16_t srcChannels,
@@ -68,13 +58,10 @@ private:
   // The library failed while encoding.
   static constexpr int32_t kErrEncoding = 8;
 
-  static constexpr int kMaxSerial = 100000;
-
   // Binds libogg and libvorbis by the first Init that needs them.
   bool LibrariesReady();
   VorbisEncoding Encoding() const;
   VorbisComments Comments() const;
-  int NextSerial();
   // Writes a page into the run's file and counts it into BytesProcessed.
   bool WritePageToFile(const ogg_page& page);
   // The result of a stream call as Encode and DeInit report it: a failure
@@ -82,37 +69,24 @@ private:
   int32_t Settle(OggVorbisStream::Result result);
   // Forces the packets made so far out in a page and onto the disk.
   int32_t FlushToDisk();
-  // Fails Init: nothing of the run is kept.
-  // Init's answer 4; the fault keeps lFault (9 where a write failed).
-  int32_t RefuseInit(int iErrno = 0, int32_t lFault = kErrInit);
-  // After a fault: the stream ended on its last whole packet.
-  void SealFile();
 
-  // Declared before the stream, which calls them until it is gone.
-  OggStreamBinding ogg_;
+  // Declared before the stream, which calls it (and the base's libogg)
+  // until it is gone.
   VorbisEncBinding vorbis_;
 
-  std::mt19937 serialSource_;
-  int iLastSerial_ = -1;
+  OggSerials serials_;
   // Made once: the stream calls it for every page.
   OggVorbisStream::PageWriter writePage_;
 
   // State of one run, from Init to DeInit.
   std::unique_ptr<OggVorbisStream> stream_;
-  FileRecord file_;
   int16_t nChannels_ = 0;
-  FlushCadence flushCadence_;
-  // The bytes of a frame a block left incomplete, put before the next block.
-  std::array<uint8_t, 4> partialFrame_{};
-  size_t cbPartialFrame_ = 0;
-  std::vector<uint8_t> joinedBlock_;
 
   int32_t EncoderMode_ = 1;
   float Quality_ = 0.4f;
   int32_t BitrateNominal_ = 128000;
   int32_t BitrateMaximal_ = -1;
   int32_t BitrateMinimal_ = -1;
-  double dBytesProcessed_ = 0;
 };
 
 } // namespace trackfuse

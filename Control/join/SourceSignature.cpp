@@ -33,7 +33,16 @@ constexpr std::array kSignatures{
     Signature{"wav", {Mark{0, "RF64"}, Mark{8, "WAVE"}}},
     // The track files a CD shows; the audio is on the disc.
     Signature{"cda", {Mark{0, "RIFF"}, Mark{8, "CDDA"}}},
-    Signature{"ogg", {Mark{0, "OggS"}}},
+    // An Ogg stream's first page holds its identification header alone, so
+    // the packet starts right after a one-entry segment table. Vorbis is
+    // DecOGG's; Opus, FLAC and the rest are the media service's.
+    Signature{"ogg", {Mark{0, "OggS"}, Mark{28, "\x01vorbis"}}},
+    Signature{"opus", {Mark{0, "OggS"}}},
+    // ISO BMFF (MP4, M4A, QuickTime with a file type box), Matroska/WebM's
+    // EBML header, WavPack's block header.
+    Signature{"mp4", {Mark{4, "ftyp"}}},
+    Signature{"mka", {Mark{0, "\x1A\x45\xDF\xA3"}}},
+    Signature{"wv", {Mark{0, "wvpk"}}},
     Signature{"wma", {Mark{0, kAsfHeaderGuid}}},
     Signature{"ape", {Mark{0, "MAC "}}},
     Signature{"flac", {Mark{0, "fLaC"}}},
@@ -45,7 +54,22 @@ constexpr std::array kSignatures{
     Signature{"mp3", {Mark{0, "ID3"}}},
 };
 
-constexpr size_t kHeadBytes = 32;
+constexpr size_t kHeadBytes = 64;
+
+// An ADTS frame header: 12 sync bits, layer 0, a sampling frequency index
+// that exists and a frame longer than its header.
+bool IsAdtsHeader(std::span<const uint8_t> head) {
+  if (head.size() < 7 || head[0] != 0xFF || (head[1] & 0xF6) != 0xF0) return false;
+  const unsigned nFrequencyIndex = (head[2] >> 2) & 0x0F;
+  const unsigned cbFrame = ((head[3] & 0x03u) << 11) | (head[4] << 3) | (head[5] >> 5);
+  return nFrequencyIndex < 13 && cbFrame > 7;
+}
+
+// An AC-3 or E-AC-3 sync frame: the sync word and a bit stream id the
+// standards define (up to 16), which keeps stray 0B 77 bytes out.
+bool IsAc3Header(std::span<const uint8_t> head) {
+  return head.size() >= 6 && head[0] == 0x0B && head[1] == 0x77 && (head[5] >> 3) <= 16;
+}
 
 bool Holds(std::span<const uint8_t> head, const Mark& mark) {
   if (mark.sBytes.empty()) return true;
@@ -69,7 +93,11 @@ std::string_view ExtensionOfSignature(std::span<const uint8_t> head) {
   for (const Signature& signature : kSignatures)
     if (Holds(head, signature.marks[0]) && Holds(head, signature.marks[1]))
       return signature.sExtension;
+  // Every MPEG audio layer is the media service's; MP3 is the extension it
+  // claims for all of them.
   if (IsMpegAudioHeader(head)) return "mp3";
+  if (IsAdtsHeader(head)) return "aac";
+  if (IsAc3Header(head)) return "ac3";
   return {};
 }
 

@@ -18,6 +18,7 @@
 #include "Control/encoders/EncFLAC.h"
 #include "Control/encoders/EncMP3X.h"
 #include "Control/encoders/EncOGG.h"
+#include "Control/encoders/EncOPUS.h"
 #include "Control/encoders/EncWAV.h"
 #include "Control/encoders/EncWMA.h"
 #include "Control/join/DestinationCheck.h"
@@ -60,7 +61,8 @@ int32_t ClampPercent(int64_t p) {
 // sources come to it as 16.
 bool TargetNeeds16Bit(eJoinTo eTarget, const cSoundInf& source) {
   if (eTarget == JOIN_TO_APE) return source.BitsPerSample() > 16;
-  return eTarget == JOIN_TO_MP3 || eTarget == JOIN_TO_OGG || eTarget == JOIN_TO_WMA;
+  return eTarget == JOIN_TO_MP3 || eTarget == JOIN_TO_OGG || eTarget == JOIN_TO_WMA ||
+         eTarget == JOIN_TO_OPUS;
 }
 
 // The widest samples the target takes from a first entry wider than 16
@@ -379,6 +381,21 @@ void cAudioJoin::SetAPE(int32_t lCompressionLevel) {
     enc.CompressionLevel((lCompressionLevel + 1) * 1000);
 }
 
+EncOPUS& cAudioJoin::OpusEncoder() const {
+  if (!EncOPUS_) throw ComponentError(kErrNoObject, kTextNoObject);
+  return *EncOPUS_;
+}
+
+void cAudioJoin::SetOpus(int32_t lBitrateKbps, int32_t lMode, int32_t lComplexity,
+                         int32_t lApplication) {
+  RefuseWhileJoining();
+  EncOPUS& enc = OpusEncoder();
+  enc.BitrateKbps(lBitrateKbps);
+  enc.BitrateMode(lMode);
+  enc.Complexity(lComplexity);
+  enc.ApplicationKind(lApplication);
+}
+
 EncWMA& cAudioJoin::WmaEncoder() const {
   if (!EncWMA_) throw ComponentError(kErrNoObject, kTextNoObject);
   return *EncWMA_;
@@ -488,6 +505,7 @@ int32_t cAudioJoin::Init() {
     EncWMA_ = std::make_unique<EncWMA>();
     EncAPE_ = std::make_unique<EncAPE>();
     EncFLAC_ = std::make_unique<EncFLAC>();
+    EncOPUS_ = std::make_unique<EncOPUS>();
     Decoders_.RegisterDecoder(std::make_unique<DecAPE>());
     Decoders_.RegisterDecoder(std::make_unique<DecWMAMP3>());
     Decoders_.RegisterDecoder(std::make_unique<DecOGG>());
@@ -512,6 +530,7 @@ int32_t cAudioJoin::DeInit() {
   EncWMA_.reset();
   EncAPE_.reset();
   EncFLAC_.reset();
+  EncOPUS_.reset();
   if (CurrentSource_) CurrentSource_->CloseSource();
   CurrentSource_ = nullptr;
   OpenFailed_ = false;
@@ -755,6 +774,8 @@ IEncoder* cAudioJoin::EncoderFor(eJoinTo eTarget) const {
     return EncAPE_.get();
   case JOIN_TO_FLAC:
     return EncFLAC_.get();
+  case JOIN_TO_OPUS:
+    return EncOPUS_.get();
   default:
     return nullptr;
   }
@@ -782,7 +803,7 @@ cAudioJoin::JoinEnd cAudioJoin::JoinList(JoinScope& scope) {
   Converter_ = std::make_unique<cPCM>();
   Converter_->WidestOutput(WidestBitsFor(JoinTo_));
 
-  if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_FLAC) return Failed(kErrUnsupportedTarget);
+  if (JoinTo_ < JOIN_TO_WAV || JoinTo_ > JOIN_TO_OPUS) return Failed(kErrUnsupportedTarget);
   Encoder_ = EncoderFor(JoinTo_);
   if (!Encoder_) {
     // Before Init no encoder exists; after it, targets this build lacks.

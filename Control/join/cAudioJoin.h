@@ -24,6 +24,7 @@ class EncWAV;
 class EncWMA;
 class EncAPE;
 class EncFLAC;
+class EncOPUS;
 class IEncoder;
 class cPCM;
 
@@ -120,6 +121,8 @@ public:
   void JoinFormat(int32_t& plSampleRate, int16_t& pnChannels) const override;
   void SetOGGQuality(float fQuality) override;
   void SetFLAC(int32_t lCompressionLevel) override;
+  void SetOpus(int32_t lBitrateKbps, int32_t lMode, int32_t lComplexity,
+               int32_t lApplication) override;
 
   // The converter's sample hook; the component leaves the samples as they are.
   void Samples(int16_t* intSamples, int32_t datalength, int16_t channels) override;
@@ -161,6 +164,7 @@ private:
   EncWMA& WmaEncoder() const;
   EncAPE& ApeEncoder() const;
   EncFLAC& FlacEncoder() const;
+  EncOPUS& OpusEncoder() const;
 
   // The codec catalogue's reports, raised as this component's events.
   void TagCodecs(const std::string& sTagName) override;
@@ -208,6 +212,7 @@ private:
   std::unique_ptr<EncWMA> EncWMA_;
   std::unique_ptr<EncAPE> EncAPE_;
   std::unique_ptr<EncFLAC> EncFLAC_;
+  std::unique_ptr<EncOPUS> EncOPUS_;
   cDecoderRegistry Decoders_;
   cSoundSTRM* CurrentSource_ = nullptr;
   // The last OpenFile failed: no file is current, and Info_* read as empty.

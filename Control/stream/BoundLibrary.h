@@ -48,6 +48,13 @@ private:
       return dll.CallFunc<R, P...>(fnc, args...);
     }
   };
+  // A variable argument list (a ctl call) goes through the export's own
+  // variadic type, so the callee reads its arguments as it expects.
+  template <class R, class... P> struct ExportCall<R(P..., ...)> {
+    template <class... V> static R Call(const cDLL& dll, const char* fnc, P... args, V... rest) {
+      return dll.ExportAs<R (*)(P..., ...)>(fnc)(args..., rest...);
+    }
+  };
 
   std::string sName_;
   cDLL dll_;

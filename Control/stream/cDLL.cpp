@@ -27,6 +27,8 @@ const std::vector<LibraryName>& NameTable() {
       {"msvcrt.dll", {"libc.so.6"}},
       {"libsndfile.dll", {"libsndfile.so.1"}},
       {"libFLAC.dll", {"libFLAC.so.12"}},
+      // libopus comes in as its dependency.
+      {"opusenc.dll", {"libopusenc.so.0"}},
       {"wmvcore.dll", {"libtrackfuse-wmvcore.so"}},
       {"MACDll.dll", {"libtrackfuse-mac.so"}},
       {"wnaspi32.dll", {"libtrackfuse-aspi.so"}},

@@ -33,8 +33,12 @@ public:
   // per export over this. Throws ComponentError(1, "Export missing!") when
   // the export (or the library) is not there.
   template <class R, class... A> R CallFunc(const char* fnc, A... args) const {
-    using Fn = R (*)(A...);
-    return reinterpret_cast<Fn>(Resolve(fnc))(args...);
+    return ExportAs<R (*)(A...)>(fnc)(args...);
+  }
+  // Export fnc as a pointer of type Fn: for exports CallFunc cannot type,
+  // those with a variable argument list. Throws as CallFunc does.
+  template <class Fn> Fn ExportAs(const char* fnc) const {
+    return reinterpret_cast<Fn>(Resolve(fnc));
   }
 
   // The files this platform loads for a library name (names not in the

@@ -178,6 +178,13 @@ public:
   // SetOGGVals ignores it.
   virtual void SetOGGQuality(float fQuality) = 0;
 
+  // The Opus target's settings: the bit rate in kbit/s, 6 to 512 (0, the default: as opusenc
+  // chooses, 96 for stereo and 64 for mono, less below 44.1 kHz); lMode 0 VBR (the default), 1
+  // constrained VBR, 2 hard CBR; lComplexity 0 to 10 (default 10); lApplication 0 audio (the
+  // default), 1 voice, 2 low delay. A value out of range leaves that setting as it was.
+  virtual void SetOpus(int32_t lBitrateKbps, int32_t lMode, int32_t lComplexity,
+                       int32_t lApplication) = 0;
+
   // The FLAC compression level, libFLAC's 0 (fastest) to 8; 5 until set. Out of range is
   // ignored, as SetAPE ignores it.
   virtual void SetFLAC(int32_t lCompressionLevel) = 0;

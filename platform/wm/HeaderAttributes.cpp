@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <strings.h>
 
@@ -74,6 +75,37 @@ uint32_t Clamp32(int64_t v) {
   return static_cast<uint32_t>(std::min<int64_t>(v, std::numeric_limits<uint32_t>::max()));
 }
 
+// A Matroska track's length as its muxer tags it ("00:01:02.500000000");
+// 0 when the tag is missing or malformed.
+uint64_t TaggedDuration100ns(const AVStream& stream) {
+  const AVDictionaryEntry* tag = av_dict_get(stream.metadata, "DURATION", nullptr, 0);
+  unsigned nHours = 0, nMinutes = 0;
+  double seconds = 0;
+  if (!tag || std::sscanf(tag->value, "%u:%u:%lf", &nHours, &nMinutes, &seconds) != 3 ||
+      nMinutes >= 60 || !(seconds >= 0 && seconds < 60) || nHours > 1'000'000)
+    return 0;
+  return static_cast<uint64_t>((nHours * 3600.0 + nMinutes * 60.0 + seconds) * 1e7 + 0.5);
+}
+
+// The length of what the decoder delivers. The sound's own length where the
+// container has one (a video's picture can outlast it); without the priming
+// samples the decoder drops, which Ogg Opus and Matroska count in theirs
+// (the stream's initial padding).
+uint64_t AudibleDuration100ns(const MediaInput& input, int firstAudioStream) {
+  if (firstAudioStream < 0) return input.Duration100ns();
+  const AVStream& stream = input.Stream(firstAudioStream);
+  uint64_t cns = 0;
+  if (stream.duration != AV_NOPTS_VALUE && stream.duration > 0)
+    cns = static_cast<uint64_t>(av_rescale_q(stream.duration, stream.time_base, {1, 10'000'000}));
+  if (cns == 0) cns = TaggedDuration100ns(stream);
+  if (cns == 0) cns = input.Duration100ns();
+  const AVCodecParameters& par = *stream.codecpar;
+  if (par.initial_padding <= 0 || par.sample_rate <= 0) return cns;
+  const auto cnsPadding =
+      static_cast<uint64_t>(av_rescale(par.initial_padding, 10'000'000, par.sample_rate));
+  return cns > cnsPadding ? cns - cnsPadding : cns;
+}
+
 } // namespace
 
 std::u16string WmAttributeName(std::string_view key) {
@@ -86,7 +118,7 @@ std::u16string WmAttributeName(std::string_view key) {
 
 void ReadHeaderAttributes(const MediaInput& input, int firstAudioStream, AttributeStore& store) {
   const AVFormatContext& format = input.Format();
-  store.AddQword(u"Duration", input.Duration100ns());
+  store.AddQword(u"Duration", AudibleDuration100ns(input, firstAudioStream));
   // The sound's own rate (a WMV's file rate counts its video too; an MP3's
   // its tags), else the file's.
   int64_t bitrate = firstAudioStream >= 0 ? input.Stream(firstAudioStream).codecpar->bit_rate : 0;

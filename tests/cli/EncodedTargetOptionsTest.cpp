@@ -1,4 +1,4 @@
-// The mp3, ogg, ape and flac options of `trackfuse join`, seen in the files they make.
+// The mp3, ogg, ape, opus and flac options of `trackfuse join`, seen in the files they make.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include "tests/support/FlacFiles.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Mp3Files.h"
+#include "tests/support/OggFiles.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TestFiles.h"
 
@@ -113,6 +114,36 @@ TEST(EncodedTargetOptions, FlacLevelsMakeTheFramesFlacMakesAtThem) {
   }
 }
 
+TEST(EncodedTargetOptions, OpusOptionsShowInTheStreamAndInTheReport) {
+  if (!HaveTool("sox") || !HaveTool("opusinfo")) GTEST_SKIP() << "needs sox and opusinfo";
+  TempDir dir;
+  const std::string a = dir.File("a.wav"), out = dir.File("out.opus");
+  MakeTone(a, 44100, 2, 16, 1, 440);
+  const struct {
+    const char* szOptions;
+    double kbps; // opusinfo's average without the Ogg overhead, within 6 %
+    const char* szReport;
+  } cases[] = {
+      // A hard CBR without a rate: opusenc's 96 kbit/s for stereo.
+      {"--opus-mode cbr", 96,
+       "Opus, cbr at opusenc's default rate, complexity 10, application audio"},
+      {"--opus-mode cbr --opus-bitrate 48 --opus-complexity 3 --opus-application voice", 48,
+       "Opus, cbr 48 kbit/s, complexity 3, application voice"},
+      {"--opus-mode cbr --opus-bitrate 128 --opus-application lowdelay", 128,
+       "Opus, cbr 128 kbit/s, complexity 10, application lowdelay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.szOptions);
+    CliResult r = RunCli(std::string("join -q -v ") + c.szOptions + " -o " + QuoteAll({out, a, a}));
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("target: opus, " + std::string(c.szReport) + ", to "),
+              std::string::npos)
+        << r.stderrText;
+    EXPECT_EQ(OpusinfoProblems(out), "");
+    EXPECT_NEAR(std::stod(OpusinfoValue(out, "w/o overhead")), c.kbps, c.kbps * 0.06);
+  }
+}
+
 TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
   TempDir dir;
   const std::string a = dir.File("a.wav");
@@ -130,6 +161,13 @@ TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
       {"--ape-level fast -o x.ogg", "--ape-level applies to the ape target only"},
       {"--ape-level best -o x.ape",
        "unknown --ape-level 'best' (fast|normal|high|extra-high|insane)"},
+      {"--opus-bitrate 64 -o x.ogg", "--opus-bitrate applies to the opus target only"},
+      {"--ogg-quality 3 -o x.opus", "--ogg-quality applies to the ogg target only"},
+      {"--opus-bitrate 5 -o x.opus", "--opus-bitrate"},
+      {"--opus-complexity 11 -o x.opus", "--opus-complexity"},
+      {"--opus-mode abr -o x.opus", "unknown --opus-mode 'abr' (vbr|cvbr|cbr)"},
+      {"--opus-application music -o x.opus",
+       "unknown --opus-application 'music' (audio|voice|lowdelay)"},
       {"--flac-level 5 -o x.ape", "--flac-level applies to the flac target only"},
       {"--flac-level 9 -o x.flac", "--flac-level"},
   };
@@ -142,6 +180,7 @@ TEST(EncodedTargetOptions, OptionsOfAnotherTargetOrOutOfRangeAreUsageErrors) {
   EXPECT_FALSE(PathExists("x.ogg"));
   EXPECT_FALSE(PathExists("x.mp3"));
   EXPECT_FALSE(PathExists("x.ape"));
+  EXPECT_FALSE(PathExists("x.opus"));
   EXPECT_FALSE(PathExists("x.flac"));
 }
 

@@ -291,7 +291,7 @@ TEST_F(EverydayJoin, AListThatCannotBeUsedIsRefusedWithWhy) {
 
 TEST_F(EverydayJoin, StandardOutputTakesTheAudioAndNothingElse) {
   const std::string a = Flac("a.flac", 1), b = Ogg("b.ogg", 1);
-  for (const char* szTarget : {"wav", "mp3", "ogg", "flac"}) {
+  for (const char* szTarget : {"wav", "mp3", "ogg", "opus", "flac"}) {
     SCOPED_TRACE(szTarget);
     const std::string file = dir.File(std::string("file.") + szTarget);
     const std::string redirected = dir.File(std::string("redirected.") + szTarget);

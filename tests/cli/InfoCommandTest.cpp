@@ -77,7 +77,7 @@ TEST_F(InfoCommand, TextShowsTheDurationAsTimeAndMilliseconds) {
 // Tags written by each format's own tools come out under the same seven
 // names, and as the file names them under "raw".
 TEST_F(InfoCommand, TagsHaveTheSameNamesInEveryFormat) {
-  for (const char* tool : {"lame", "oggenc", "ffmpeg"})
+  for (const char* tool : {"lame", "oggenc", "ffmpeg", "opusenc"})
     ASSERT_TRUE(HaveTool(tool)) << tool;
   const std::string wav = dir.File("tone.wav");
   MakeTone(wav, 44100, 2, 16, 1, 440);
@@ -95,6 +95,15 @@ TEST_F(InfoCommand, TagsHaveTheSameNamesInEveryFormat) {
       {"oggenc.ogg", "oggenc -Q -t T -a A -l L -d 1999 -N 7 -G G -c comment=C {in} -o {out}",
        R"("date":"1999")"},
       {"ffmpeg.wma", "ffmpeg -v error -nostdin -i {in} " + sFfmpegTags + " {out}",
+       R"("year":"1999")"},
+      // iTunes atoms, Opus comments, Matroska tags.
+      {"ffmpeg.m4a", "ffmpeg -v error -nostdin -i {in} -c:a aac " + sFfmpegTags + " {out}",
+       R"("tracknumber":"7")"},
+      {"opusenc.opus",
+       "opusenc --quiet --title T --artist A --album L --date 1999 --tracknumber 7 --genre G "
+       "--comment comment=C {in} {out}",
+       R"("tracknumber":"7")"},
+      {"ffmpeg.mka", "ffmpeg -v error -nostdin -i {in} -c:a libopus " + sFfmpegTags + " {out}",
        R"("year":"1999")"},
       {"ours.ape",
        Quote(TRACKFUSE_CLI) +

@@ -127,6 +127,34 @@ TEST_F(JoinErrorLines, AnInputThatCannotBeReadIsNamedWithItsReason) {
   }
 }
 
+TEST_F(JoinErrorLines, ADamagedMediaReaderInputIsNamedWithItsReason) {
+  for (const char* tool : {"ffmpeg", "opusenc", "wavpack"})
+    ASSERT_TRUE(HaveTool(tool)) << tool;
+  // Each file's first 64 bytes: its header with nothing of its sound.
+  const struct {
+    const char* szName;
+    const char* szCommand;
+  } makers[] = {
+      {"cut.m4a", "ffmpeg -v error -nostdin -i {in} -c:a aac {out}"},
+      {"cut.opus", "opusenc --quiet {in} {out}"},
+      {"cut.mka", "ffmpeg -v error -nostdin -i {in} -c:a libopus {out}"},
+      {"cut.wv", "wavpack -q {in} -o {out}"},
+      {"cut.ac3", "ffmpeg -v error -nostdin -i {in} -c:a ac3 {out}"},
+  };
+  for (const auto& m : makers) {
+    SCOPED_TRACE(m.szName);
+    const std::string whole = dir.File(std::string("whole-") + m.szName);
+    RunOrFail(ExpandCommand(m.szCommand, a, whole));
+    const std::string cut = dir.File(m.szName);
+    WriteFileBytes(cut, Slice(ReadFileBytes(whole), 0, 64));
+    const Bytes before = ReadFileBytes(cut);
+    ExpectFailure("-o " + QuoteAll({out, a, cut, b}),
+                  CantOpen(cut, "not audio this program reads"));
+    EXPECT_FALSE(PathExists(out));
+    EXPECT_EQ(ReadFileBytes(cut), before);
+  }
+}
+
 TEST_F(JoinErrorLines, AFirstInputThatCannotBeReadEndsTheJoinWithNothingWritten) {
   // It would have fixed the output's format.
   const std::string missing = dir.File("missing.wav");

@@ -37,7 +37,7 @@ TEST(OutputFaultLines, AFullDiskIsOneLineWithTheSameNumberAndReasonOnEveryTarget
   TempDir dir;
   const std::string a = dir.File("a.wav");
   MakeTone(a, 44100, 2, 16, 20, 440);
-  for (const char* szTarget : {"wav", "acm", "mp3", "ogg", "wma", "ape", "flac"}) {
+  for (const char* szTarget : {"wav", "acm", "mp3", "ogg", "wma", "ape", "opus", "flac"}) {
     SCOPED_TRACE(szTarget);
     const std::string out = dir.File(std::string("out-") + szTarget);
     const std::string sAcm = std::string(szTarget) == "acm"

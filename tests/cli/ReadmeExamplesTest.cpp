@@ -1,6 +1,6 @@
 // Every command of the README's example blocks, run as a user would type it
 // in a folder that holds the inputs it names: made by sox, lame, oggenc, flac,
-// ffmpeg and jmac, or written by an earlier example.
+// ffmpeg, opusenc and jmac, or written by an earlier example.
 
 #include <gtest/gtest.h>
 
@@ -99,6 +99,10 @@ protected:
                 out);
     else if (sExt == "ape")
       RunOrFail("jmac c2 " + wav + " " + out + " >/dev/null");
+    else if (sExt == "m4a")
+      RunOrFail("ffmpeg -v error -y -i " + wav + " -c:a aac " + out);
+    else if (sExt == "opus")
+      RunOrFail("opusenc --quiet " + wav + " " + out);
     else if (sExt == "cue")
       MakeDiscImage(sName);
     else if (sExt == "txt")

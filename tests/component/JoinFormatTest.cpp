@@ -98,6 +98,9 @@ TEST(ChosenFormatLimits, ATargetRefusesTheJoinsFormatByNameBeforeWritingAnything
       {JOIN_TO_OGG, "ogg", 44100, 6, 2, "ogg takes 1 or 2 channels; the join has 6"},
       {JOIN_TO_OGG, "ogg", 1'000'000, 0, 2, "Hz; the join has 1000000 Hz"},
       {JOIN_TO_APE, "ape", 0, 3, 1, "ape takes 1 or 2 channels; the join has 3"},
+      {JOIN_TO_OPUS, "opus", 0, 0, 6, "opus takes 1 or 2 channels; the first input has 6"},
+      {JOIN_TO_OPUS, "opus", 1'000'000, 0, 2,
+       "opus takes 100 to 768000 Hz; the join has 1000000 Hz"},
       // Chosen or not, each value is named by where it came from.
       {JOIN_TO_OGG, "ogg", 48000, 0, 6, "ogg takes 1 or 2 channels; the first input has 6"},
   };

@@ -24,6 +24,7 @@ enum Family {
   kLame,
   kVorbis,
   kSndfile,
+  kOpus,
   kFlac,
   kGui,
   kMediaService,
@@ -42,6 +43,7 @@ const FamilyPattern kFamilies[] = {
     {kLame, "LAME", "^libmp3lame\\.so"},
     {kVorbis, "Vorbis", "^lib(vorbis|vorbisenc|vorbisfile|ogg)\\.so"},
     {kSndfile, "sndfile", "^libsndfile\\.so"},
+    {kOpus, "Opus", "^libopus(enc)?\\.so"},
     {kFlac, "FLAC", "^libFLAC\\.so"},
     {kGui, "X11 or GUI",
      "^lib(X11|X11-xcb|xcb|va|va-drm|va-x11|vdpau|OpenCL|drm|cairo|pango|glib|gobject|gtk|gdk|"
@@ -53,8 +55,8 @@ const FamilyPattern kFamilies[] = {
 };
 
 // FFmpeg as Debian builds it brings codecs of its own (LAME and Vorbis among
-// them) and the video-acceleration, X11 and cairo stack.
-const std::set<Family> kFfmpegStack = {kFfmpeg, kGui, kLame, kVorbis};
+// them, and libopus) and the video-acceleration, X11 and cairo stack.
+const std::set<Family> kFfmpegStack = {kFfmpeg, kGui, kLame, kVorbis, kOpus};
 
 struct BudgetCase {
   const char* szName;
@@ -73,6 +75,7 @@ const BudgetCase kCases[] = {
     {"WavToOgg", "a.wav", "", "ogg", {kVorbis}, {}},
     {"WavToWma", "a.wav", "", "wma", {kMediaService, kFfmpeg}, kFfmpegStack},
     {"WavToApe", "a.wav", "", "ape", {kMac}, {}},
+    {"WavToOpus", "a.wav", "", "opus", {kOpus}, {}},
     // Debian's libFLAC links libogg, for Ogg FLAC.
     {"WavToFlac", "a.wav", "", "flac", {kFlac}, {kVorbis}},
     {"Mp3ToWav", "a.mp3", "lame --quiet {in} {out}", "wav", {kMediaService, kFfmpeg}, kFfmpegStack},
@@ -82,9 +85,26 @@ const BudgetCase kCases[] = {
      "wav",
      {kMediaService, kFfmpeg},
      kFfmpegStack},
+    {"M4aToWav",
+     "a.m4a",
+     "ffmpeg -v error -nostdin -i {in} -c:a aac {out}",
+     "wav",
+     {kMediaService, kFfmpeg},
+     kFfmpegStack},
+    {"OpusToWav",
+     "a.opus",
+     "opusenc --quiet {in} {out}",
+     "wav",
+     {kMediaService, kFfmpeg},
+     kFfmpegStack},
     {"OggToWav", "a.ogg", "oggenc -Q {in} -o {out}", "wav", {kVorbis}, {}},
-    // Debian's libsndfile links its own codecs, libFLAC, LAME and Vorbis among them.
-    {"FlacToWav", "a.flac", "flac -s {in} -o {out}", "wav", {kSndfile}, {kFlac, kVorbis, kLame}},
+    // Debian's libsndfile links its own codecs, libFLAC, LAME, Vorbis and Opus among them.
+    {"FlacToWav",
+     "a.flac",
+     "flac -s {in} -o {out}",
+     "wav",
+     {kSndfile},
+     {kFlac, kVorbis, kLame, kOpus}},
     {"ApeToWav", "a.ape", "jmac c2000 {in} {out} >/dev/null", "wav", {kMac}, {}},
 };
 

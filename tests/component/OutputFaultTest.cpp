@@ -50,6 +50,7 @@ const Target kTargets[] = {
     {"wav", JOIN_TO_WAV, "wav", StereoWav},      {"acm", JOIN_TO_ACM, "wav", ImaAdpcm},
     {"mp3", JOIN_TO_MP3, "mp3", Nothing},        {"ogg", JOIN_TO_OGG, "ogg", OggQuality},
     {"wma", JOIN_TO_WMA, "wma", FirstWmaFormat}, {"ape", JOIN_TO_APE, "ape", ApeNormal},
+    {"opus", JOIN_TO_OPUS, "opus", Nothing},
     {"flac", JOIN_TO_FLAC, "flac", Nothing},
 };
 
@@ -175,6 +176,7 @@ TEST(TargetLimits, AFirstInputATargetCannotTakeIsRefusedByItsLimitWithNothingWri
       {"mp3", 4, 1, "Hz; the first input has 4 Hz"},
       {"ogg", 1'000'000, 1, "Hz; the first input has 1000000 Hz"},
       {"wma", 4000, 1, "wma takes 8000 to 192000 Hz; the first input has 4000 Hz"},
+      {"opus", 44100, 3, "opus takes 1 or 2 channels; the first input has 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.szTarget) + " " + std::to_string(c.nRate) + " Hz " +

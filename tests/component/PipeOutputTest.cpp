@@ -17,6 +17,7 @@
 #include "tests/support/FlacFiles.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Mp3Files.h"
+#include "tests/support/OggFiles.h"
 #include "tests/support/Shell.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WavFiles.h"
@@ -97,6 +98,7 @@ const PipedTarget kStreamingTargets[] = {
     {"ULaw", JOIN_TO_ACM, "CCITT u-Law", "48.000 kHz, 8 Bit, Stereo", "wav"},
     {"Mp3", JOIN_TO_MP3, "", "", "mp3"},
     {"Ogg", JOIN_TO_OGG, "", "", "ogg"},
+    {"Opus", JOIN_TO_OPUS, "", "", "opus"},
     {"Flac", JOIN_TO_FLAC, "", "", "flac"},
 };
 
@@ -194,6 +196,13 @@ TEST_P(PipeOutput, StreamHoldsWhatTheFileHoldsAndReadsToItsEnd) {
       ++lag;
     ASSERT_LT(lag, 3u * 1152);
     EXPECT_EQ(Slice(pipedSamples, lag * 4, fileSamples.size()), fileSamples);
+    break;
+  }
+  case JOIN_TO_OPUS: {
+    ASSERT_TRUE(HaveTool("opusinfo"));
+    EXPECT_EQ(OpusinfoProblems(piped), "");
+    EXPECT_EQ(FfprobeTag(piped, "title"), "Piped");
+    EXPECT_EQ(ThroughPipe(piped, "ffmpeg -v error -i - -f s16le -"), fileSamples);
     break;
   }
   case JOIN_TO_FLAC: {

@@ -71,7 +71,9 @@ TEST_F(DecWMAMP3File, ReadsFillEveryRequestAcrossSamplesAndEndOnce) {
       Make("a.wma", 44100, 2, 1.5, "ffmpeg -v error -nostdin -i {in} -c:a wmav2 {out}");
   const Bytes expected = FfmpegDecode(wma);
   EXPECT_EQ(dec_.DisplayName(), "Windows Media Audio");
-  EXPECT_EQ(dec_.Extensions(), (std::vector<std::string>{"wma", "mp3", "wmv"}));
+  EXPECT_EQ(dec_.Extensions(),
+            (std::vector<std::string>{"wma", "mp3", "wmv", "m4a", "mp4", "m4v", "mov", "aac",
+                                      "opus", "mka", "mkv", "webm", "wv", "mp2", "ac3"}));
   EXPECT_TRUE(dec_.Seekable());
   EXPECT_TRUE(dec_.Force16Bit());
   for (int32_t cbPiece : {8192, 4097, 3}) {
@@ -187,6 +189,7 @@ TEST_F(DecWMAMP3Scripted, HeaderAttributesGiveDurationBitrateAndTags) {
   script_.attributes.AddText(u"title", u"ignored: names are compared exactly");
   script_.attributes.AddText(u"WM/Year", u"2001");
   script_.attributes.AddBool(u"Seekable", true);
+  script_.sampleSizes = {4000};
   ASSERT_EQ(Open(), 0);
   EXPECT_EQ(Decoder().Duration(), 123457);
   EXPECT_EQ(Decoder().Bitrate(), 128000);
@@ -198,6 +201,21 @@ TEST_F(DecWMAMP3Scripted, HeaderAttributesGiveDurationBitrateAndTags) {
                 {"tracknumber", "7"}, {"artist", "Ärtist"}, {"artist", "Band"}, {"year", "2001"}}));
   EXPECT_EQ(Decoder().CloseSource(), 0);
   EXPECT_EQ(Decoder().Tags().TagCount(), 0);
+}
+
+TEST_F(DecWMAMP3Scripted, AFileWithALengthButNoSampleIsRefusedAndOneWithoutALengthIsEmpty) {
+  AddDuration(10'000'000);
+  const int closes = script_.closes;
+  EXPECT_EQ(Open(), DECWMA_UNUSABLE);
+  EXPECT_EQ(script_.closes, closes + 1);
+  EXPECT_EQ(Decoder().CloseSource(), DECWMA_CANT_OPEN);
+
+  script_.attributes = {};
+  ASSERT_EQ(Open(), 0);
+  int32_t cbRead = -1;
+  Bytes buffer(100);
+  EXPECT_EQ(Decoder().Read(buffer.data(), 100, cbRead), STRM_END);
+  EXPECT_EQ(cbRead, 0);
 }
 
 TEST_F(DecWMAMP3Scripted, AReadTakesTheBufferedBytesFirstAndCountsThemWhenTheReaderRunsDry) {

@@ -1,7 +1,8 @@
-// The MP3 and Ogg Vorbis writers when a run is cut short: a file copied
-// while the run is open (as a killed join leaves it), a file whose writes
-// failed part way, input they refuse, and outputs they must not change the
-// mode of. Read back by ffmpeg, ffprobe, mp3val, ogginfo and oggdec.
+// The MP3, Ogg Vorbis and Ogg Opus writers when a run is cut short: a file
+// copied while the run is open (as a killed join leaves it), a file whose
+// writes failed part way, input they refuse, and outputs they must not
+// change the mode of. Read back by ffmpeg, ffprobe, mp3val, ogginfo, oggdec
+// and opusinfo.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include "Control/encoders/EncMP3X.h"
 #include "Control/encoders/EncOGG.h"
+#include "Control/encoders/EncOPUS.h"
 #include "tests/support/MediaTools.h"
 #include "tests/support/Mp3Files.h"
 #include "tests/support/OggFiles.h"
@@ -38,6 +40,9 @@ struct LossyCase {
   int32_t lMinRate, lMaxRate, lRefusedRate;
   // Checks a file that a failed run finished against the input it was given.
   std::function<void(const std::string& path, const Bytes& pcm)> expectTruthful;
+  // How far the file on disk may lag behind the input while the run is
+  // open: the flush cadence's second, and what the library holds back.
+  double lagSeconds;
 };
 
 // The decoded audio is the start of the input: a lossy copy of it, behind
@@ -89,11 +94,27 @@ void ExpectTruthfulOgg(const std::string& path, const Bytes& pcm) {
   ExpectLossyPrefix(decoded, pcm);
 }
 
+void ExpectTruthfulOpus(const std::string& path, const Bytes& pcm) {
+  EXPECT_EQ(test::OpusinfoProblems(path), "");
+  const auto pages = test::OggPages(test::ReadFileBytes(path));
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(pages.back().flags & 4, 4);
+  EXPECT_EQ(pages.back().offset + pages.back().size, size_t(test::FileSizeOf(path)));
+  EXPECT_EQ(FfmpegComplaints(path), "");
+  // At 48 kHz, behind the pre-skip libopus asks for.
+  constexpr int64_t kPreSkip = 312;
+  EXPECT_EQ(test::FfmpegDecode(path).size(), size_t(pages.back().granule - kPreSkip) * 4);
+  ExpectLossyPrefix(test::FfmpegDecode(path, "s16le", kLossyRate, kLossyChannels), pcm);
+}
+
 const LossyCase kLossyCases[] = {
     {"mp3", [] { return std::make_unique<EncMP3X>(); }, EncMP3X::kErrSettings,
-     EncMP3X::kMinSampleRate, EncMP3X::kMaxSampleRate, 4, ExpectTruthfulMp3},
+     EncMP3X::kMinSampleRate, EncMP3X::kMaxSampleRate, 4, ExpectTruthfulMp3, 1},
     {"ogg", [] { return std::make_unique<EncOGG>(); }, EncOGG::kErrInit, EncOGG::kMinSampleRate,
-     EncOGG::kMaxSampleRate, 1000000, ExpectTruthfulOgg},
+     EncOGG::kMaxSampleRate, 1000000, ExpectTruthfulOgg, 1},
+    // libopusenc holds 2 s for its decisions and up to 1 s for a page.
+    {"opus", [] { return std::make_unique<EncOPUS>(); }, EncOPUS::kErrInit, EncOPUS::kMinSampleRate,
+     EncOPUS::kMaxSampleRate, 1000000, ExpectTruthfulOpus, 4},
 };
 
 class LossyTarget : public testing::TestWithParam<LossyCase> {
@@ -115,20 +136,20 @@ protected:
       test::SinePcm16(kLossyRate, kLossyChannels, uint32_t(kLossySeconds* kLossyRate));
 };
 
-TEST_P(LossyTarget, WhatWasMadeIsOnDiskWithinASecondOfInput) {
+TEST_P(LossyTarget, WhatWasMadeIsOnDiskWithinItsLagOfTheInput) {
   const auto enc = GetParam().make();
   int32_t cbBlock = 0;
   ASSERT_EQ(enc->Init(Out(), kLossyRate, kLossyChannels, 16, cbBlock), 0);
-  // Four seconds of blocks, then the file as a kill would leave it.
-  constexpr double kFed = 4;
+  // Six seconds of blocks, then the file as a kill would leave it.
+  constexpr double kFed = 6;
   ASSERT_EQ(EncodeBlocks(*enc, pcm, size_t(kFed * kLossyRate) * 4, cbBlock), 0);
   const std::string copy = dir.File(std::string("copy.") + GetParam().name);
   test::WriteFileBytes(copy, test::ReadFileBytes(Out()));
   EXPECT_EQ(enc->DeInit(), 0);
 
   EXPECT_EQ(FfmpegComplaints(copy), "");
-  const Bytes decoded = test::FfmpegDecode(copy);
-  EXPECT_GE(decoded.size(), size_t((kFed - 1) * kLossyRate) * 4);
+  const Bytes decoded = test::FfmpegDecode(copy, "s16le", kLossyRate, kLossyChannels);
+  EXPECT_GE(decoded.size(), size_t((kFed - GetParam().lagSeconds) * kLossyRate) * 4);
   ExpectLossyPrefix(decoded, pcm);
 }
 
@@ -156,7 +177,13 @@ TEST_P(LossyTarget, AFailedWriteIsOneFaultAndLeavesATruthfulFile) {
       EXPECT_EQ(enc->Encode(pcm.data(), cbBlock), rEncode);
       rFinish = enc->DeInit();
     }
-    EXPECT_EQ(rEncode, 9);
+    // Output the library still holds when the blocks end meets the full
+    // disk at DeInit.
+    if (rEncode == 0) {
+      EXPECT_GT(GetParam().lagSeconds, 1);
+    } else {
+      EXPECT_EQ(rEncode, 9);
+    }
     EXPECT_EQ(rFinish, 9);
     EXPECT_EQ(enc->Fault().lCode, 9);
     EXPECT_EQ(enc->Fault().iErrno, EFBIG);
@@ -227,7 +254,7 @@ TEST_P(LossyTarget, AnExistingOutputKeepsItsModeAndAMissingFolderIsNamedByItsRea
   EXPECT_FALSE(test::PathExists(dir.File("no")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mp3AndOgg, LossyTarget, testing::ValuesIn(kLossyCases),
+INSTANTIATE_TEST_SUITE_P(Mp3OggAndOpus, LossyTarget, testing::ValuesIn(kLossyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -82,6 +82,12 @@ void RecordingAudioJoin::SetOGG(OGG_Properties& ogg) {
   real_->SetOGG(ogg);
 }
 
+void RecordingAudioJoin::SetOpus(int32_t lBitrateKbps, int32_t lMode, int32_t lComplexity,
+                                 int32_t lApplication) {
+  calls.push_back(Call("SetOpus", lBitrateKbps, lMode, lComplexity, lApplication));
+  real_->SetOpus(lBitrateKbps, lMode, lComplexity, lApplication);
+}
+
 int32_t RecordingAudioJoin::Init() {
   calls.push_back("Init");
   return real_->Init();

@@ -126,6 +126,8 @@ public:
   void JoinFormat(int32_t r, int16_t c) override { real_->JoinFormat(r, c); }
   void JoinFormat(int32_t& r, int16_t& c) const override { real_->JoinFormat(r, c); }
   void SetOGGQuality(float q) override { real_->SetOGGQuality(q); }
+  void SetOpus(int32_t lBitrateKbps, int32_t lMode, int32_t lComplexity,
+               int32_t lApplication) override;
 
 private:
   AudioJoinPtr real_;

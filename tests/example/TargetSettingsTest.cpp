@@ -16,8 +16,8 @@
 namespace trackfuse::test {
 namespace {
 
-const char* const kPanels[] = {"froToWAV", "froToACM", "froToMP3", "froToWMA",
-                               "froToOGG", "froToAPE", "froToFLAC"};
+const char* const kPanels[] = {"froToWAV", "froToACM", "froToMP3",  "froToWMA",
+                               "froToOGG", "froToAPE", "froToOPUS", "froToFLAC"};
 
 struct TargetSwitch {
   const char* szDestination;
@@ -33,6 +33,7 @@ TEST_F(WindowTest, ChoosingATargetShowsItsPanelAloneAndGivesTheDestinationItsExt
       {"/music/x.flac", "OGG", "froToOGG", "/music/x.OGG"},
       {"/music/x.flac", "WAV", "froToWAV", "/music/x.WAV"},
       {"/music/mix", "APE", "froToAPE", "/music/mix.APE"},
+      {"/music/mix.ogg", "OPUS", "froToOPUS", "/music/mix.OPUS"},
       {"/music/x.wav", "FLAC", "froToFLAC", "/music/x.FLAC"},
       {"/music/my.album/mix", "WMA", "froToWMA", "/music/my.album/mix.WMA"},
       {"/music/.hidden", "MP3", "froToMP3", "/music/.hidden.MP3"},
@@ -142,6 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                        "APE",
                        [](WindowTest& w) { w.Choose("cboAPELevel", "Slow"); },
                        {"JoinTo 6", "SetAPE 4"}},
+        TargetSettings{"OpusAtStart", "OPUS", [](WindowTest&) {}, {"JoinTo 8", "SetOpus 0 0 10 0"}},
+        TargetSettings{"OpusCbrVoice",
+                       "OPUS",
+                       [](WindowTest& w) {
+                         w.Choose("cboOpusBitrate", "64");
+                         w.Choose("cboOpusMode", "Hard CBR");
+                         w.Widget<QScrollBar>("sldOpusComplexity").setValue(3);
+                         w.Choose("cboOpusApplication", "Voice");
+                       },
+                       {"JoinTo 8", "SetOpus 64 2 3 1"}},
         TargetSettings{"FlacBest",
                        "FLAC",
                        [](WindowTest& w) { w.Choose("cboFLACLevel", "8"); },

@@ -66,6 +66,11 @@ const ControlAtStart kControlsAtStart[] = {
     {"cboOggBitNom", "32"},
     {"froToAPE", "[hidden]"},
     {"cboAPELevel", "Fast"},
+    {"froToOPUS", "[hidden]"},
+    {"cboOpusBitrate", "Default"},
+    {"cboOpusMode", "VBR"},
+    {"sldOpusComplexity", "0..10 = 10"},
+    {"cboOpusApplication", "Audio"},
     {"froToFLAC", "[hidden]"},
     {"cboFLACLevel", "5"},
     {"Frame1", "ID3 Tags"},
@@ -115,7 +120,7 @@ TEST_F(WindowTest, ListsHoldTheirEntriesInOrderAndTakeNoTyping) {
       {"cboJoinTo", "WAV - Waveform Audio Format (*.wav)|ACM - Waveform ACM Codecs (*.wav)|"
                     "MP3 - MPEG-1 Audio Layer 3 (*.mp3)|WMA - Windows Media Audio files (*.wma)|"
                     "OGG - Ogg Media Format (*.ogg)|APE - Monkey's Audio (*.ape)|"
-                    "FLAC - Free Lossless Audio Codec (*.flac)"},
+                    "OPUS - Ogg Opus (*.opus)|FLAC - Free Lossless Audio Codec (*.flac)"},
       {"cboSamplesWAV", "44100|22050|11025|8000"},
       {"cboBitrateWAV", "8|16"},
       {"cboChannelsWAV", "Mono|Stereo"},
@@ -130,6 +135,9 @@ TEST_F(WindowTest, ListsHoldTheirEntriesInOrderAndTakeNoTyping) {
                      "NOT_SET_MODE = 4|FORCE_JOINT_STEREO_MODE = 5"},
       {"cboOggBitNom", "32|40|48|64|80|96|128|160|196|256|350"},
       {"cboAPELevel", "Fast|Normal|High|Extra high|Slow"},
+      {"cboOpusBitrate", "Default|32|48|64|96|128|160|192|256"},
+      {"cboOpusMode", "VBR|Constrained VBR|Hard CBR"},
+      {"cboOpusApplication", "Audio|Voice|Low delay"},
       {"cboFLACLevel", "0|1|2|3|4|5|6|7|8"},
   };
   for (const auto& [szName, sEntries] : kLists) {

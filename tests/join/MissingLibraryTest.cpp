@@ -18,8 +18,8 @@ struct TargetCase {
   const char* szExtension;
 };
 constexpr TargetCase kTargets[] = {
-    {JOIN_TO_WAV, "wav"}, {JOIN_TO_MP3, "mp3"}, {JOIN_TO_OGG, "ogg"},
-    {JOIN_TO_WMA, "wma"}, {JOIN_TO_APE, "ape"}, {JOIN_TO_FLAC, "flac"},
+    {JOIN_TO_WAV, "wav"}, {JOIN_TO_MP3, "mp3"},   {JOIN_TO_OGG, "ogg"},   {JOIN_TO_WMA, "wma"},
+    {JOIN_TO_APE, "ape"}, {JOIN_TO_OPUS, "opus"}, {JOIN_TO_FLAC, "flac"},
 };
 
 constexpr const char* kCantInit = "Error 6: Can't init formats conversion";
@@ -43,6 +43,7 @@ TEST(MissingLibrary, OnlyTheFormatsThatNeedItFail) {
       {"vorbisfile.dll", {}},
       {"wmvcore.dll", {JOIN_TO_WMA}},
       {"MACDll.dll", {JOIN_TO_APE}, kNoMacLibrary},
+      {"opusenc.dll", {JOIN_TO_OPUS}},
       {"libFLAC.dll", {JOIN_TO_FLAC}},
   };
   for (const MissingCase& c : cases) {

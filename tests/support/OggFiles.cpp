@@ -53,14 +53,43 @@ Bytes OggdecDecode(const std::string& sPath) {
   return Bytes(r.stdoutText.begin(), r.stdoutText.end());
 }
 
-std::string OgginfoProblems(const std::string& sPath) {
-  const CommandResult r = Run("ogginfo " + Quote(sPath) + " 2>&1");
+namespace {
+
+// What an info tool prints when it warns or fails; empty when clean.
+std::string InfoProblems(const std::string& sTool, const std::string& sPath) {
+  const CommandResult r = Run(sTool + " " + Quote(sPath) + " 2>&1");
   std::string lower = r.stdoutText;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const bool bClean = r.exitCode == 0 && lower.find("warning") == std::string::npos &&
                       lower.find("error") == std::string::npos;
   return bClean ? "" : r.stdoutText;
+}
+
+} // namespace
+
+std::string OgginfoProblems(const std::string& sPath) { return InfoProblems("ogginfo", sPath); }
+
+std::string OpusinfoProblems(const std::string& sPath) { return InfoProblems("opusinfo", sPath); }
+
+std::string OpusinfoValue(const std::string& sPath, const std::string& sLabel) {
+  const std::string sKey = sLabel + ": ";
+  for (const std::string& line : Lines(RunOrFail("opusinfo " + Quote(sPath)))) {
+    const size_t at = line.find(sKey);
+    if (at == std::string::npos) continue;
+    const std::string sValue = line.substr(at + sKey.size());
+    return sValue.substr(0, sValue.find(' '));
+  }
+  return {};
+}
+
+std::vector<std::string> MutagenOpusComments(const std::string& sPath) {
+  // Debian's python, where python3-mutagen installs the module.
+  static const char kScript[] = "import sys, mutagen.oggopus\n"
+                                "for k, v in mutagen.oggopus.OggOpus(sys.argv[1]).tags:\n"
+                                "    line = '%s=%s\\n' % (k.upper(), v)\n"
+                                "    sys.stdout.buffer.write(line.encode('utf-8'))\n";
+  return Lines(RunOrFail("/usr/bin/python3 -c " + Quote(kScript) + " " + Quote(sPath)));
 }
 
 } // namespace trackfuse::test

@@ -33,5 +33,16 @@ Bytes OggdecDecode(const std::string& sPath);
 
 // What ogginfo says of an Ogg file when it warns or fails, empty when clean.
 std::string OgginfoProblems(const std::string& sPath);
+// The same of an Ogg Opus file, by opusinfo (opus-tools).
+std::string OpusinfoProblems(const std::string& sPath);
+
+// One value opusinfo prints for the file's first Opus stream, by its label
+// ("Original sample rate", "w/o overhead"): the text after the colon up
+// to the next space; empty when it prints none.
+std::string OpusinfoValue(const std::string& sPath, const std::string& sLabel);
+
+// The comments of an Ogg Opus file as mutagen (mutagen.oggopus) reads them,
+// "KEY=value" a line, keys upper-case.
+std::vector<std::string> MutagenOpusComments(const std::string& sPath);
 
 } // namespace trackfuse::test

@@ -1,6 +1,6 @@
 // A host of the public interface that does one piece of work, then prints the
 // shared objects the process has mapped, one file name a line:
-//   mapped_libraries join wav|acm|mp3|ogg|wma|ape|flac OUT IN...
+//   mapped_libraries join wav|acm|mp3|ogg|wma|ape|opus|flac OUT IN...
 //   mapped_libraries info FILE
 // The library-budget suite runs it once per case, in a process of its own.
 
@@ -49,6 +49,8 @@ bool SetTarget(IAudioJoin& join, const std::string& sTarget) {
   } else if (sTarget == "ape") {
     join.JoinTo(JOIN_TO_APE);
     join.SetAPE(1);
+  } else if (sTarget == "opus") {
+    join.JoinTo(JOIN_TO_OPUS);
   } else if (sTarget == "flac") {
     join.JoinTo(JOIN_TO_FLAC);
   } else {
