@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,8 @@ struct TargetChoice {
   const char* szExtension;
 };
 constexpr TargetChoice kTargets[] = {
-    {JOIN_TO_WAV, "wav"}, {JOIN_TO_ACM, "wav"}, {JOIN_TO_MP3, "mp3"},  {JOIN_TO_OGG, "ogg"},
-    {JOIN_TO_WMA, "wma"}, {JOIN_TO_APE, "ape"}, {JOIN_TO_OPUS, "opus"}};
+    {JOIN_TO_WAV, "wav"}, {JOIN_TO_ACM, "wav"}, {JOIN_TO_MP3, "mp3"},   {JOIN_TO_OGG, "ogg"},
+    {JOIN_TO_WMA, "wma"}, {JOIN_TO_APE, "ape"}, {JOIN_TO_OPUS, "opus"}, {JOIN_TO_FLAC, "flac"}};
 constexpr uint32_t kRates[] = {8000, 22050, 44100, 48000};
 
 void Configure(IAudioJoin& join, eJoinTo eTarget, uint32_t nRate, uint16_t nChannels) {
@@ -117,7 +118,9 @@ void CheckWavOutput(const std::string& sPath) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;
   const uint8_t choice = data[0];
-  const TargetChoice& target = kTargets[(choice & 7) % 6];
+  // Three bits pick one of the eight targets.
+  static_assert(std::size(kTargets) == 8);
+  const TargetChoice& target = kTargets[choice & 7];
   const uint16_t nChannels = (choice & 8) ? 2 : 1;
   const uint32_t nRate = kRates[(choice >> 4) & 3];
   const rlim_t cbLimit = 64 * (rlim_t{data[1]} | rlim_t{data[2]} << 8);
