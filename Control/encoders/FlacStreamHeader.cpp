@@ -28,6 +28,13 @@ bool WriteAt(FileRecord& file, int64_t at, const uint8_t* p, int32_t cb) {
   return FileSeek(file, at, FILE_BEGIN) == at && FileWrite(file, p, cb) == cb;
 }
 
+// Points on one sample say the same, so their order among themselves does
+// not matter.
+void SortBySample(std::vector<FlacSeekPoint>& points) {
+  std::sort(points.begin(), points.end(),
+            [](const FlacSeekPoint& a, const FlacSeekPoint& b) { return a.nSample < b.nSample; });
+}
+
 } // namespace
 
 std::vector<FlacSeekPoint> FlacStreamHeader::PointsWithin(std::vector<FlacSeekPoint> points,
@@ -35,17 +42,13 @@ std::vector<FlacSeekPoint> FlacStreamHeader::PointsWithin(std::vector<FlacSeekPo
   for (FlacSeekPoint& point : points)
     if (point.nSample >= nSamples || point.nFrameSamples == 0) point = FlacSeekPoint{};
   // Placeholders sort last, as their sample number is the largest.
-  std::stable_sort(
-      points.begin(), points.end(),
-      [](const FlacSeekPoint& a, const FlacSeekPoint& b) { return a.nSample < b.nSample; });
+  SortBySample(points);
   // Two points on one frame say the same: the second is dropped.
   for (size_t i = 1; i < points.size(); ++i)
     if (points[i].nSample != FlacSeekPoint::kPlaceholder &&
         points[i].nSample == points[i - 1].nSample)
       points[i] = FlacSeekPoint{};
-  std::stable_sort(
-      points.begin(), points.end(),
-      [](const FlacSeekPoint& a, const FlacSeekPoint& b) { return a.nSample < b.nSample; });
+  SortBySample(points);
   return points;
 }
 
