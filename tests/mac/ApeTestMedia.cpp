@@ -35,7 +35,8 @@ void PrintTo(const LevelCase& c, std::ostream* os) { *os << NameOf(c); }
 void MakeMusicWav(const std::string& sPath, const PcmShape& shape) {
   const double silenceAt = shape.seconds * 0.4;
   std::ostringstream cmd;
-  cmd << "sox -q -n -r " << shape.rate << " -c " << shape.channels << " -b " << shape.bits
+  // -R: the same noise every run, so a case that fails, fails every time.
+  cmd << "sox -R -q -n -r " << shape.rate << " -c " << shape.channels << " -b " << shape.bits
       << " -t wavpcm " << Quote(sPath) << " synth " << shape.seconds << " sine 220-660 sine 331"
       << " synth " << shape.seconds << " pinknoise amod 0.3 0.5"
       << " pad " << shape.seconds * 0.1 << "@" << silenceAt << " gain -6";
