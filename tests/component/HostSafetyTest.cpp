@@ -65,16 +65,20 @@ public:
 class HostSafety : public ::testing::Test {
 public:
   void SetUp() override {
+    CreateComponent();
+    a = Tone("a.wav", 1.0);
+    b = Tone("b.wav", 1.5);
+    c = Tone("c.wav", 0.5);
+    missing = dir.File("missing.wav");
+  }
+  // A component on this fixture's host, writing WAV to Out().
+  void CreateComponent() {
     join_ = CreateAudioJoin();
     events.join = join_.get();
     join_->SetHost(&loop, &events);
     ASSERT_EQ(join_->Init(), 0);
     join_->JoinTo(JOIN_TO_WAV);
     join_->Destination(Out());
-    a = Tone("a.wav", 1.0);
-    b = Tone("b.wav", 1.5);
-    c = Tone("c.wav", 0.5);
-    missing = dir.File("missing.wav");
   }
   std::string Tone(const std::string& name, double seconds) {
     const std::string path = dir.File(name);
@@ -206,12 +210,8 @@ TEST_F(HostSafety, AComponentReleasedInItsFinalEventIsGone) {
   for (const bool bNothingToJoin : {false, true}) {
     SCOPED_TRACE(bNothingToJoin ? "Error(1, \"Nothing to join.\")" : "Done");
     if (!join_) {
-      join_ = CreateAudioJoin();
-      events.join = join_.get();
-      join_->SetHost(&loop, &events);
-      ASSERT_EQ(join_->Init(), 0);
-      join_->JoinTo(JOIN_TO_WAV);
-      join_->Destination(Out());
+      CreateComponent();
+      ASSERT_FALSE(HasFatalFailure());
     }
     events.Reset();
     List(bNothingToJoin ? std::vector<std::string>{a} : std::vector<std::string>{a, c});
